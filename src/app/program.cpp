@@ -1,0 +1,65 @@
+#include "app/program.h"
+
+#include <string>
+
+#include "console/menus.h"
+#include "console/welcome_screen.h"
+#include "console/windows.h"
+#include "design/design_screens.h"
+
+namespace korvel {
+namespace {
+
+MenuDef mainMenu(const ScreenColors& colors) {
+  return MenuDef{"Filter Transformations", 5,  8,  20, 54,
+                 colors.textForeground,    colors.background,
+                 colors.textForeground,    colors.highlightBackground};
+}
+
+MenuItems mainMenuItems() {
+  return {
+      MenuItem{},
+      MenuItem{"Low Pass to Low Pass", "L", 1},
+      MenuItem{"Low Pass to High Pass", "H", 13},
+      MenuItem{"Low Pass to Band Pass", "B", 13},
+      MenuItem{"Start a New Low Pass Prototype", "N", 9},
+      MenuItem{"Quit", "Q", 1},
+  };
+}
+
+}  // namespace
+
+void runMainMenu(Session& session) {
+  Console& console = session.console;
+  const MenuDef menu = mainMenu(session.colors);
+  const MenuItems items = mainMenuItems();
+  std::string menuChoice = "N";
+  while (menuChoice != "Q") {
+    // Every showing opens on "Start a New Low Pass Prototype".
+    menuChoice = "N";
+    drawStandardFrame(console);
+    drawMenu(console, menu, items);
+    selectMenuItem(console, menu, items, menuChoice);
+    drawStandardFrame(console);
+    if (menuChoice == "N") {
+      designPrototype(session);
+    }
+    // "L", "H" and "B" come back here until the transformations exist.
+  }
+}
+
+void runProgram(Console& console, FileSystem& files) {
+  Session session{console, files, ScreenColors{}, FilterDesign{},
+                  CircuitRecord{}, {}};
+  console.setBackground(5);
+  console.clearScreen();
+  showWelcomeScreen(console, session.colors);
+  console.waitForKey();
+  console.setBackground(5);
+  console.clearScreen();
+  drawStandardFrame(console);
+  designPrototype(session);
+  runMainMenu(session);
+}
+
+}  // namespace korvel

@@ -24,19 +24,35 @@ struct ValuePrompt {
   // otherwise the user finds the text as last left.
   std::optional<std::string> resetText;
   int width = 0;
-  std::function<bool(float)> accepts;
+  std::function<bool(float)> accepts;  // required: the test on the value
   int errorBoxRight = 71;
   std::string errorHead;  // first error line: head, the value, tail
   std::string errorTail;
   std::string secondErrorLine;
 };
 
-// The acceptance test lower <= value <= upper on singles.
+// The acceptance test lower <= value <= upper on singles, both bounds
+// inclusive. Written so that NaN fails it; an infinite value fails it
+// because it lies beyond either bound.
 std::function<bool(float)> acceptRange(float lower, float upper);
 
 // Asks until a value passes the prompt's test; `text` is edited in place.
-// Returns the accepted value (single precision).
+// Each pass draws the prompt box and text, edits the text in the field right
+// after the prompt, reads it leniently ("1 2" -> 12, "abc" -> 0) and rounds
+// it to single precision; a value that fails the test is shown in the red
+// error box, and after any key the entry is asked again, from the reset text
+// when the prompt has one. Returns the accepted value (single precision).
 float promptForValue(Console& console, const ScreenColors& colors,
                      const ValuePrompt& prompt, std::string& text);
+
+// The red error box of a refused entry: a shadowed box over rows 16..19,
+// columns 4..errorBoxRight with `firstLine` at row 17 and `secondLine` at
+// row 18, both from column 5. Waits for any key (discarded), then blanks
+// rows 16..20, columns 4..76, in the frame's cyan, which removes the box and
+// its shadow; requires errorBoxRight <= 74. A line longer than the area is
+// cut at column 76, so nothing is left outside the erased area.
+void showValueError(Console& console, const ScreenColors& colors,
+                    int errorBoxRight, const std::string& firstLine,
+                    const std::string& secondLine);
 
 }  // namespace korvel

@@ -1,1 +1,572 @@
-// placeholder
+#include "platform/terminal_console.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "platform/cp437.h"
+
+// Last, and without its function-like macros, so that names such as
+// `erase`, `clear` and `move` stay free for the code above.
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+namespace korvel {
+namespace {
+
+// The signals that end the program. Each makes the wait for a key return,
+// and the program unwinds through its destructors, which give the terminal
+// back.
+constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+
+// The terminating signal that has arrived, 0 while none has. Signals are
+// process-wide, so this one flag is too; the handler does nothing but set
+// it, which is async-signal-safe. Constant-initialized, so reading it takes
+// no initialization guard.
+volatile std::sig_atomic_t& pendingSignal() {
+  static constinit volatile std::sig_atomic_t signalNumber = 0;
+  return signalNumber;
+}
+
+void noteSignal(int signalNumber) {
+  if (pendingSignal() == 0) pendingSignal() = signalNumber;
+}
+
+// After so many reads in a row that found nothing although the terminal
+// reported input, the input has ended (a closed or hung-up terminal is
+// always readable and always empty).
+constexpr int kMaxEmptyReads = 3;
+
+// ESC alone is a key; the terminal's escape sequences arrive well within
+// this many milliseconds.
+constexpr int kEscapeDelayMs = 25;
+
+chtype acsGlyph(LineGlyph glyph) {
+  using G = LineGlyph;
+  switch (glyph) {
+    case G::kUpperLeft:
+      return ACS_ULCORNER;
+    case G::kUpperRight:
+      return ACS_URCORNER;
+    case G::kLowerLeft:
+      return ACS_LLCORNER;
+    case G::kLowerRight:
+      return ACS_LRCORNER;
+    case G::kLeftTee:
+      return ACS_LTEE;
+    case G::kRightTee:
+      return ACS_RTEE;
+    case G::kTopTee:
+      return ACS_TTEE;
+    case G::kBottomTee:
+      return ACS_BTEE;
+    case G::kHorizontal:
+      return ACS_HLINE;
+    case G::kVertical:
+      return ACS_VLINE;
+    case G::kCross:
+      return ACS_PLUS;
+    case G::kBlock:
+      return ACS_BLOCK;
+    case G::kCheckerboard:
+      return ACS_CKBOARD;
+    case G::kScanLine1:
+      return ACS_S1;
+    case G::kScanLine9:
+      return ACS_S9;
+    case G::kDiamond:
+      return ACS_DIAMOND;
+    case G::kDegree:
+      return ACS_DEGREE;
+    case G::kPlusMinus:
+      return ACS_PLMINUS;
+    case G::kBullet:
+      return ACS_BULLET;
+    case G::kArrowLeft:
+      return ACS_LARROW;
+    case G::kArrowRight:
+      return ACS_RARROW;
+    case G::kArrowUp:
+      return ACS_UARROW;
+    case G::kArrowDown:
+      return ACS_DARROW;
+    case G::kLessEqual:
+      return ACS_LEQUAL;
+    case G::kGreaterEqual:
+      return ACS_GEQUAL;
+    case G::kPi:
+      return ACS_PI;
+    case G::kSterling:
+      return ACS_STERLING;
+    case G::kNone:
+      break;
+  }
+  return ' ';
+}
+
+// How one code page 437 byte is put on this terminal: as a Unicode
+// character, or (without UTF-8) as a line-drawing or ASCII character.
+struct Glyph {
+  wchar_t wide = 0;  // 0: use `narrow`
+  chtype narrow = ' ';
+};
+
+bool localeIsUtf8() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+}  // namespace
+
+SignalReceived::SignalReceived(int signalNumber)
+    : InputEnded("ended by signal " + std::to_string(signalNumber)),
+      signalNumber_(signalNumber) {}
+
+std::optional<Key> keyFromCurses(int code) {
+  struct Mapping {
+    int code;
+    Key key;
+  };
+  static constexpr Mapping kNamedKeys[] = {
+      // Cursor keys, with their shifted and keypad forms, which a text-mode
+      // keyboard reports alike.
+      {KEY_UP, keys::up},
+      {KEY_SR, keys::up},
+      {KEY_DOWN, keys::down},
+      {KEY_SF, keys::down},
+      {KEY_LEFT, keys::left},
+      {KEY_SLEFT, keys::left},
+      {KEY_RIGHT, keys::right},
+      {KEY_SRIGHT, keys::right},
+      {KEY_HOME, Key::extended(keys::kHome)},
+      {KEY_SHOME, Key::extended(keys::kHome)},
+      {KEY_A1, Key::extended(keys::kHome)},
+      {KEY_FIND, Key::extended(keys::kHome)},
+      {KEY_END, Key::extended(keys::kEnd)},
+      {KEY_SEND, Key::extended(keys::kEnd)},
+      {KEY_C1, Key::extended(keys::kEnd)},
+      {KEY_SELECT, Key::extended(keys::kEnd)},
+      {KEY_PPAGE, Key::extended(keys::kPageUp)},
+      {KEY_SPREVIOUS, Key::extended(keys::kPageUp)},
+      {KEY_A3, Key::extended(keys::kPageUp)},
+      {KEY_NPAGE, Key::extended(keys::kPageDown)},
+      {KEY_SNEXT, Key::extended(keys::kPageDown)},
+      {KEY_C3, Key::extended(keys::kPageDown)},
+      {KEY_IC, keys::insert},
+      {KEY_SIC, keys::insert},
+      {KEY_DC, keys::del},
+      {KEY_SDC, keys::del},
+      {KEY_BTAB, Key::extended(keys::kShiftTab)},
+      // Enter as carriage return whatever the terminal sends.
+      {'\r', keys::enter},
+      {'\n', keys::enter},
+      {KEY_ENTER, keys::enter},
+      // Backspace as BS, whether the terminal sends BS or DEL.
+      {8, keys::backspace},
+      {127, keys::backspace},
+      {KEY_BACKSPACE, keys::backspace},
+  };
+  for (const Mapping& m : kNamedKeys) {
+    if (m.code == code) return m.key;
+  }
+
+  // Function keys. Terminals report the shifted, control and alt forms as
+  // F13..F24, F25..F36 and F49..F60; each group of twelve takes the
+  // text-mode codes of its group (F1..F10 59..68, F11 and F12 133 and 134).
+  struct FunctionGroup {
+    int firstCurses;   // curses number of the group's F1
+    int firstTen;      // scan code of the group's F1 (F1..F10 in a row)
+    int elevenTwelve;  // scan code of the group's F11 (F12 next)
+  };
+  static constexpr FunctionGroup kFunctionGroups[] = {
+      {1, 59, 133},    // F1
+      {13, 84, 135},   // shift-F1
+      {25, 94, 137},   // ctrl-F1
+      {49, 104, 139},  // alt-F1
+  };
+  for (const FunctionGroup& g : kFunctionGroups) {
+    int n = code - KEY_F(g.firstCurses);  // 0..11 within the group
+    if (n >= 0 && n < 10)
+      return Key::extended(static_cast<std::uint8_t>(g.firstTen + n));
+    if (n >= 10 && n < 12) {
+      return Key::extended(static_cast<std::uint8_t>(g.elevenTwelve + n - 10));
+    }
+  }
+
+  // Every other character stands for itself; NUL would read as the start
+  // of an extended key and is dropped.
+  if (code > 0 && code < 256)
+    return Key::plain(static_cast<std::uint8_t>(code));
+  return std::nullopt;
+}
+
+int terminalColor(int paletteColor) {
+  static constexpr int kBase[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kBase[paletteColor & 7] + (paletteColor & 8);
+}
+
+CellStyle styleForCell(int foreground, int background, ColorDepth depth) {
+  CellStyle style;
+  style.blink = (foreground & 16) != 0;
+  const int color = foreground & 15;
+  background &= 7;
+  switch (depth) {
+    case ColorDepth::kSixteen:
+      style.foreground = terminalColor(color);
+      style.background = terminalColor(background);
+      break;
+    case ColorDepth::kEight:
+      style.foreground = terminalColor(color & 7);
+      style.background = terminalColor(background);
+      style.bold = color >= 8;
+      break;
+    case ColorDepth::kMonochrome:
+      style.reverse = background == 1 || background == 7;
+      break;
+  }
+  return style;
+}
+
+// The curses session and everything it changed, held so that all of it is
+// given back in the destructor, also when the constructor fails half-way.
+struct TerminalConsole::Terminal {
+  SCREEN* screen = nullptr;
+  std::array<struct sigaction, kEndingSignals.size()> oldActions{};
+  std::array<bool, kEndingSignals.size()> handled{};
+  sigset_t oldMask{};
+  bool signalsTaken = false;
+
+  ColorDepth depth = ColorDepth::kMonochrome;
+  std::array<Glyph, 256> glyphs{};
+  // Colour pairs, made on first use: terminal foreground 0..15 x
+  // background 0..7. 0 means not made yet (pair 0 is the terminal's own).
+  std::array<short, 16 * 8> pairs{};
+  int nextPair = 1;
+  bool utf8 = false;
+  bool cursorHidden = false;
+  bool tooSmall = false;
+  int shownRows = -1;
+  int shownColumns = -1;
+
+  Terminal() = default;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  ~Terminal() {
+    if (screen != nullptr) {
+      endwin();
+      delscreen(screen);
+    }
+    releaseSignals();
+  }
+
+  // Installs the handlers of the ending signals (except those the caller
+  // ignores, as nohup does) and blocks them and SIGWINCH everywhere but in
+  // the wait for input, so that none is lost between a check and the wait.
+  void takeSignals() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+      struct sigaction current {};
+      sigaction(kEndingSignals[i], nullptr, &current);
+      if ((current.sa_flags & SA_SIGINFO) == 0 &&
+          current.sa_handler == SIG_IGN) {
+        continue;
+      }
+      struct sigaction action {};
+      action.sa_handler = noteSignal;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = 0;
+      handled[i] = sigaction(kEndingSignals[i], &action, &oldActions[i]) == 0;
+      if (handled[i]) sigaddset(&blocked, kEndingSignals[i]);
+    }
+    sigaddset(&blocked, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &blocked, &oldMask);
+    signalsTaken = true;
+  }
+
+  // Puts the handlers and the signal mask back. A signal still pending then
+  // takes its ordinary course, now that the terminal is restored.
+  void releaseSignals() {
+    if (!signalsTaken) return;
+    for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
+      if (handled[i]) sigaction(kEndingSignals[i], &oldActions[i], nullptr);
+    }
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    signalsTaken = false;
+  }
+
+  void chooseGlyphs() {
+    utf8 = localeIsUtf8();
+    for (std::size_t c = 0; c < glyphs.size(); ++c) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      const auto wide = static_cast<wchar_t>(unicodeFromCp437(byte));
+      // A character the locale would show double-wide (or not at all)
+      // would shift the rest of its row; it takes the narrow form.
+      if (utf8 && wcwidth(wide) == 1) {
+        glyphs[c].wide = wide;
+      } else if (LineGlyph g = lineGlyphFromCp437(byte);
+                 g != LineGlyph::kNone) {
+        glyphs[c].narrow = acsGlyph(g);
+      } else {
+        glyphs[c].narrow = static_cast<chtype>(asciiFromCp437(byte));
+      }
+    }
+  }
+
+  void chooseColors() {
+    if (!has_colors() || start_color() == ERR || COLORS < 8 ||
+        COLOR_PAIRS < 2) {
+      depth = ColorDepth::kMonochrome;
+    } else {
+      depth = COLORS >= 16 ? ColorDepth::kSixteen : ColorDepth::kEight;
+    }
+  }
+
+  // The pair for terminal colours `foreground` on `background`, made on
+  // first use; 0 when the terminal has no pair left.
+  short pairFor(int foreground, int background) {
+    auto& pair = pairs[static_cast<std::size_t>(foreground * 8 + background)];
+    if (pair == 0 && nextPair < COLOR_PAIRS) {
+      const auto made = static_cast<short>(nextPair);
+      if (init_pair(made, static_cast<short>(foreground),
+                    static_cast<short>(background)) == OK) {
+        pair = made;
+        ++nextPair;
+      }
+    }
+    return pair;
+  }
+
+  void drawCell(int row, int column, const Cell& cell) {
+    CellStyle style = styleForCell(cell.foreground, cell.background, depth);
+    short pair = 0;
+    if (depth != ColorDepth::kMonochrome) {
+      pair = pairFor(style.foreground, style.background);
+      if (pair == 0) {
+        // Out of colour pairs: the terminal's own colours, with the
+        // highlight kept visible.
+        style.reverse = styleForCell(cell.foreground, cell.background,
+                                     ColorDepth::kMonochrome)
+                            .reverse;
+      }
+    }
+    attr_t attributes = A_NORMAL;
+    if (style.bold) attributes |= A_BOLD;
+    if (style.blink) attributes |= A_BLINK;
+    if (style.reverse) attributes |= A_REVERSE;
+
+    const Glyph& glyph = glyphs[cell.character];
+    // Writing the bottom-right cell reports an error (the cursor cannot
+    // move on) although the cell is written, so results are not checked.
+    if (glyph.wide != 0) {
+      const wchar_t text[2] = {glyph.wide, L'\0'};
+      cchar_t shown{};
+      setcchar(&shown, text, attributes, pair, nullptr);
+      mvwadd_wch(stdscr, row - 1, column - 1, &shown);
+    } else {
+      mvwaddch(
+          stdscr, row - 1, column - 1,
+          glyph.narrow | attributes | static_cast<chtype>(COLOR_PAIR(pair)));
+    }
+  }
+
+  // Shows the grid, or the request to enlarge a terminal that is too small
+  // for it, and sends what changed.
+  void present(const Screen& grid, int cursorRow, int cursorColumn) {
+    const int rows = getmaxy(stdscr);
+    const int columns = getmaxx(stdscr);
+    const bool small = rows < kScreenRows || columns < kScreenColumns;
+    if (small) {
+      if (!tooSmall || rows != shownRows || columns != shownColumns) {
+        werase(stdscr);
+        const std::string request =
+            "Please enlarge the window to " + std::to_string(kScreenColumns) +
+            " x " + std::to_string(kScreenRows) + " (now " +
+            std::to_string(columns) + " x " + std::to_string(rows) + ")";
+        mvwaddnstr(stdscr, 0, 0, request.c_str(), columns);
+      }
+    } else {
+      if (tooSmall) werase(stdscr);
+      for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+          drawCell(row, column, grid.at(row, column));
+        }
+      }
+      if (!cursorHidden && Screen::contains(cursorRow, cursorColumn)) {
+        wmove(stdscr, cursorRow - 1, cursorColumn - 1);
+      }
+    }
+    tooSmall = small;
+    shownRows = rows;
+    shownColumns = columns;
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+
+  // Blocks until standard input has something to read (true) or a signal
+  // arrived (false). The blocked signals are let in only here, atomically
+  // with the wait.
+  bool waitForInput() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (ppoll(&input, 1, nullptr, &oldMask) < 0) {
+      if (errno == EINTR) return false;
+      throw InputEnded("waiting for the keyboard failed");
+    }
+    if ((input.revents & POLLNVAL) != 0) {
+      throw InputEnded("the keyboard is closed");
+    }
+    return true;
+  }
+};
+
+TerminalConsole::TerminalConsole() : terminal_(std::make_unique<Terminal>()) {
+  // Characters from the environment's locale; numbers always in the C form,
+  // so that no decimal comma reaches a screen or a circuit file.
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+
+  Terminal& t = *terminal_;
+  pendingSignal() = 0;
+  t.takeSignals();
+
+  const char* type = std::getenv("TERM");
+  t.screen = newterm(nullptr, stdout, stdin);
+  if (t.screen == nullptr) {
+    throw TerminalUnavailable(
+        type == nullptr || *type == '\0'
+            ? std::string("the terminal type is not set (TERM)")
+            : "unknown terminal type '" + std::string(type) + "'");
+  }
+  set_term(t.screen);
+  // Without cursor addressing the screens cannot be drawn.
+  const char* cursorAddress = tigetstr(const_cast<char*>("cup"));
+  if (cursorAddress == nullptr ||
+      cursorAddress == reinterpret_cast<char*>(-1)) {
+    throw TerminalUnavailable("the terminal type '" +
+                              std::string(type == nullptr ? "" : type) +
+                              "' cannot position the cursor");
+  }
+
+  cbreak();  // keys one by one; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  nodelay(stdscr, TRUE);  // reads never block: the wait is waitForInput
+  set_escdelay(kEscapeDelayMs);
+  typeahead(-1);  // every screen is drawn in full, even while keys queue
+  t.cursorHidden = curs_set(0) != ERR;
+  leaveok(stdscr, t.cursorHidden ? TRUE : FALSE);
+  t.chooseColors();
+  t.chooseGlyphs();
+  werase(stdscr);
+}
+
+TerminalConsole::~TerminalConsole() = default;
+
+Key TerminalConsole::readKey() {
+  Terminal& t = *terminal_;
+  t.present(screen(), cursorRow(), cursorColumn());
+  int emptyReads = 0;
+  bool inputReported = false;
+  for (;;) {
+    if (const int signalNumber = pendingSignal(); signalNumber != 0) {
+      throw SignalReceived(signalNumber);
+    }
+    wint_t read = 0;
+    const int kind = wget_wch(stdscr, &read);
+    if (kind == ERR) {
+      if (inputReported && ++emptyReads >= kMaxEmptyReads) {
+        throw InputEnded("the keyboard input ended");
+      }
+      inputReported = t.waitForInput();
+      continue;
+    }
+    emptyReads = 0;
+    inputReported = false;
+
+    int code = -1;
+    if (kind == KEY_CODE_YES) {
+      if (read == KEY_RESIZE) {
+        clearok(curscr, TRUE);  // the terminal may have mangled its content
+        t.present(screen(), cursorRow(), cursorColumn());
+        continue;
+      }
+      code = static_cast<int>(read);
+    } else if (read < 0x80) {
+      code = static_cast<int>(read);
+    } else if (t.utf8) {
+      if (auto c = cp437FromUnicode(static_cast<char32_t>(read))) code = *c;
+    }
+    // Keys typed while the screen cannot be seen are dropped.
+    if (t.tooSmall) continue;
+    if (auto key = keyFromCurses(code)) return *key;
+  }
+}
+
+void TerminalConsole::soundBell() { beep(); }
+
+namespace {
+
+// Ends the process by `signalNumber` with its default action, so that the
+// parent sees how it ended.
+void endBySignal(int signalNumber) {
+  std::fflush(nullptr);
+  std::signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signalNumber);
+}
+
+}  // namespace
+
+int runOnTerminal(const std::function<void(Console&)>& program) {
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    std::fputs("korvel: standard input and output must be a terminal\n",
+               stderr);
+    return 2;
+  }
+  int signalNumber = 0;
+  int status = 0;
+  std::string failure;
+  try {
+    TerminalConsole console;
+    try {
+      program(console);
+    } catch (const SignalReceived& signal) {
+      signalNumber = signal.signalNumber();
+    } catch (const InputEnded& ended) {
+      status = 1;
+      failure = ended.what();
+    } catch (const std::exception& error) {
+      status = 1;
+      failure = error.what();
+    } catch (...) {
+      status = 1;
+      failure = "unexpected failure";
+    }
+  } catch (const TerminalUnavailable& unavailable) {
+    std::fprintf(stderr, "korvel: %s\n", unavailable.what());
+    return 2;
+  }
+  // The console is gone: the terminal is as it was before the program.
+  if (signalNumber != 0) {
+    endBySignal(signalNumber);
+    return 128 + signalNumber;
+  }
+  if (!failure.empty()) std::fprintf(stderr, "korvel: %s\n", failure.c_str());
+  return status;
+}
+
+}  // namespace korvel

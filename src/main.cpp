@@ -1,13 +1,52 @@
+// The korvel command: the two informational options, then the interactive
+// program on the terminal.
+#include <cstdio>
+#include <string_view>
+
 #include "app/program.h"
 #include "platform/file_system.h"
 #include "platform/terminal_console.h"
 
-int main() {
-  korvel::TerminalConsole console;
-  korvel::DiskFileSystem files;
-  try {
-    korvel::runProgram(console, files);
-  } catch (const korvel::InputEnded&) {
+namespace {
+
+constexpr const char* kUsage = "usage: korvel [--help | --version]\n";
+
+constexpr const char* kHelp =
+    "usage: korvel [--help | --version]\n"
+    "\n"
+    "KORVEL designs lumped-element LC ladder filters: Butterworth, Chebyshev\n"
+    "or typed-in lowpass prototypes, and their lowpass, highpass and bandpass\n"
+    "transformations. It writes TOUCHSTONE, MMICAD and PSPICE circuit files\n"
+    "into the current folder.\n"
+    "\n"
+    "It runs full screen in a terminal of at least 80 x 25 characters and is\n"
+    "driven from the keyboard; choose Quit in the main menu to leave.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+// Prints `text` to standard output; the status tells whether it got there.
+int printAndExit(const char* text) {
+  const bool printed =
+      std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0;
+  return printed ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    return printAndExit(kHelp);
   }
-  return 0;
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    return printAndExit("KORVEL 2.0\n");
+  }
+  if (argc > 1) {
+    std::fprintf(stderr, "korvel: unknown argument '%s'\n%s", argv[1], kUsage);
+    return 2;
+  }
+  return korvel::runOnTerminal([](korvel::Console& console) {
+    korvel::DiskFileSystem files;
+    korvel::runProgram(console, files);
+  });
 }

@@ -41,7 +41,8 @@ struct FilterDesign {
  private:
   static std::array<std::string, 31> blankElementTexts() {
     std::array<std::string, 31> texts;
-    for (std::size_t i = 1; i < texts.size(); ++i) texts[i] = std::string(10, ' ');
+    for (std::size_t i = 1; i < texts.size(); ++i)
+      texts[i] = std::string(10, ' ');
     return texts;
   }
 };

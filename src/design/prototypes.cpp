@@ -36,6 +36,21 @@ bool isWholeNumber(float value) {
   return std::isfinite(value) && std::floor(value) == value;
 }
 
+LadderNodes ladderNodes(float leadingElement, float poleCount) {
+  LadderNodes nodes;
+  float t = std::fabs(leadingElement - 2.0f);
+  float node = 1;
+  for (float i = 1; i <= poleCount; i += 1) {
+    const std::size_t k = slot(i);
+    nodes.firstNode[k] = node;
+    nodes.secondNode[k] = (node + 1.0f) * t;
+    nodes.orientation[k] = t;
+    node += t;
+    t = t == 0.0f ? 1.0f : 0.0f;
+  }
+  return nodes;
+}
+
 ButterworthPrototype butterworthPrototype(float poleCount,
                                           float normalizedLoad) {
   ButterworthPrototype result;

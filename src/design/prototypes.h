@@ -44,6 +44,19 @@ const char* parityText(float poleCount);
 // numbering can build: 5 -> true, 5.5 -> false.
 bool isWholeNumber(float value);
 
+// The nodes of a ladder of N alternating elements whose first element is a
+// series inductor (leadingElement 1) or a shunt capacitor (2). Node 1 is the
+// source node and 0 the ground: a series element joins the running node to
+// the next one, a shunt element joins it to ground. Index 1..N.
+//   leading 2, N = 3: (1, 0), (1, 2), (2, 0); the load sits at node 2.
+struct LadderNodes {
+  std::array<float, 31> firstNode{};
+  std::array<float, 31> secondNode{};
+  // 1 for a series element, 0 for a shunt element.
+  std::array<float, 31> orientation{};
+};
+LadderNodes ladderNodes(float leadingElement, float poleCount);
+
 // The result of a Butterworth synthesis.
 struct ButterworthPrototype {
   // g(1..N) as the recursion yields them (plus the by-product g(N+1) for

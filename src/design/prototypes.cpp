@@ -152,10 +152,8 @@ PrototypeValues chebyshevValues(float poleCount, float normalizedLoad,
   // x = 2 sinh(u / N) and y = 2 sinh(v / N) with u = arsinh(1 / eps) and
   // v = arsinh(sqrt(1 - T) / eps); these equal A2 - 1/A2 and A1 - 1/A1 of
   // the powers (1/eps + sqrt(1/eps^2 + 1))^(1/N) and their T counterpart.
-  // 4r/(r+1)^2 never exceeds 1, but for an odd N with r within a few ulps
-  // of 1 its rounding may land just above; 1 - T is then 0, as at r = 1.
   const double inverse = 1.0 / epsilon;
-  const double scaled = std::sqrt(std::fmax(1.0 - t, 0.0)) / epsilon;
+  const double scaled = std::sqrt(1.0 - t) / epsilon;
   const double u = std::asinh(inverse);
   const double v = std::asinh(scaled);
   const double x = 2.0 * std::sinh(u / n);

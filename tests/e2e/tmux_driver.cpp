@@ -331,8 +331,9 @@ TmuxPane::~TmuxPane() {
 }
 
 std::string TmuxPane::tmux(const std::string& arguments) const {
-  return runShell("tmux -L " + shellQuote(socket_) + " -f /dev/null " +
-                  arguments)
+  // A server of its own, even when the tests run inside another tmux.
+  return runShell("env -u TMUX tmux -L " + shellQuote(socket_) +
+                  " -f /dev/null " + arguments)
       .out;
 }
 

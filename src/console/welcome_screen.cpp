@@ -76,11 +76,6 @@ std::string blockGlyphs(std::string_view art) {
   return glyphs;
 }
 
-void writeAt(Console& console, int row, int column, std::string_view text) {
-  console.moveTo(row, column);
-  console.write(text);
-}
-
 }  // namespace
 
 std::array<std::string, 9> welcomeLogo() {
@@ -96,17 +91,17 @@ void showWelcomeScreen(Console& console, ScreenColors& colors) {
   drawShadowBox(console, 2, 2, 22, 77, colors.boxForeground, colors.background);
   console.setColors(colors.textForeground, colors.background);
 
-  writeAt(console, 3, 74, "TM");
+  console.writeAt(3, 74, "TM");
   const std::array<std::string, 9> logo = welcomeLogo();
   for (std::size_t i = 0; i < logo.size(); ++i) {
-    writeAt(console, kLogoRow + static_cast<int>(i), kLogoColumn, logo[i]);
+    console.writeAt(kLogoRow + static_cast<int>(i), kLogoColumn, logo[i]);
   }
-  writeAt(console, 12, 15, kVersionLine);
-  writeAt(console, 13, 18, kAttributionFirst);
-  writeAt(console, 14, 18, kAttributionSecond);
+  console.writeAt(12, 15, kVersionLine);
+  console.writeAt(13, 18, kAttributionFirst);
+  console.writeAt(14, 18, kAttributionSecond);
   for (std::size_t i = 0; i < kIntroduction.size(); ++i) {
-    writeAt(console, kIntroductionRow + static_cast<int>(i),
-            kIntroductionColumn, kIntroduction[i]);
+    console.writeAt(kIntroductionRow + static_cast<int>(i), kIntroductionColumn,
+                    kIntroduction[i]);
   }
 
   colors.background = kWorkingBackground;

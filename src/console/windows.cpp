@@ -46,23 +46,18 @@ std::string borderRow(char leftEnd, char fill, int width, char rightEnd) {
   return row;
 }
 
-void writeAt(Console& console, int row, int column, std::string_view text) {
-  console.moveTo(row, column);
-  console.write(text);
-}
-
 // Border and blank interior of a single-line box, in the current colours.
 void drawBoxOutline(Console& console, int top, int left, int bottom,
                     int right) {
   const int width = right - left - 1;
-  writeAt(console, top, left,
-          borderRow(kTopLeft, kHorizontal, width, kTopRight));
+  console.writeAt(top, left,
+                  borderRow(kTopLeft, kHorizontal, width, kTopRight));
   const std::string interior = borderRow(kVertical, ' ', width, kVertical);
   for (int row = top + 1; row <= bottom - 1; ++row) {
-    writeAt(console, row, left, interior);
+    console.writeAt(row, left, interior);
   }
-  writeAt(console, bottom, left,
-          borderRow(kBottomLeft, kHorizontal, width, kBottomRight));
+  console.writeAt(bottom, left,
+                  borderRow(kBottomLeft, kHorizontal, width, kBottomRight));
 }
 
 }  // namespace
@@ -77,12 +72,13 @@ void drawShadowBox(Console& console, int top, int left, int bottom, int right,
   // bottom border's row.
   console.setBackground(kShadowBackground);
   for (int row = top + 1; row <= bottom; ++row) {
-    writeAt(console, row, right + 1, "  ");
+    console.writeAt(row, right + 1, "  ");
   }
   // The lower shadow starts two columns right of the box and meets the
   // right-hand one: columns left+2 .. right+2.
-  writeAt(console, bottom + 1, left + 2,
-          std::string(static_cast<std::size_t>(std::max(width + 2, 0)), ' '));
+  console.writeAt(
+      bottom + 1, left + 2,
+      std::string(static_cast<std::size_t>(std::max(width + 2, 0)), ' '));
   console.setColors(foreground, background);
 }
 
@@ -97,12 +93,12 @@ void drawScreenFrame(Console& console, int top, int left, int bottom,
   title += " - ";
   title += kTitleAttribution;
   title += ' ';
-  writeAt(console, kTitleRow, kTitleColumn, title);
+  console.writeAt(kTitleRow, kTitleColumn, title);
 
   std::string bottomLine(" ");
   bottomLine += kBottomAttribution;
   bottomLine += ' ';
-  writeAt(console, kBottomRow, kBottomColumn, bottomLine);
+  console.writeAt(kBottomRow, kBottomColumn, bottomLine);
 }
 
 }  // namespace korvel

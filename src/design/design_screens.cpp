@@ -33,21 +33,6 @@ constexpr float kPrototypeSweepStop = 0.397887677f;
 constexpr float kPrototypeSweepStep = 0.00795775373f;
 constexpr float kPrototypeDetailStop = 0.159155071f;
 
-std::size_t slot(float index) {
-  return static_cast<std::size_t>(std::lround(index));
-}
-
-void writeAt(Console& console, int row, int column, const std::string& text) {
-  console.moveTo(row, column);
-  console.write(text);
-}
-
-void writeLineAt(Console& console, int row, int column,
-                 const std::string& text) {
-  writeAt(console, row, column, text);
-  console.endLine();
-}
-
 // A shadowed box in the box colours, leaving the text colours set.
 void drawTextBox(Session& session, int top, int left, int bottom, int right) {
   const ScreenColors& colors = session.colors;
@@ -133,8 +118,8 @@ void showTablePage(Session& session, const LadderNodes& nodes, float first,
   const int bottom =
       static_cast<int>(std::nearbyint(static_cast<float>(rows) + 9.0f));
   drawTextBox(session, 4, 12, bottom, 62);
-  writeAt(console, 5, 15, "Normalized Lowpass Prototype Filter Components:");
-  writeAt(console, 6, 15, "Wc=1 rad/sec, Normalized Source Resistance=1");
+  console.writeAt(5, 15, "Normalized Lowpass Prototype Filter Components:");
+  console.writeAt(6, 15, "Wc=1 rad/sec, Normalized Source Resistance=1");
 
   int row = 7;
   for (float i = first; i <= last; i += 1) {
@@ -150,13 +135,13 @@ void showTablePage(Session& session, const LadderNodes& nodes, float first,
     ++row;
   }
   if (lastPage) {
-    writeLineAt(console, row, 15,
-                "The Normalized Load Resistance=" +
-                    printedNumber(design.normalizedLoad));
+    console.writeLineAt(row, 15,
+                        "The Normalized Load Resistance=" +
+                            printedNumber(design.normalizedLoad));
   } else {
-    writeLineAt(console, row, 15, "More components on the next page.");
+    console.writeLineAt(row, 15, "More components on the next page.");
   }
-  writeAt(console, row + 1, 15, kPressAnyKey);
+  console.writeAt(row + 1, 15, kPressAnyKey);
   console.waitForKey();
 }
 
@@ -173,7 +158,7 @@ void designPrototype(Session& session) {
     design.designError.clear();
     design.reverseOrder = 0;
     drawTextBox(session, 5, 22, 7, 52);
-    writeAt(console, 6, 25, "INPUT FILTER PARAMETERS");
+    console.writeAt(6, 25, "INPUT FILTER PARAMETERS");
 
     design.rSource =
         promptForValue(console, session.colors, sourceResistancePrompt(),
@@ -296,7 +281,7 @@ void designChebyshev(Session& session) {
   for (;;) {
     drawStandardFrame(console);
     drawTextBox(session, 5, 20, 7, 55);
-    writeAt(console, 6, 21, "Chebyshev Filter Design");
+    console.writeAt(6, 21, "Chebyshev Filter Design");
     std::string rippleText;  // the prompt resets it to "0.1    "
     rippleDb =
         promptForValue(console, session.colors, ripplePrompt(), rippleText);
@@ -343,19 +328,19 @@ void showNotRealizable(Session& session, double epsilon) {
 
   drawStandardFrame(console);
   drawTextBox(session, 5, 12, 7, 62);
-  writeAt(console, 6, 15, "***** ERROR-THIS FILTER IS NOT REALIZABLE *****");
+  console.writeAt(6, 15, "***** ERROR-THIS FILTER IS NOT REALIZABLE *****");
   drawTextBox(session, 10, 10, 22, 65);
-  writeAt(console, 11, 11,
-          "Your load resistor is outside the acceptable range for");
-  writeAt(console, 12, 11, "the specified network order and ripple");
-  writeLineAt(console, 13, 11,
-              "Choose RL in range 0.01 to " + printedNumber(limits.below));
-  writeAt(console, 14, 11, "or...");
-  writeAt(console, 15, 11,
-          "greater than " + printedNumber(limits.above) + " Ohms.");
-  writeAt(console, 17, 11,
-          "Otherwise,  choose odd network order or smaller ripple.");
-  writeAt(console, 19, 11, kPressAnyKey);
+  console.writeAt(11, 11,
+                  "Your load resistor is outside the acceptable range for");
+  console.writeAt(12, 11, "the specified network order and ripple");
+  console.writeLineAt(
+      13, 11, "Choose RL in range 0.01 to " + printedNumber(limits.below));
+  console.writeAt(14, 11, "or...");
+  console.writeAt(15, 11,
+                  "greater than " + printedNumber(limits.above) + " Ohms.");
+  console.writeAt(17, 11,
+                  "Otherwise,  choose odd network order or smaller ripple.");
+  console.writeAt(19, 11, kPressAnyKey);
   console.waitForKey();
 }
 
@@ -371,10 +356,10 @@ void enterUserPrototype(Session& session) {
   console.clearScreen();
   drawStandardFrame(console);
   drawTextBox(session, 5, 19, 7, 56);
-  writeAt(console, 6, 20, "NORMALIZED LOWPASS ELEMENT ENTRY");
+  console.writeAt(6, 20, "NORMALIZED LOWPASS ELEMENT ENTRY");
   drawTextBox(session, 10, 9, 12, 65);
-  writeAt(console, 11, 10,
-          "Elements must be normalized to Rs=1, and W3dB=1 rad/sec");
+  console.writeAt(11, 10,
+                  "Elements must be normalized to Rs=1, and W3dB=1 rad/sec");
 
   const float n = design.poleCount;
   for (float i = 1; i <= n; i += 1) {
@@ -383,7 +368,7 @@ void enterUserPrototype(Session& session) {
     for (;;) {
       // The box covers the previous element's field (or this one's error).
       drawTextBox(session, 15, 26, 17, 46);
-      writeAt(console, 16, 28, label);
+      console.writeAt(16, 28, label);
       editLine(console, design.elementEntryText[k], 10, colors.textForeground,
                colors.background, colors.highlightBackground);
       const double value = readNumber(design.elementEntryText[k]);
@@ -416,10 +401,10 @@ void chooseLeadingElement(Session& session) {
       MenuItem{"", "", 0},
   };
   drawTextBox(session, 5, 8, 8, 68);
-  writeAt(console, 6, 9,
-          "Since the SOURCE equals the LOAD resistance, you may choose");
-  writeAt(console, 7, 9,
-          "the leading element in the low pass prototype filter.");
+  console.writeAt(
+      6, 9, "Since the SOURCE equals the LOAD resistance, you may choose");
+  console.writeAt(7, 9,
+                  "the leading element in the low pass prototype filter.");
   const std::string choice = runMenu(console, menu, items, "");
   session.design.leadingElement =
       choice == "S" ? kSeriesInductorFirst : kShuntCapacitorFirst;

@@ -7,14 +7,13 @@
 namespace korvel {
 namespace {
 
-// The list slot of a whole-number quantity held as a single.
-std::size_t slot(float index) {
-  return static_cast<std::size_t>(std::lround(index));
-}
-
 double wide(float value) { return static_cast<double>(value); }
 
 }  // namespace
+
+std::size_t slot(float index) {
+  return static_cast<std::size_t>(std::lround(index));
+}
 
 bool isEvenOrder(float poleCount) {
   return 2.0f * std::floor(poleCount / 2.0f) == poleCount;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace korvel {
 
@@ -26,6 +27,10 @@ inline constexpr float kShuntCapacitorFirst = 2;
 // Returned where the load gives no preference (r exactly 1): the user
 // chooses.
 inline constexpr float kUserChoosesLeadingElement = 0;
+
+// The list index of a whole-number quantity held as a single, rounded to
+// the nearest whole number: 3.0f -> 3.
+std::size_t slot(float index);
 
 // True when 2 * FLOOR(N / 2) equals N: 4 -> true, 5 -> false.
 bool isEvenOrder(float poleCount);

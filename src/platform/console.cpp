@@ -28,10 +28,9 @@ void Console::moveTo(int row, int column) {
 void Console::write(std::string_view text) {
   for (char c : text) {
     if (Screen::contains(row_, column_)) {
-      screen_.at(row_, column_) =
-          Cell{static_cast<std::uint8_t>(c),
-               static_cast<std::uint8_t>(foreground_),
-               static_cast<std::uint8_t>(background_)};
+      screen_.at(row_, column_) = Cell{static_cast<std::uint8_t>(c),
+                                       static_cast<std::uint8_t>(foreground_),
+                                       static_cast<std::uint8_t>(background_)};
     }
     if (column_ <= kScreenColumns) ++column_;
   }
@@ -40,6 +39,16 @@ void Console::write(std::string_view text) {
 void Console::endLine() {
   if (row_ < kScreenRows) ++row_;
   column_ = 1;
+}
+
+void Console::writeAt(int row, int column, std::string_view text) {
+  moveTo(row, column);
+  write(text);
+}
+
+void Console::writeLineAt(int row, int column, std::string_view text) {
+  writeAt(row, column, text);
+  endLine();
 }
 
 Key Console::waitForKey() { return readKey(); }

@@ -44,6 +44,10 @@ class Console {
   void write(std::string_view text);
   // Ends the line: the cursor moves to column 1 of the next row.
   void endLine();
+  // Moves to (row, column) and writes `text` there.
+  void writeAt(int row, int column, std::string_view text);
+  // The same, then ends the line.
+  void writeLineAt(int row, int column, std::string_view text);
 
   // Blocks until a key is pressed. Throws InputEnded when the keyboard is
   // gone.

@@ -27,8 +27,9 @@ namespace {
 
 // The signals that end the program. Each makes the wait for a key return,
 // and the program unwinds through its destructors, which give the terminal
-// back.
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+// back; then the signal takes its ordinary course (Ctrl-\ still dumps core).
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,
+                                               SIGQUIT};
 
 // The terminating signal that has arrived, 0 while none has. Signals are
 // process-wide, so this one flag is too; the handler does nothing but set

@@ -10,10 +10,10 @@
 
 namespace korvel {
 
-// A terminating signal (SIGINT, SIGTERM, SIGHUP) arrived while the program
-// waited for a key. It unwinds like the end of input, so every screen lets
-// it pass; the terminal is restored on the way out and the process then ends
-// by that signal.
+// A terminating signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) arrived while the
+// program waited for a key. It unwinds like the end of input, so every
+// screen lets it pass; the terminal is restored on the way out and the
+// process then ends by that signal.
 class SignalReceived : public InputEnded {
  public:
   explicit SignalReceived(int signalNumber);
@@ -73,8 +73,8 @@ CellStyle styleForCell(int foreground, int background, ColorDepth depth);
 // before each wait for a key; the hardware cursor is hidden, the grid sits
 // at the top left, and a terminal smaller than 80 x 25 shows a one-line
 // request to enlarge it until it is large enough. Waiting blocks without
-// polling. SIGINT, SIGTERM and SIGHUP make the wait throw SignalReceived;
-// the end of input makes it throw InputEnded.
+// polling. SIGINT, SIGTERM, SIGHUP and SIGQUIT make the wait throw
+// SignalReceived; the end of input makes it throw InputEnded.
 //
 // At most one TerminalConsole exists at a time. Its constructor sets the
 // locale from the environment (but keeps numbers in the C form) and takes

@@ -196,6 +196,7 @@ TEST_F(TerminalBackend, EveryWayOutRestoresTheTerminal) {
       {"Ctrl-C", "C-c", 0, 128 + SIGINT, ""},
       {"SIGTERM", "", SIGTERM, 128 + SIGTERM, ""},
       {"SIGHUP", "", SIGHUP, 128 + SIGHUP, ""},
+      {"Ctrl-backslash", "C-\\", 0, 128 + SIGQUIT, ""},
       {"SIGINT", "", SIGINT, 128 + SIGINT, ""},
   };
   for (const Case& c : cases) {

@@ -302,9 +302,10 @@ TmuxPane::TmuxPane(const std::vector<std::string>& command,
         << "export LANG=" << shellQuote(options.locale)
         << " LC_ALL=" << shellQuote(options.locale)
         << "\n"
-        // Survive the program's Ctrl-C; the program itself gets the
-        // default action back when it starts.
-        << "trap : INT\n"
+        // Survive the program's Ctrl-C and Ctrl-\ (whose core dump is not
+        // wanted); the program itself gets the default actions back.
+        << "trap : INT QUIT\n"
+        << "ulimit -c 0\n"
         << (options.ignoreHangup ? "trap '' HUP\n" : "")
         << "echo BEFORE-PROGRAM\n"
         << "sh -c 'echo $$ > pid; exec \"$@\" 2> stderr.txt' sh" << program

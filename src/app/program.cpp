@@ -11,9 +11,15 @@ namespace korvel {
 namespace {
 
 MenuDef mainMenu(const ScreenColors& colors) {
-  return MenuDef{"Filter Transformations", 5,  8,  20, 54,
-                 colors.textForeground,    colors.background,
-                 colors.textForeground,    colors.highlightBackground};
+  return MenuDef{"Filter Transformations",
+                 5,
+                 8,
+                 20,
+                 54,
+                 colors.textForeground,
+                 colors.background,
+                 colors.textForeground,
+                 colors.highlightBackground};
 }
 
 MenuItems mainMenuItems() {
@@ -49,8 +55,8 @@ void runMainMenu(Session& session) {
 }
 
 void runProgram(Console& console, FileSystem& files) {
-  Session session{console, files, ScreenColors{}, FilterDesign{},
-                  CircuitRecord{}, {}};
+  Session session{console,        files,           ScreenColors{},
+                  FilterDesign{}, CircuitRecord{}, {}};
   console.setBackground(5);
   console.clearScreen();
   showWelcomeScreen(console, session.colors);

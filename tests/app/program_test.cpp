@@ -19,8 +19,8 @@ class MainMenuTest : public ::testing::Test {
  protected:
   ScriptedConsole console;
   MemoryFileSystem files;
-  Session session{console, files, ScreenColors{}, FilterDesign{},
-                  CircuitRecord{}, {}};
+  Session session{console,        files,           ScreenColors{},
+                  FilterDesign{}, CircuitRecord{}, {}};
 
   // The item rows of "Filter Transformations": 13 to 17 from column 23.
   static constexpr int kItemRow = 12;
@@ -45,8 +45,8 @@ TEST_F(MainMenuTest, QuitsOnEitherCaseOfQAndOnEnterOverQuit) {
   };
   for (const auto& c : cases) {
     ScriptedConsole fresh;
-    Session s{fresh, files, ScreenColors{}, FilterDesign{}, CircuitRecord{},
-              {}};
+    Session s{fresh,          files,           ScreenColors{},
+              FilterDesign{}, CircuitRecord{}, {}};
     for (const Key& key : c.keys) fresh.press(key);
     runMainMenu(s);
     EXPECT_EQ(fresh.pendingKeys(), 0u) << c.label;
@@ -93,7 +93,8 @@ TEST(StartUpTest, WelcomeScreenWaitsForOneKeyThatIsNotPassedOn) {
   EXPECT_THROW(runProgram(second, files), testing::ScriptExhausted);
   EXPECT_EQ(second.keysRead(), 1);
   EXPECT_EQ(second.text(6, 25, 47), "INPUT FILTER PARAMETERS");
-  EXPECT_EQ(second.text(11, 15, 55), "Please enter the SOURCE resistance:50    ");
+  EXPECT_EQ(second.text(11, 15, 55),
+            "Please enter the SOURCE resistance:50    ");
 }
 
 }  // namespace

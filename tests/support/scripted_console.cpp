@@ -61,9 +61,8 @@ std::string ScriptedConsole::blinks(int row, int first, int last) const {
 
 std::string cp437(std::string_view utf8) {
   static const std::pair<std::string_view, char> kTable[] = {
-      {"┌", '\xDA'}, {"─", '\xC4'}, {"┐", '\xBF'}, {"│", '\xB3'},
-      {"└", '\xC0'}, {"┘", '\xD9'}, {"█", '\xDB'}, {"▄", '\xDC'},
-      {"▀", '\xDF'},
+      {"┌", '\xDA'}, {"─", '\xC4'}, {"┐", '\xBF'}, {"│", '\xB3'}, {"└", '\xC0'},
+      {"┘", '\xD9'}, {"█", '\xDB'}, {"▄", '\xDC'}, {"▀", '\xDF'},
   };
   std::string result;
   std::size_t i = 0;

@@ -6,8 +6,6 @@
 namespace korvel {
 namespace {
 
-constexpr char kPressReturn[] = " Press <RETURN> to continue...";
-
 // The box, prompt position and field shared by the three parameter prompts.
 ValuePrompt parameterPrompt(std::string promptText, float lower, float upper,
                             std::string errorHead, std::string errorTail) {

@@ -4,6 +4,10 @@
 
 namespace korvel {
 
+// The second line of every entry's error box; screens that refuse a value
+// of their own show it too.
+inline constexpr char kPressReturn[] = " Press <RETURN> to continue...";
+
 // The prompts of the prototype design's parameter entry. Each uses the error
 // box right column 71 and the second error line
 // " Press <RETURN> to continue...", and accepts lower <= value <= upper on

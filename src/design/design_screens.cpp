@@ -18,7 +18,6 @@
 namespace korvel {
 namespace {
 
-constexpr char kPressReturn[] = " Press <RETURN> to continue...";
 constexpr char kPressAnyKey[] = "Press any key to continue...";
 constexpr int kErrorBoxRight = 71;
 

@@ -167,20 +167,26 @@ TEST_F(TerminalBackend, SmallWindowAsksToEnlargeAndRedrawsWhenLarger) {
   EXPECT_EQ(pane.capture().text(1, 1, 10), "┌─┐│└┘ █▄▀");
 
   // Larger: the grid at the top left, the rest blank in the terminal's
-  // own colours.
-  pane.resize(100, 30);
-  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
-    return s.width() == 100 && s.hasText(25, 80, "Z");
-  })) << pane.capture().dump();
-  const ShownScreen s = pane.capture();
-  EXPECT_EQ(s.text(1, 1, 10), "┌─┐│└┘ █▄▀");
-  EXPECT_TRUE(s.hasText(24, 1, "ready"));
-  for (int row = 1; row <= 30; ++row) {
-    for (int column = row > 25 ? 1 : 81; column <= 100; ++column) {
-      ASSERT_EQ(s.at(row, column).character, U' ') << row << "," << column;
-      ASSERT_EQ(s.at(row, column).background, -1) << row << "," << column;
+  // own colours.  The redraw after the resize takes a moment and a capture
+  // may land in the middle of it, so the whole picture is waited for; a
+  // redraw that leaves the wrong colours behind still times out.
+  const auto outsideIsBlank = [](const ShownScreen& s) {
+    for (int row = 1; row <= 30; ++row) {
+      for (int column = row > 25 ? 1 : 81; column <= 100; ++column) {
+        if (s.at(row, column).character != U' ' ||
+            s.at(row, column).background != -1) {
+          return false;
+        }
+      }
     }
-  }
+    return true;
+  };
+  pane.resize(100, 30);
+  ASSERT_TRUE(pane.waitFor([&](const ShownScreen& s) {
+    return s.width() == 100 && s.height() == 30 && s.hasText(25, 80, "Z") &&
+           s.hasText(24, 1, "ready") && outsideIsBlank(s);
+  })) << pane.capture().dump();
+  EXPECT_EQ(pane.capture().text(1, 1, 10), "┌─┐│└┘ █▄▀");
 }
 
 TEST_F(TerminalBackend, EveryWayOutRestoresTheTerminal) {

@@ -329,6 +329,12 @@ struct TerminalConsole::Terminal {
     } else {
       depth = COLORS >= 16 ? ColorDepth::kSixteen : ColorDepth::kEight;
     }
+    // Pair 0, used for what lies outside the 80 x 25 grid, for the request
+    // to enlarge the window and when no pair is left, is the terminal's own
+    // colours rather than curses' white on black. Otherwise the area beside
+    // the grid in a larger window would be black or not depending on
+    // whether the first picture came before or after a resize.
+    if (has_colors()) use_default_colors();
   }
 
   // The pair for terminal colours `foreground` on `background`, made on

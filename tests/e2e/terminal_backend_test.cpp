@@ -20,7 +20,11 @@ class TerminalBackend : public ::testing::Test {
   }
 };
 
-bool probeReady(const ShownScreen& s) { return s.hasText(24, 1, "ready"); }
+// The probe's first picture is complete once both its last texts are shown:
+// the bottom-right corner comes after "ready" in the terminal's output.
+bool probeReady(const ShownScreen& s) {
+  return s.hasText(24, 1, "ready") && s.hasText(25, 80, "Z");
+}
 
 // Row 2 of the probe: palette foregrounds 0..15 as terminal colours.
 const int kPaletteOnTerminal[16] = {0, 4,  2,  6,  1, 5,  3,  7,
@@ -150,6 +154,22 @@ TEST_F(TerminalBackend, KeysArriveInTheKeyModel) {
       << pane.capture().text(24, 1, 20);
 }
 
+// The cells outside the 80 x 25 grid that are not blanks in the terminal's
+// own colours, as "row,column:background" ("" when there are none).
+std::string outsideProblems(const ShownScreen& s) {
+  std::string problems;
+  for (int row = 1; row <= s.height(); ++row) {
+    for (int column = row > 25 ? 1 : 81; column <= s.width(); ++column) {
+      const ShownCell& cell = s.at(row, column);
+      if (cell.character != U' ' || cell.background != -1) {
+        problems += " " + std::to_string(row) + "," + std::to_string(column) +
+                    ":" + std::to_string(cell.background);
+      }
+    }
+  }
+  return problems.substr(0, 400);
+}
+
 TEST_F(TerminalBackend, SmallWindowAsksToEnlargeAndRedrawsWhenLarger) {
   TmuxPane pane(kProbe, {.width = 60, .height = 20});
   ASSERT_TRUE(pane.waitForText(
@@ -167,26 +187,22 @@ TEST_F(TerminalBackend, SmallWindowAsksToEnlargeAndRedrawsWhenLarger) {
   EXPECT_EQ(pane.capture().text(1, 1, 10), "┌─┐│└┘ █▄▀");
 
   // Larger: the grid at the top left, the rest blank in the terminal's
-  // own colours.  The redraw after the resize takes a moment and a capture
-  // may land in the middle of it, so the whole picture is waited for; a
-  // redraw that leaves the wrong colours behind still times out.
-  const auto outsideIsBlank = [](const ShownScreen& s) {
-    for (int row = 1; row <= 30; ++row) {
-      for (int column = row > 25 ? 1 : 81; column <= 100; ++column) {
-        if (s.at(row, column).character != U' ' ||
-            s.at(row, column).background != -1) {
-          return false;
-        }
-      }
-    }
-    return true;
-  };
+  // own colours.
   pane.resize(100, 30);
   ASSERT_TRUE(pane.waitFor([&](const ShownScreen& s) {
     return s.width() == 100 && s.height() == 30 && s.hasText(25, 80, "Z") &&
-           s.hasText(24, 1, "ready") && outsideIsBlank(s);
-  })) << pane.capture().dump();
+           s.hasText(24, 1, "ready") && outsideProblems(s).empty();
+  })) << pane.capture().dump()
+      << outsideProblems(pane.capture());
   EXPECT_EQ(pane.capture().text(1, 1, 10), "┌─┐│└┘ █▄▀");
+}
+
+TEST_F(TerminalBackend, LargerWindowFromTheStartLeavesTheRestToTheTerminal) {
+  TmuxPane pane(kProbe, {.width = 100, .height = 30});
+  ASSERT_TRUE(pane.waitFor(probeReady)) << pane.capture().dump();
+  const ShownScreen s = pane.capture();
+  EXPECT_EQ(s.text(1, 1, 10), "┌─┐│└┘ █▄▀");
+  EXPECT_EQ(outsideProblems(s), "");
 }
 
 TEST_F(TerminalBackend, EveryWayOutRestoresTheTerminal) {

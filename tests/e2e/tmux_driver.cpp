@@ -338,21 +338,39 @@ std::string TmuxPane::tmux(const std::string& arguments) const {
       .out;
 }
 
-ShownScreen TmuxPane::capture() const {
-  // The pane may have been resized since the start.
-  const std::string size = tmux("display -p '#{pane_width} #{pane_height}'");
+std::string TmuxPane::rawCapture() const {
+  // The pane may have been resized since the start, so its size is part of
+  // what is captured.
+  return tmux("display -p '#{pane_width} #{pane_height}'") +
+         tmux("capture-pane -p -e -N");
+}
+
+ShownScreen TmuxPane::parseRaw(const std::string& raw) const {
+  std::istringstream in(raw);
   int width = width_;
   int height = height_;
-  std::istringstream(size) >> width >> height;
-  return parseCapture(tmux("capture-pane -p -e -N"), width, height);
+  in >> width >> height;
+  const std::size_t lineEnd = raw.find('\n');
+  const std::string_view rest = lineEnd == std::string::npos
+                                    ? std::string_view()
+                                    : std::string_view(raw).substr(lineEnd + 1);
+  return parseCapture(rest, width, height);
 }
+
+ShownScreen TmuxPane::capture() const { return parseRaw(rawCapture()); }
 
 bool TmuxPane::waitFor(const std::function<bool(const ShownScreen&)>& ready,
                        std::chrono::milliseconds timeout) const {
+  // The terminal receives a redraw in pieces, so a screen that already
+  // shows what is waited for may still be half drawn elsewhere.  It counts
+  // only once two captures in a row agree.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string previous;
   for (;;) {
-    if (ready(capture())) return true;
+    std::string raw = rawCapture();
+    if (raw == previous && ready(parseRaw(raw))) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
+    previous = std::move(raw);
     std::this_thread::sleep_for(kPollInterval);
   }
 }

@@ -87,7 +87,8 @@ class TmuxPane {
   TmuxPane& operator=(const TmuxPane&) = delete;
 
   ShownScreen capture() const;
-  // Polls the pane until `ready` holds for it; false after `timeout`.
+  // Polls the pane until `ready` holds for it and the picture has settled
+  // (two captures in a row agree); false after `timeout`.
   bool waitFor(const std::function<bool(const ShownScreen&)>& ready,
                std::chrono::milliseconds timeout = kTimeout) const;
   bool waitForText(int row, int column, std::string_view utf8) const;
@@ -115,6 +116,9 @@ class TmuxPane {
 
  private:
   std::string tmux(const std::string& arguments) const;
+  // The pane's size on a line of its own, then its cells with attributes.
+  std::string rawCapture() const;
+  ShownScreen parseRaw(const std::string& raw) const;
   std::optional<std::string> readFile(const std::string& name) const;
   std::optional<std::string> waitForFile(const std::string& name) const;
 

@@ -126,7 +126,11 @@ std::string fixedForm(double value, const PatternShape& shape,
   const DecimalDigits number = roundDigits(
       exact, static_cast<long long>(exact.pointPosition) + shape.after);
   const int p = number.isZero() ? 0 : number.pointPosition;
-  const int sign = number.negative ? 1 : 0;
+  // The sign is the value's own, so a small negative value that rounds to
+  // zero still shows that it was negative ("-0.0000"); negative zero is
+  // not negative.
+  const bool negative = value < 0;
+  const int sign = negative ? 1 : 0;
   const int needed = std::max(p, 0) + sign;
 
   std::string out;
@@ -134,13 +138,13 @@ std::string fixedForm(double value, const PatternShape& shape,
   if (overflow > 4) return '%' + exponentForm(value, shape, rules);
   if (overflow > 0) {
     out += '%';  // written whole, with no leading blanks
-    if (number.negative) out += '-';
+    if (negative) out += '-';
   } else {
     int blanks = -overflow;
     const bool leadingZero = p <= 0 && blanks >= 1;
     if (leadingZero) --blanks;
     out.append(static_cast<std::size_t>(blanks), ' ');
-    if (number.negative) out += '-';
+    if (negative) out += '-';
     if (leadingZero) out += '0';  // "-0.5000": the zero follows the sign
   }
   for (int i = 0; i < p; ++i) out += number.digitAt(i);

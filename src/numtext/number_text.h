@@ -42,8 +42,9 @@ std::string printedNumber(double value);
 //   1.4142136 "#####.####" -> "    1.4142"
 //   -0.5f     "#####.####" -> "   -0.5000"
 //   9.99996   "#####.####" -> "   10.0000"     (carry into a new digit)
-// A value that rounds to zero is zero and shows no sign:
-//   -0.00004f "#####.####" -> "    0.0000"
+// The sign is the value's own, also when it rounds to zero (negative zero
+// is not negative):
+//   -0.00004f "#####.####" -> "   -0.0000"
 // A value that needs 1 to 4 positions more than the pattern has is written
 // whole behind a "%"; one that needs more is written behind a "%" in the
 // exponent form of the same pattern:

@@ -212,7 +212,7 @@ void checkFixedPattern(double v, const Kind& kind, const Pattern& pattern) {
   SCOPED_TRACE(testing::Message() << printfText("%.*g", 17, v) << " "
                                   << pattern.text << " -> \"" << text << "\"");
   const ReadBack r = readBack(text);
-  const bool negative = v < 0 && r.value != 0;
+  const bool negative = v < 0;  // also when it rounds to zero
   const std::string mantissa = text.substr(0, text.find_first_of("ED"));
   ASSERT_EQ(mantissa.find('-') != std::string::npos, negative);
   const long double limit =
@@ -246,12 +246,11 @@ void checkFixedPattern(double v, const Kind& kind, const Pattern& pattern) {
   ASSERT_EQ(r.lastPlace, std::pow(10.0L, -pattern.after));
   ASSERT_LE(std::fabs(r.value - v), 0.5L * r.lastPlace + firstRoundingSlack(v));
 
-  // printf's "%.4f" is the same text without blanks and mark, except that
-  // a value rounded to zero has no sign here.
-  std::string oracle = printfText("%.*f", pattern.after, v);
-  if (oracle.front() == '-' && std::strtold(oracle.c_str(), nullptr) == 0) {
-    oracle.erase(0, 1);
-  }
+  // printf's "%.4f" is the same text without blanks and mark ("-0.0000"
+  // for a negative value rounded to zero, as here), except that negative
+  // zero has no sign here.
+  const std::string oracle =
+      printfText("%.*f", pattern.after, v == 0 ? 0.0 : v);
   std::string bare;
   for (char c : text) {
     if (c != ' ' && c != '%') bare += c;

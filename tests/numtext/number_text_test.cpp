@@ -165,9 +165,9 @@ TEST(FormatWithPattern, FixedForms) {
       // Zero in every shape, negative zero, and negatives that round to zero.
       {-0.0, false, "#####.####", "    0.0000"},
       {-0.0, true, "##.##^^^^", " 0.00E+00"},
-      {-0.00004, true, "#####.####", "    0.0000"},
+      {-0.00004, true, "#####.####", "   -0.0000"},
       {-0.00004, true, "#####.#####", "   -0.00004"},
-      {-0.000004, false, "#####.#####", "    0.00000"},
+      {-0.000004, false, "#####.#####", "   -0.00000"},
       {-0.00006, true, "#####.####", "   -0.0001"},
       {1e-300, false, "#####.####", "    0.0000"},
       {std::numeric_limits<float>::denorm_min(), true, "#####.####",

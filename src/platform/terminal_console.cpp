@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -52,6 +53,9 @@ constexpr int kMaxEmptyReads = 3;
 // ESC alone is a key; the terminal's escape sequences arrive well within
 // this many milliseconds.
 constexpr int kEscapeDelayMs = 25;
+
+// The text-mode code of the keypad's centre key (5 without Num Lock).
+constexpr std::uint8_t kKeypadCentre = 76;
 
 chtype acsGlyph(LineGlyph glyph) {
   using G = LineGlyph;
@@ -206,7 +210,80 @@ std::optional<Key> keyFromCurses(int code) {
   // of an extended key and is dropped.
   if (code > 0 && code < 256)
     return Key::plain(static_cast<std::uint8_t>(code));
+
+  // The keypad's centre key, and cursor keys with Ctrl or Alt, which
+  // curses numbers as the terminal's description lists them.
+  if (code == KEY_B2) return Key::extended(kKeypadCentre);
+  if (code >= KEY_MIN) {
+    if (const char* name = keyname(code)) return modifiedKeyFromName(name);
+  }
   return std::nullopt;
+}
+
+std::optional<Key> modifiedKeyFromName(std::string_view name) {
+  struct CursorKey {
+    std::string_view name;  // without the "k" and the modifier digit
+    std::uint8_t plain;
+    std::uint8_t control;
+    std::uint8_t alt;
+  };
+  static constexpr CursorKey kCursorKeys[] = {
+      {"UP", keys::kUp, 141, 152},      {"DN", keys::kDown, 145, 160},
+      {"LFT", keys::kLeft, 115, 155},   {"RIT", keys::kRight, 116, 157},
+      {"HOM", keys::kHome, 119, 151},   {"END", keys::kEnd, 117, 159},
+      {"PRV", keys::kPageUp, 132, 153}, {"NXT", keys::kPageDown, 118, 161},
+      {"IC", keys::kInsert, 146, 162},  {"DC", keys::kDelete, 147, 163},
+  };
+  if (!name.starts_with('k')) return std::nullopt;
+  name.remove_prefix(1);
+  // The digit is 1 + Shift (1) + Alt (2) + Ctrl (4); none means Shift.
+  int modifiers = 1;
+  if (!name.empty() && name.back() >= '2' && name.back() <= '8') {
+    modifiers = name.back() - '1';
+    name.remove_suffix(1);
+  }
+  for (const CursorKey& k : kCursorKeys) {
+    if (k.name != name) continue;
+    if ((modifiers & 2) != 0) return Key::extended(k.alt);
+    if ((modifiers & 4) != 0) return Key::extended(k.control);
+    return Key::extended(k.plain);
+  }
+  return std::nullopt;
+}
+
+std::optional<Key> altKeyFromCharacter(int code) {
+  // Scan codes of the keyboard's rows, left to right.
+  static constexpr std::string_view kTopRow = "qwertyuiop[]";     // 16..27
+  static constexpr std::string_view kHomeRow = "asdfghjkl;'`";    // 30..41
+  static constexpr std::string_view kBottomRow = "\\zxcvbnm,./";  // 43..53
+  static constexpr std::string_view kDigits = "1234567890-=";     // 120..131
+  if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
+  if (code <= 0 || code >= 0x80) return std::nullopt;
+  const char c = static_cast<char>(code);
+  const auto in = [c](std::string_view row, int first) -> std::optional<Key> {
+    const std::size_t at = row.find(c);
+    if (at == std::string_view::npos) return std::nullopt;
+    return Key::extended(
+        static_cast<std::uint8_t>(first + static_cast<int>(at)));
+  };
+  if (auto key = in(kTopRow, 16)) return key;
+  if (auto key = in(kHomeRow, 30)) return key;
+  if (auto key = in(kBottomRow, 43)) return key;
+  if (auto key = in(kDigits, 120)) return key;
+  switch (code) {
+    case keys::kEscape:
+      return Key::extended(1);
+    case keys::kBackspace:
+    case 127:
+      return Key::extended(14);
+    case keys::kTab:
+      return Key::extended(165);
+    case '\r':
+    case '\n':
+      return Key::extended(28);
+    default:
+      return std::nullopt;
+  }
 }
 
 int terminalColor(int paletteColor) {
@@ -418,6 +495,21 @@ struct TerminalConsole::Terminal {
     doupdate();
   }
 
+  // After an Escape: a terminal sends Alt with a key as Escape and the key
+  // at once, so a character already waiting makes the two one Alt press.
+  // Anything else waiting is left for the next read.
+  Key escapeOrAlt() {
+    wint_t next = 0;
+    const int kind = wget_wch(stdscr, &next);
+    if (kind == OK) {
+      if (auto alt = altKeyFromCharacter(static_cast<int>(next))) return *alt;
+      unget_wch(static_cast<wchar_t>(next));
+    } else if (kind == KEY_CODE_YES) {
+      ungetch(static_cast<int>(next));
+    }
+    return keys::escape;
+  }
+
   // Blocks until standard input has something to read (true) or a signal
   // arrived (false). The blocked signals are let in only here, atomically
   // with the wait.
@@ -463,6 +555,14 @@ TerminalConsole::TerminalConsole() : terminal_(std::make_unique<Terminal>()) {
   }
 
   cbreak();  // keys one by one; Ctrl-C, Ctrl-Z and Ctrl-\ stay signals
+  // Ctrl-S and Ctrl-Q are keys too, not the terminal's pause and resume: a
+  // Ctrl-S would otherwise freeze the screen until Ctrl-Q. The shell gets
+  // its own modes back when the program ends.
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
+  }
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
@@ -514,9 +614,11 @@ Key TerminalConsole::readKey() {
     } else if (t.utf8) {
       if (auto c = cp437FromUnicode(static_cast<char32_t>(read))) code = *c;
     }
+    std::optional<Key> key = keyFromCurses(code);
+    if (kind == OK && code == keys::kEscape) key = t.escapeOrAlt();
     // Keys typed while the screen cannot be seen are dropped.
     if (t.tooSmall) continue;
-    if (auto key = keyFromCurses(code)) return *key;
+    if (key) return *key;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/key.h"
@@ -37,6 +38,19 @@ class TerminalUnavailable : public std::runtime_error {
 //   KEY_UP -> 0,72   KEY_DC -> 0,83   KEY_F(1) -> 0,59   KEY_F(13) -> 0,84
 //   '\n' -> 13       127 -> 8         KEY_BACKSPACE -> 8   'a' -> 'a'
 std::optional<Key> keyFromCurses(int code);
+
+// The press for a cursor or editing key with modifiers, by the name curses
+// gives its code ("kUP5" is Ctrl-Up): the text-mode codes of its Ctrl or
+// Alt form, or of the key itself with Shift alone. Nothing for other names.
+//   "kUP5" -> 0,141   "kLFT3" -> 0,155   "kUP" and "kUP2" -> 0,72
+std::optional<Key> modifiedKeyFromName(std::string_view name);
+
+// The press for Alt with the character `code`, which a terminal sends as
+// Escape followed by the character: the text-mode code of Alt with that
+// key (letters in either case, digits, the keys beside them, Backspace,
+// Tab, Enter, Escape). Nothing for other characters.
+//   'q' and 'Q' -> 0,16   '1' -> 0,120   '=' -> 0,131
+std::optional<Key> altKeyFromCharacter(int code);
 
 // How many colours the terminal shows.
 enum class ColorDepth {

@@ -130,6 +130,20 @@ TEST_F(TerminalBackend, KeysArriveInTheKeyModel) {
       {"C-h", false, "8,0"},
       {"Escape", false, "27,0"},
       {"Tab", false, "9,0"},
+      // Cursor keys with Ctrl or Alt, and Alt with a character (sent as
+      // Escape and the character): extended keys, never an Escape and a
+      // letter.
+      {"C-Up", false, "0,141"},
+      {"C-Left", false, "0,115"},
+      {"M-Down", false, "0,160"},
+      {"S-Up", false, "0,72"},
+      {"M-q", false, "0,16"},
+      {"M-Q", false, "0,16"},
+      {"M-x", false, "0,45"},
+      {"M-1", false, "0,120"},
+      // Ctrl-S and Ctrl-Q are keys, not the terminal's pause and resume.
+      {"C-s", false, "19,0"},
+      {"C-q", false, "17,0"},
       // Characters, those of code page 437 included.
       {"a", true, "97,0"},
       {"5", true, "53,0"},

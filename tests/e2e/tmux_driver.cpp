@@ -446,13 +446,16 @@ std::string restoreProblems(const TmuxPane& pane) {
   std::istringstream stty(pane.sttyAfterExit());
   bool canonical = false;
   bool echo = false;
+  bool flowControl = false;
   for (std::string word; stty >> word;) {
     if (word.ends_with(';')) word.pop_back();
     canonical = canonical || word == "icanon";
     echo = echo || word == "echo";
+    flowControl = flowControl || word == "ixon";
   }
   if (!canonical) problems += "the terminal is not in canonical mode; ";
   if (!echo) problems += "the terminal does not echo; ";
+  if (!flowControl) problems += "Ctrl-S no longer pauses the terminal; ";
   if (!pane.waitFor([](const ShownScreen& s) {
         return s.contains("AFTER-PROGRAM") && s.contains("BEFORE-PROGRAM");
       })) {

@@ -129,7 +129,8 @@ class TmuxPane {
 };
 
 // What is wrong with the pane's terminal after the program ended (empty
-// when nothing is): canonical mode and echo back on, the shell's screen
+// when nothing is): canonical mode, echo and Ctrl-S/Ctrl-Q flow control
+// back on, the shell's screen
 // (BEFORE-PROGRAM, AFTER-PROGRAM) back from the alternate screen, the cursor
 // visible.
 std::string restoreProblems(const TmuxPane& pane);

@@ -81,10 +81,81 @@ TEST(KeyFromCurses, MapsTerminalKeysToTheKeyModel) {
       {KEY_F(0), "F0", std::nullopt},
       {KEY_F(37), "ctrl-shift-F1", std::nullopt},
       {KEY_F(61), "F61", std::nullopt},
-      {KEY_B2, "KEY_B2", std::nullopt},
+      {KEY_B2, "KEY_B2", Key::extended(76)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(describe(keyFromCurses(c.code)), describe(c.expected)) << c.label;
+  }
+}
+
+TEST(KeyFromCurses, CursorKeysWithModifiersByTheirCursesNames) {
+  struct Case {
+    const char* name;
+    std::optional<Key> expected;
+  } cases[] = {
+      // Shift alone is the key itself; Ctrl and Alt have codes of their own,
+      // and Alt wins over Ctrl.
+      {"kUP", keys::up},
+      {"kUP2", keys::up},
+      {"kUP5", Key::extended(141)},
+      {"kUP3", Key::extended(152)},
+      {"kUP7", Key::extended(152)},
+      {"kDN6", Key::extended(145)},
+      {"kLFT5", Key::extended(115)},
+      {"kRIT3", Key::extended(157)},
+      {"kHOM5", Key::extended(119)},
+      {"kEND5", Key::extended(117)},
+      {"kPRV5", Key::extended(132)},
+      {"kNXT3", Key::extended(161)},
+      {"kIC5", Key::extended(146)},
+      {"kDC3", Key::extended(163)},
+      // Not a cursor key.
+      {"kUP9", std::nullopt},
+      {"KEY_UP", std::nullopt},
+      {"kxIN", std::nullopt},
+      {"UNKNOWN KEY", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(modifiedKeyFromName(c.name)), describe(c.expected))
+        << c.name;
+  }
+}
+
+TEST(KeyFromCurses, AltWithACharacter) {
+  struct Case {
+    int code;
+    std::optional<Key> expected;
+  } cases[] = {
+      // The ends of each keyboard row, in both cases.
+      {'q', Key::extended(16)},
+      {'Q', Key::extended(16)},
+      {'p', Key::extended(25)},
+      {']', Key::extended(27)},
+      {'a', Key::extended(30)},
+      {'L', Key::extended(38)},
+      {'`', Key::extended(41)},
+      {'\\', Key::extended(43)},
+      {'z', Key::extended(44)},
+      {'m', Key::extended(50)},
+      {'/', Key::extended(53)},
+      {'1', Key::extended(120)},
+      {'0', Key::extended(129)},
+      {'=', Key::extended(131)},
+      {27, Key::extended(1)},
+      {127, Key::extended(14)},
+      {8, Key::extended(14)},
+      {9, Key::extended(165)},
+      {13, Key::extended(28)},
+      // No Alt form.
+      {' ', std::nullopt},
+      {'!', std::nullopt},
+      {0, std::nullopt},
+      {0xE9, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(altKeyFromCharacter(c.code)), describe(c.expected))
+        << c.code;
   }
 }
 

@@ -8,7 +8,6 @@
 #include "design/design_screens.h"
 
 namespace korvel {
-namespace {
 
 MenuDef mainMenu(const ScreenColors& colors) {
   return MenuDef{"Filter Transformations",
@@ -32,8 +31,6 @@ MenuItems mainMenuItems() {
       MenuItem{"Quit", "Q", 1},
   };
 }
-
-}  // namespace
 
 void runMainMenu(Session& session) {
   Console& console = session.console;

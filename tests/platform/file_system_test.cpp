@@ -77,5 +77,51 @@ TEST_F(DiskFileSystemTest, AFullDeviceFailsAtTheLatestOnClose) {
   EXPECT_FALSE(file->close());
 }
 
+TEST_F(DiskFileSystemTest, NamesReachTheDiskAsTheUserSawThem) {
+  struct Case {
+    std::string name;  // code page 437, as typed into the field
+    std::string utf8;  // the name on disk in a UTF-8 locale
+  } cases[] = {
+      {"PROTO.CKT", "PROTO.CKT"},
+      {"\x82T\x84.CKT", "\xC3\xA9T\xC3\xA4.CKT"},  // é, ä
+      {"\xE1\x9B.CIR", "\xC3\x9F\xC2\xA2.CIR"},    // ß, ¢
+      {"\xE3\xFF", "\xCF\x80\xC2\xA0"},            // π, no-break space
+  };
+  DiskFileSystem utf8(true);
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8.systemName(c.name), c.utf8);
+    const std::string path = (folder / c.name).string();
+    auto file = utf8.create(path);
+    ASSERT_NE(file, nullptr) << c.utf8;
+    EXPECT_TRUE(file->close());
+    EXPECT_TRUE(fs::exists(folder / c.utf8)) << c.utf8;
+  }
+  // Without UTF-8 the bytes pass as they are.
+  EXPECT_EQ(files.systemName("\x82T.CKT"), "\x82T.CKT");
+}
+
+TEST_F(DiskFileSystemTest, OnlyARegularFileIsRemovedAfterAFailedWrite) {
+  const fs::path partial = folder / "PART.CKT";
+  std::ofstream(partial) << "half a fi";
+  EXPECT_TRUE(files.removeIncompleteFile(partial.string()));
+  EXPECT_FALSE(fs::exists(partial));
+  // Nothing there, a folder, a device: nothing to remove, nothing removed.
+  EXPECT_TRUE(files.removeIncompleteFile(partial.string()));
+  EXPECT_TRUE(files.removeIncompleteFile(folder.string()));
+  EXPECT_TRUE(fs::is_directory(folder));
+  if (fs::exists("/dev/full")) {
+    EXPECT_TRUE(files.removeIncompleteFile("/dev/full"));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+  // Through a link the incomplete file is the target: it stays, and the
+  // caller hears that it does.
+  const fs::path target = folder / "TARGET.CKT";
+  std::ofstream(target) << "half";
+  fs::create_symlink(target, folder / "LINK.CKT");
+  EXPECT_FALSE(files.removeIncompleteFile((folder / "LINK.CKT").string()));
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(folder / "LINK.CKT"));
+}
+
 }  // namespace
 }  // namespace korvel

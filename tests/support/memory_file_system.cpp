@@ -9,6 +9,10 @@ class MemoryFile : public TextFile {
       : owner_(owner), name_(std::move(name)) {}
   bool write(std::string_view text) override {
     if (closed_) return false;
+    if (!text.empty() && owner_.failingWrites.count(name_) != 0) {
+      failed_ = true;
+      return false;
+    }
     contents_.append(text);
     return true;
   }
@@ -16,7 +20,7 @@ class MemoryFile : public TextFile {
     if (closed_) return false;
     closed_ = true;
     owner_.files[name_] = contents_;
-    return !owner_.failClose;
+    return !owner_.failClose && !failed_;
   }
 
  private:
@@ -24,6 +28,7 @@ class MemoryFile : public TextFile {
   std::string name_;
   std::string contents_;
   bool closed_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -33,6 +38,11 @@ std::unique_ptr<TextFile> MemoryFileSystem::create(const std::string& name) {
   ++created;
   files[name] = "";
   return std::make_unique<MemoryFile>(*this, name);
+}
+
+bool MemoryFileSystem::removeIncompleteFile(const std::string& name) {
+  if (files.erase(name) != 0) ++removed;
+  return true;
 }
 
 }  // namespace korvel::testing

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   return korvel::runOnTerminal([](korvel::Console& console) {
-    korvel::DiskFileSystem files;
+    korvel::DiskFileSystem files(korvel::localeUsesUtf8());
     korvel::runProgram(console, files);
   });
 }

@@ -6,6 +6,7 @@
 #include "console/welcome_screen.h"
 #include "console/windows.h"
 #include "design/design_screens.h"
+#include "output/output_menu.h"
 
 namespace korvel {
 
@@ -53,7 +54,7 @@ void runMainMenu(Session& session) {
 
 void runProgram(Console& console, FileSystem& files) {
   Session session{console,        files,           ScreenColors{},
-                  FilterDesign{}, CircuitRecord{}, {}};
+                  FilterDesign{}, CircuitRecord{}, showOutputMenu};
   console.setBackground(5);
   console.clearScreen();
   showWelcomeScreen(console, session.colors);

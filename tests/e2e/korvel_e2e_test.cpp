@@ -158,12 +158,10 @@ TEST_F(KorvelInTerminal, FromTheWelcomeScreenToTheMainMenuAndOut) {
   })) << pane.capture().dump();
   pane.sendKey("Space");
 
-  // The output menu (when it is there) opens on "Continue...".
-  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
-    return s.contains("Generate Output Files") ||
-           s.hasText(7, 28, "Filter Transformations");
-  })) << pane.capture().dump();
-  if (pane.capture().contains("Generate Output Files")) pane.sendKey("Enter");
+  // The output menu opens on "Continue...": Enter writes nothing.
+  ASSERT_TRUE(pane.waitForText(7, 28, "Generate Output Files"))
+      << pane.capture().dump();
+  pane.sendKey("Enter");
   ASSERT_TRUE(pane.waitForText(7, 28, "Filter Transformations"))
       << pane.capture().dump();
 

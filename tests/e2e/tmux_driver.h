@@ -86,6 +86,9 @@ class TmuxPane {
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
 
+  // The folder the program runs in, where it writes its files.
+  const std::string& folder() const { return folder_; }
+
   ShownScreen capture() const;
   // Polls the pane until `ready` holds for it and the picture has settled
   // (two captures in a row agree); false after `timeout`.

@@ -43,7 +43,7 @@ std::vector<DesignedFilter> filtersOfEveryKind() {
       highpassFilter(c4, 50, 3e6f, kMegahertz),
       bandpassFilter(b3, 50, 1e9f, 2e9f, kGigahertz),
       bandpassFilter(b4, 50, 1e9f, 1.2e9f, kGigahertz),
-      bandpassFilter(b3r, 50, 9e6f, 11e6f, kMegahertz),
+      bandpassFilter(b3r, 50, 9e6f, 11e6f, kMegahertzPico),
   };
 }
 

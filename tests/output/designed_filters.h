@@ -39,7 +39,7 @@ struct Units {
 };
 inline const Units kGigahertz{1e9f, "GHZ", 1e-9f, "nH", 1e-12f, "pF"};
 inline const Units kMegahertz{1e6f, "MHZ", 1e-6f, "uH", 1e-9f, "nF"};
-inline const Units kMegahertzNano{1e6f, "MHZ", 1e-9f, "nH", 1e-9f, "nF"};
+inline const Units kMegahertzPico{1e6f, "MHZ", 1e-6f, "uH", 1e-12f, "pF"};
 
 // A Butterworth prototype of N poles for the load r; `seriesFirst` is the
 // user's choice where r is 1 (otherwise the design's own).

@@ -139,7 +139,7 @@ TEST_F(SimulatorTest, BandpassFilesSimulateAsDesigned) {
   expectSimulatedAsDesigned(bandpassFilter(butterworthFilter(4, 1, false), 50,
                                            1e9f, 1.2e9f, kGigahertz));
   expectSimulatedAsDesigned(bandpassFilter(butterworthFilter(3, 0.5f, true), 50,
-                                           9e6f, 11e6f, kMegahertzNano));
+                                           9e6f, 11e6f, kMegahertzPico));
   expectSimulatedAsDesigned(bandpassFilter(chebyshevFilter(20, 3, 0.5f, false),
                                            50, 1e9f, 1.5e9f, kGigahertz));
 }
@@ -158,8 +158,8 @@ TEST_F(SimulatorTest, RunnerReportsARejectedFile) {
     out << spiceText(f.circuit, f.design);
   }
   const SpiceRun run = runNgspice(file, f.outputNode, {1e9});
-  EXPECT_FALSE(run.problems.empty() && run.sweep.size() == 51) << run.output;
   EXPECT_FALSE(run.problems.empty()) << run.output;
+  EXPECT_TRUE(run.sweep.empty()) << "a rejected file simulated nothing";
 }
 
 }  // namespace

@@ -3,17 +3,62 @@
 // read from the disk.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "e2e/tmux_driver.h"
+#include "support/circuit_file_reader.h"
+#include "support/ladder_response.h"
+#include "support/ngspice_runner.h"
 
 namespace korvel::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CircuitFormat;
+using testing::transducerGainDb;
+
+// The default design: 5 poles, Butterworth, normalized to 1 ohm and 1 rad/s.
+// Its gain is -10 log10(1 + w^10) dB whatever the element values, so the
+// files are checked against the physics, not against the program's numbers.
+double butterworthDb(double omega) {
+  return -10.0 * std::log10(1.0 + std::pow(omega, 10.0));
+}
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kOmegas[] = {0.1, 0.5, 0.9, 1.0, 1.2, 2.0};
+
+// A Touchstone or MMICAD file read back into its ladder filters as designed.
+void expectButterworthLadder(const std::string& text, CircuitFormat format) {
+  const testing::ReadCircuit read = testing::readCircuitFile(text, format);
+  ASSERT_EQ(read.error, "");
+  EXPECT_EQ(read.ladder.size(), 5u);
+  for (double omega : kOmegas) {
+    EXPECT_NEAR(transducerGainDb(read.ladder, read.rSource, read.rLoad, omega),
+                butterworthDb(omega), 0.01)
+        << omega;
+  }
+}
+
+// The PSPICE file through ngspice: its output voltage is normalized to 0 dB
+// in the passband, so it shows the same gain.
+void expectButterworthInNgspice(const fs::path& file) {
+  if (!testing::ngspiceAvailable()) {
+    GTEST_SKIP() << "ngspice is not installed: the PSPICE file is not run";
+  }
+  std::vector<double> hertz;
+  for (double omega : kOmegas) hertz.push_back(omega / kTwoPi);
+  const testing::SpiceRun run = testing::runNgspice(file, 3, hertz);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_TRUE(run.problems.empty()) << run.output;
+  ASSERT_EQ(run.points.size(), hertz.size()) << run.output;
+  for (std::size_t k = 0; k < hertz.size(); ++k) {
+    EXPECT_NEAR(run.points[k].vdb, butterworthDb(kOmegas[k]), 0.01)
+        << kOmegas[k];
+  }
+}
 
 const std::string kKorvel = KORVEL_BINARY;
 
@@ -76,16 +121,17 @@ TEST_F(KorvelWritesFiles, APrototypeInEachFormat) {
     const char* shownName;
     const char* fileName;
     const char* firstLine;
+    int check;  // 0 Touchstone, 1 MMICAD, 2 PSPICE
   } formats[] = {
       {"t", "Please enter the name of the TOUCHSTONE output file:",
        "PROTO.CKT   ", "PROTO.CKT",
-       "!============= KORVEL FILTER SYNTHESIS PROGRAM ====== V 2.0 ===="},
+       "!============= KORVEL FILTER SYNTHESIS PROGRAM ====== V 2.0 ====", 0},
       {"M", "Please enter the name of the MMICAD output file:", "PROTO.CKT   ",
        "PROTO.CKT",
-       "!============= KORVEL FILTER SYNTHESIS PROGRAM ====== V 2.0 ===="},
+       "!============= KORVEL FILTER SYNTHESIS PROGRAM ====== V 2.0 ====", 1},
       {"p", "Please enter the name of the PSPICE output file:", "PROTO.CIR  ",
        "PROTO.CIR",
-       "============KORVEL FILTER SYNTHESIS PROGRAM ======= V 2.0 ======"},
+       "============KORVEL FILTER SYNTHESIS PROGRAM ======= V 2.0 ======", 2},
   };
   bool first = true;
   for (const Format& f : formats) {
@@ -112,6 +158,11 @@ TEST_F(KorvelWritesFiles, APrototypeInEachFormat) {
               std::string::npos)
         << f.fileName;
     EXPECT_TRUE(text.ends_with("\r\n")) << f.fileName;
+    // The same file name serves both .CKT formats: each is checked before
+    // the next one replaces it.
+    if (f.check == 0) expectButterworthLadder(text, CircuitFormat::touchstone);
+    if (f.check == 1) expectButterworthLadder(text, CircuitFormat::mmicad);
+    if (f.check == 2) expectButterworthInNgspice(path);
   }
 
   pane.sendText("q");

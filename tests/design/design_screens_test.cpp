@@ -869,7 +869,7 @@ TEST_F(DesignScreensTest, TwentyElementsTableRows) {
 TEST_F(DesignScreensTest, LabelsOfEveryResponse) {
   struct Case {
     const char* label;
-    const char* keys;  // after the parameters 100, 50 and 3
+    const char* typed;  // after the parameters 100, 50 and 3; \r is Enter
     const char* note;
     const char* cutoff;
     const char* lower;
@@ -904,14 +904,7 @@ TEST_F(DesignScreensTest, LabelsOfEveryResponse) {
     fresh.press({keys::del, keys::del, keys::insert});
     fresh.type("3");
     fresh.press(keys::enter);
-    for (const char* k = c.keys; *k != 0; ++k) {
-      if (*k == '\\') {
-        fresh.press(keys::enter);
-        ++k;  // the 'r' of "\r"
-      } else {
-        fresh.type(std::string(1, *k));
-      }
-    }
+    fresh.type(c.typed);
     designPrototype(s);
     EXPECT_EQ(fresh.pendingKeys(), 0u) << c.label;
     const FilterDesign& d = s.design;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/memory_file_system.h"
 #include "support/scripted_console.h"
@@ -73,6 +76,106 @@ TEST_F(MainMenuTest, EscapeAndUnknownKeysBeepAndStay) {
   EXPECT_EQ(console.bellCount(), 3);
 }
 
+// The menu the main loop shows, as the program defines it: every label, hot
+// key and hot-key position, and the colours taken from the session's.
+TEST(MainMenuDefinitionTest, ItemsHotKeysAndPositions) {
+  ScreenColors colors;
+  colors.boxForeground = 9;
+  colors.background = 6;
+  colors.textForeground = 14;
+  colors.highlightBackground = 2;
+  const MenuDef menu = mainMenu(colors);
+  EXPECT_EQ(menu.title, "Filter Transformations");
+  EXPECT_EQ(menu.itemCount, 5);
+  EXPECT_EQ(menu.top, 8);
+  EXPECT_EQ(menu.left, 20);
+  EXPECT_EQ(menu.right, 54);
+  EXPECT_EQ(menu.foreground, 14);
+  EXPECT_EQ(menu.background, 6);
+  EXPECT_EQ(menu.highlightForeground, 14);
+  EXPECT_EQ(menu.highlightBackground, 2);
+
+  struct Case {
+    const char* text;
+    const char* hotKey;
+    int hotKeyPosition;
+  } cases[] = {
+      {"", "", 0},  // slot 0 is never used
+      {"Low Pass to Low Pass", "L", 1},
+      {"Low Pass to High Pass", "H", 13},
+      {"Low Pass to Band Pass", "B", 13},
+      {"Start a New Low Pass Prototype", "N", 9},
+      {"Quit", "Q", 1},
+  };
+  const MenuItems items = mainMenuItems();
+  ASSERT_EQ(items.size(), std::size(cases));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].text, cases[i].text) << "slot " << i;
+    EXPECT_EQ(items[i].hotKey, cases[i].hotKey) << "slot " << i;
+    EXPECT_EQ(items[i].hotKeyPosition, cases[i].hotKeyPosition) << "slot " << i;
+    // The position names the hot key's own letter in the label.
+    if (i > 0) {
+      EXPECT_EQ(items[i].text.substr(
+                    static_cast<std::size_t>(items[i].hotKeyPosition - 1), 1),
+                items[i].hotKey)
+          << "slot " << i;
+    }
+  }
+}
+
+// Each item of the real menu on the screen, chosen by its hot key typed in
+// lower case: the key comes back and its own row is highlighted.
+TEST(MainMenuDefinitionTest, EachHotKeyChoosesItsOwnRow) {
+  struct Case {
+    char typed;
+    const char* chosen;
+    int row;
+    const char* label;
+  } cases[] = {
+      {'l', "L", 13, "Low Pass to Low Pass"},
+      {'h', "H", 14, "Low Pass to High Pass"},
+      {'b', "B", 15, "Low Pass to Band Pass"},
+      {'n', "N", 16, "Start a New Low Pass Prototype"},
+      {'q', "Q", 17, "Quit"},
+  };
+  const ScreenColors colors;
+  for (const Case& c : cases) {
+    ScriptedConsole console;
+    console.press(Key::plain(static_cast<std::uint8_t>(c.typed)));
+    drawMenu(console, mainMenu(colors), mainMenuItems());
+    std::string choice = "N";
+    selectMenuItem(console, mainMenu(colors), mainMenuItems(), choice);
+    EXPECT_EQ(choice, c.chosen) << c.typed;
+    EXPECT_EQ(console.bellCount(), 0) << c.typed;
+    const std::string label = c.label;
+    EXPECT_EQ(console.text(c.row, 23, 22 + static_cast<int>(label.size())),
+              label)
+        << c.typed;
+    // Only the chosen row is highlighted, over its label.
+    for (int row = 13; row <= 17; ++row) {
+      EXPECT_EQ(console.screen().at(row, 23).background, row == c.row ? 1 : 5)
+          << c.typed << " row " << row;
+    }
+  }
+}
+
+TEST_F(MainMenuTest, NewPrototypeRunsADesignAndComesBackOnNewPrototype) {
+  console.press(Key::plain('n'));
+  // The design from the texts as they stand: 50, 50 and 5 poles,
+  // Butterworth, a shunt capacitor first, then the table.
+  console.press({keys::enter, keys::enter, keys::enter, Key::plain('b'),
+                 Key::plain('p'), Key::plain('x')});
+  console.allowEndOfScript();
+  EXPECT_THROW(runMainMenu(session), testing::ScriptExhausted);
+  EXPECT_EQ(console.keysRead(), 7);
+  EXPECT_EQ(session.design.poleCount, 5);
+  EXPECT_EQ(session.design.responseName, "Butterworth ");
+  EXPECT_EQ(session.design.pairCount, 3);
+  // The menu again, on "Start a New Low Pass Prototype".
+  EXPECT_EQ(console.text(7, 28, 49), "Filter Transformations");
+  EXPECT_EQ(highlightedItem(), "Start a New Low Pass Prototype");
+}
+
 TEST(StartUpTest, WelcomeScreenWaitsForOneKeyThatIsNotPassedOn) {
   ScriptedConsole console;
   MemoryFileSystem files;
@@ -95,6 +198,59 @@ TEST(StartUpTest, WelcomeScreenWaitsForOneKeyThatIsNotPassedOn) {
   EXPECT_EQ(second.text(6, 25, 47), "INPUT FILTER PARAMETERS");
   EXPECT_EQ(second.text(11, 15, 55),
             "Please enter the SOURCE resistance:50    ");
+}
+
+// The start-up texts as the first design finds them: "50    ", "50    " and
+// "5 ". The cursor walks to one past each text's last character, which shows
+// its length, blanks included; in the pole-count field a third digit beeps,
+// because position 3 is past the end of "5 " but not the field's last cell.
+TEST(StartUpTest, EntryTextsStartWithTheirExactBlanks) {
+  class RecordingConsole : public ScriptedConsole {
+   public:
+    std::vector<Screen> screens;
+
+   protected:
+    Key readKey() override {
+      screens.push_back(screen());
+      return ScriptedConsole::readKey();
+    }
+  } console;
+  MemoryFileSystem files;
+  const std::vector<Key> walk(8, keys::right);
+  console.type(" ");  // the welcome screen
+  for (const Key& key : walk) console.press(key);
+  console.press(keys::enter);  // source, screens[9] before Enter
+  for (const Key& key : walk) console.press(key);
+  console.press(keys::enter);  // load, screens[18]
+  console.type("123");
+  for (const Key& key : walk) console.press(key);
+  console.press(keys::enter);  // poles "12", screens[30]
+  console.allowEndOfScript();
+  EXPECT_THROW(runProgram(console, files), testing::ScriptExhausted);
+  ASSERT_EQ(console.screens.size(), 32u);
+  EXPECT_EQ(console.bellCount(), 1);  // the 3
+
+  // The blinking cursor cell of each field after the walk.
+  auto cursorColumns = [](const Screen& screen) {
+    std::vector<int> columns;
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      if (screen.at(11, column).foreground >= 16) columns.push_back(column);
+    }
+    return columns;
+  };
+  const Screen& source = console.screens[9];
+  EXPECT_EQ(source.text(11, 15, 56),
+            "Please enter the SOURCE resistance:50     ");
+  EXPECT_EQ(cursorColumns(source), std::vector<int>{56});  // 50 + 6
+  const Screen& load = console.screens[18];
+  EXPECT_EQ(load.text(11, 15, 54), "Please enter the LOAD resistance:50     ");
+  EXPECT_EQ(cursorColumns(load), std::vector<int>{54});  // 48 + 6
+  const Screen& poles = console.screens[30];
+  EXPECT_EQ(poles.text(11, 15, 54), "Please enter the NUMBER OF POLES:12     ");
+  EXPECT_EQ(cursorColumns(poles), std::vector<int>{50});  // 48 + 2
+  // 12 poles accepted: the response menu follows.
+  EXPECT_EQ(console.screens[31].text(7, 18, 58),
+            "Please choose the desired filter response");
 }
 
 }  // namespace

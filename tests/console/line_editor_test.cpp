@@ -190,6 +190,8 @@ TEST_F(LineEditorTest, FieldAsShownAfterEachKindOfEdit) {
        51},
       {"Backspace at the end blanks the last character", "12345",
        repeated(keys::right, 5) + std::vector{keys::backspace}, "1234  ..", 54},
+      {"Backspace on the last character moves it left", "12345",
+       repeated(keys::right, 4) + std::vector{keys::backspace}, "1235  ..", 53},
       {"Delete moves the rest left and clears the last cell",
        "12345",
        {keys::right, keys::del},

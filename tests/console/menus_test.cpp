@@ -265,6 +265,77 @@ TEST_F(MenusTest, SlotsBeyondItemCountAreNeitherDrawnNorChosen) {
   EXPECT_EQ(console_.text(15, 20, 25), testing::cp437("└─────"));
 }
 
+// Slot 0 and the slot beyond itemCount hold items here, hot keys and all:
+// neither the arrows nor a hot key ever reach them.
+TEST_F(MenusTest, ArrowsStayWithinItemsOneToItemCount) {
+  const MenuItem zero{"Zero", "Z", 1};
+  const MenuItem beyond{"Charlie", "C", 1};
+  const MenuItem empty{};
+  const MenuItems full = {zero, {"Alpha", "A", 1}, {"Bravo", "B", 1}, beyond};
+  struct Case {
+    const char* label;
+    MenuItems items;
+    std::string choice;
+    std::vector<Key> keys;
+    std::string chosen;
+    int bells;
+  } cases[] = {
+      {"Up from the first wraps to item n",
+       full,
+       "A",
+       {keys::up, keys::enter},
+       "B",
+       0},
+      {"Down from item n wraps to the first",
+       full,
+       "",
+       {keys::down, keys::enter},
+       "A",
+       0},
+      {"Down twice from item n",
+       full,
+       "",
+       {keys::down, keys::down, keys::enter},
+       "B",
+       0},
+      {"hot keys of slot 0 and beyond choose nothing",
+       full,
+       "A",
+       {Key::plain('z'), Key::plain('c'), keys::enter},
+       "A",
+       2},
+      // An empty item 1 stops the walk up; Enter there chooses nothing.
+      {"Up stops on an empty item 1, not slot 0",
+       {zero, empty, {"Bravo", "B", 1}, beyond},
+       "",
+       {keys::up, keys::enter, keys::down, keys::enter},
+       "B",
+       0},
+      // An empty item n stops the walk down.
+      {"Down stops on an empty item n, not beyond",
+       {zero, {"Alpha", "A", 1}, empty, beyond},
+       "A",
+       {keys::down, keys::enter, keys::up, keys::enter},
+       "A",
+       0},
+  };
+  for (const Case& c : cases) {
+    ScriptedConsole console;
+    fillScreen(console, '.', 7, 2);
+    for (const Key& key : c.keys) console.press(key);
+    const MenuDef menu = smallMenu(2);
+    drawMenu(console, menu, c.items);
+    std::string choice = c.choice;
+    selectMenuItem(console, menu, c.items, choice);
+    EXPECT_EQ(choice, c.chosen) << c.label;
+    EXPECT_EQ(console.bellCount(), c.bells) << c.label;
+    EXPECT_EQ(console.pendingKeys(), 0u) << c.label;
+    // Nothing was written over the box's borders: rows 12 and 15.
+    EXPECT_EQ(console.text(12, 20, 25), testing::cp437("┌─────")) << c.label;
+    EXPECT_EQ(console.text(15, 20, 25), testing::cp437("└─────")) << c.label;
+  }
+}
+
 TEST_F(MenusTest, BlankTitleDrawsNoTitleBox) {
   MenuDef menu = smallMenu(2);
   menu.title = "      ";

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "console/screen_rows.h"
 #include "console/windows.h"
 #include "design/prototypes.h"
+#include "support/ladder_response.h"
 #include "support/memory_file_system.h"
 #include "support/scripted_console.h"
 
@@ -749,6 +751,15 @@ TEST_F(DesignScreensTest, FifteenElementsOnOnePage) {
 }
 
 TEST_F(DesignScreensTest, SixteenToTwentyElementsOnTwoPages) {
+  // The two nodes of elements 1..20 of a ladder that starts with a series
+  // inductor: a series element joins a node to the next, a shunt element
+  // goes from the last node reached to ground.
+  const int kSeriesFirstNodes[21][2] = {
+      {0, 0},                                                       // unused
+      {1, 2}, {2, 0}, {2, 3},  {3, 0},  {3, 4},   {4, 0},  {4, 5},  // 1..7
+      {5, 0}, {5, 6}, {6, 0},  {6, 7},  {7, 0},   {7, 8},  {8, 0},  // 8..14
+      {8, 9}, {9, 0}, {9, 10}, {10, 0}, {10, 11}, {11, 0},          // 15..20
+  };
   // The frame's own rows 2 and 23 as drawn on an empty screen.
   // The leading-element menu cleared the screen to magenta before.
   ScriptedConsole reference;
@@ -779,15 +790,12 @@ TEST_F(DesignScreensTest, SixteenToTwentyElementsOnTwoPages) {
     ASSERT_EQ(rows.size(), firstRows) << n;
     for (const std::string& row : elementRows(pages[1])) rows.push_back(row);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(n)) << n;
-    const LadderNodes nodes =
-        ladderNodes(kSeriesInductorFirst, static_cast<float>(n));
     for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
       const bool series = i % 2 == 1;
       const std::string expected =
           std::string(series ? "IND" : "CAP") + " " +
-          std::to_string(static_cast<int>(nodes.firstNode[i])) + "  " +
-          std::to_string(static_cast<int>(nodes.secondNode[i])) +
-          (series ? " L=" : " C=");
+          std::to_string(kSeriesFirstNodes[i][0]) + "  " +
+          std::to_string(kSeriesFirstNodes[i][1]) + (series ? " L=" : " C=");
       EXPECT_EQ(rows[i - 1].substr(0, expected.size()), expected)
           << "N=" << n << " element " << i;
     }
@@ -811,7 +819,9 @@ TEST_F(DesignScreensTest, SixteenToTwentyElementsOnTwoPages) {
       }
     }
     EXPECT_EQ(s.circuit.firstNode[static_cast<std::size_t>(n)],
-              nodes.firstNode[static_cast<std::size_t>(n)]);
+              kSeriesFirstNodes[static_cast<std::size_t>(n)][0]);
+    EXPECT_EQ(s.circuit.secondNode[static_cast<std::size_t>(n)],
+              kSeriesFirstNodes[static_cast<std::size_t>(n)][1]);
   }
 }
 
@@ -852,6 +862,173 @@ TEST_F(DesignScreensTest, TwentyElementsTableRows) {
   EXPECT_EQ(elementRows(pages[1]).back(), "IND 10  11 L=     0.1569");
   EXPECT_EQ(pages[1].text(17, 15, 47), "The Normalized Load Resistance= 1");
   EXPECT_EQ(session.circuit.secondNode[20], 11);
+}
+
+// The five labels each response leaves for the later prompts and file
+// headers, set by the design that runs.
+TEST_F(DesignScreensTest, LabelsOfEveryResponse) {
+  struct Case {
+    const char* label;
+    const char* typed;  // after the parameters 100, 50 and 3; \r is Enter
+    const char* note;
+    const char* cutoff;
+    const char* lower;
+    const char* upper;
+    const char* response;
+  } cases[] = {
+      {"Butterworth", "bx", "Normalized 3 dB cutoff frequency Wc=1, fc=1/2/PI",
+       "3 dB cut off frequency", "Lower 3 dB frequency", "Upper 3 dB frequency",
+       "Butterworth "},
+      {"Chebyshev, ripple band edge", "c\rrx",
+       "Normalized ripple band edge frequency Wc=1, fc=1/2/PI",
+       "Ripple band edge frequency", "Lower ripple band edge frequency",
+       "Upper ripple band edge frequency", "Chebyshev "},
+      {"Chebyshev, 3 dB point", "c\r3x", "Normalized 3 dB frequency Wc=1",
+       "3 dB frequency", "Lower 3 dB frequency", "Upper 3 dB frequency",
+       "Chebyshev "},
+      {"typed in", "e1\r2\r1\rx",
+       "Normalized 3dB cutoff frequency Wc=1, fc=1/2/PI",
+       "3 dB cut off frequency", "Lower 3dB frequency", "Upper 3dB frequency",
+       " USER DEFINED "},
+  };
+  for (const auto& c : cases) {
+    RecordingConsole fresh;
+    Session s{fresh,          files,           ScreenColors{},
+              FilterDesign{}, CircuitRecord{}, {}};
+    for (const char* text : {"100", "50"}) {
+      for (int i = 0; i < 6; ++i) fresh.press(keys::del);
+      fresh.press(keys::insert);
+      fresh.type(text);
+      fresh.press(keys::enter);
+    }
+    fresh.press({keys::del, keys::del, keys::insert});
+    fresh.type("3");
+    fresh.press(keys::enter);
+    fresh.type(c.typed);
+    designPrototype(s);
+    EXPECT_EQ(fresh.pendingKeys(), 0u) << c.label;
+    const FilterDesign& d = s.design;
+    EXPECT_EQ(d.normalizedFrequencyNote, c.note) << c.label;
+    EXPECT_EQ(d.cutoffLabel, c.cutoff) << c.label;
+    EXPECT_EQ(d.lowerEdgeLabel, c.lower) << c.label;
+    EXPECT_EQ(d.upperEdgeLabel, c.upper) << c.label;
+    EXPECT_EQ(d.responseName, c.response) << c.label;
+  }
+}
+
+// One run, three designs on the same state: a Butterworth design with
+// unequal terminations, whose values come out reversed, then a Chebyshev and
+// a typed-in design, neither of which is reversed. Each leaves its own
+// leading element and labels.
+TEST_F(DesignScreensTest, NothingOfOneDesignCarriesIntoTheNext) {
+  std::vector<FilterDesign> handedOver;
+  session.showOutputMenu = [&handedOver](Session& s) {
+    handedOver.push_back(s.design);
+  };
+  parameters("100", "50", "3");
+  key('b');
+  key('x');
+  // The same texts again: 100, 50, 3.
+  enter();
+  enter();
+  enter();
+  key('c');
+  enter();  // ripple "0.1    "
+  key('r');
+  key('x');
+  enter();
+  enter();
+  enter();
+  key('e');
+  for (const char* value : {"1", "2", "3"}) {
+    console.type(value);
+    enter();
+  }
+  key('x');
+  for (int design = 0; design < 3; ++design) designPrototype(session);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+
+  const auto pages = tablePages();
+  ASSERT_EQ(pages.size(), 3u);
+  ASSERT_EQ(handedOver.size(), 3u);
+  EXPECT_EQ(elementRows(pages[0]),
+            (std::vector<std::string>{"IND 1  2 L=     0.5905",
+                                      "CAP 2  0 C=     1.5578",
+                                      "IND 2  3 L=     1.6306"}));
+  EXPECT_EQ(handedOver[0].reverseOrder, 1);
+
+  EXPECT_EQ(elementRows(pages[1]),
+            (std::vector<std::string>{"CAP 1  0 C=     2.2746",
+                                      "IND 1  2 L=     0.6035",
+                                      "CAP 2  0 C=     1.3341"}));
+  EXPECT_EQ(handedOver[1].reverseOrder, 0);
+  EXPECT_EQ(handedOver[1].leadingElement, kShuntCapacitorFirst);
+  EXPECT_EQ(handedOver[1].responseName, "Chebyshev ");
+  EXPECT_EQ(handedOver[1].cutoffLabel, "Ripple band edge frequency");
+  // In source-to-load order the ladder has the equal ripple it was designed
+  // for: 0.1 dB below the level at DC at the band edge, 1 rad/s.
+  const auto ladder =
+      testing::lowpassLadder(handedOver[1].prototypeValues, 3, false);
+  EXPECT_NEAR(testing::transducerGainDb(ladder, 1, 0.5, 1.0) -
+                  testing::transducerGainDb(ladder, 1, 0.5, 1e-9),
+              -0.1, 1e-3);
+
+  EXPECT_EQ(elementRows(pages[2]),
+            (std::vector<std::string>{"CAP 1  0 C=     1.0000",
+                                      "IND 1  2 L=     2.0000",
+                                      "CAP 2  0 C=     3.0000"}));
+  EXPECT_EQ(session.design.reverseOrder, 0);
+  EXPECT_EQ(session.design.leadingElement, kShuntCapacitorFirst);
+  EXPECT_EQ(session.design.responseName, " USER DEFINED ");
+  EXPECT_EQ(session.design.lowerEdgeLabel, "Lower 3dB frequency");
+}
+
+// The typed-in entry starts on a cleared screen: every cell outside the
+// frame is a blank on magenta, whatever was there before.
+TEST_F(DesignScreensTest, TypedInEntryClearsTheWholeScreenToMagenta) {
+  testing::fillScreen(console, '.', 7, 2);
+  parameters("100", "50", "2");
+  key('e');
+  console.allowEndOfScript();
+  EXPECT_THROW(designPrototype(session), testing::ScriptExhausted);
+  ASSERT_EQ(console.text(16, 28, 34), "G( 1 )=");
+  for (int row : {1, 24, 25}) {
+    EXPECT_EQ(console.text(row), std::string(80, ' ')) << "row " << row;
+    EXPECT_EQ(console.backgrounds(row), std::string(80, '5')) << "row " << row;
+  }
+  for (int row = 2; row <= 23; ++row) {
+    EXPECT_EQ(console.text(row, 1, 2) + console.text(row, 78, 80), "     ")
+        << "row " << row;
+    EXPECT_EQ(console.backgrounds(row, 1, 2) + console.backgrounds(row, 78, 80),
+              "55555")
+        << "row " << row;
+  }
+}
+
+// The sweep handed over with the prototype stands for 0.01 to 2.5 rad/s in
+// steps of 0.05 rad/s, and its close look ends on the cut-off: a Butterworth
+// prototype is 3 dB down at detailStop.
+TEST_F(DesignScreensTest, PrototypeSweepInRadiansPerSecond) {
+  enter();
+  enter();
+  enter();
+  key('b');
+  key('s');
+  key('x');
+  designPrototype(session);
+  // Within a part in a million: the hertz values are singles.
+  const double twoPi = 2 * 3.14159265358979;
+  EXPECT_NEAR(handedOff.sweepStart * twoPi, 0.01, 0.01e-6);
+  EXPECT_NEAR(handedOff.sweepStop * twoPi, 2.5, 2.5e-6);
+  EXPECT_NEAR(handedOff.sweepStep * twoPi, 0.05, 0.05e-6);
+  EXPECT_EQ(handedOff.detailStart, handedOff.sweepStart);
+  EXPECT_NEAR(handedOff.detailStop * twoPi, 1.0, 1e-6);
+  const auto ladder =
+      testing::lowpassLadder(session.design.prototypeValues, 5, true);
+  EXPECT_NEAR(testing::transducerGainDb(ladder, handedOff.sourceResistance,
+                                        handedOff.loadResistance,
+                                        handedOff.detailStop * twoPi),
+              -3.0103, 1e-3);
 }
 
 }  // namespace

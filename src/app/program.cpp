@@ -6,6 +6,7 @@
 #include "console/welcome_screen.h"
 #include "console/windows.h"
 #include "design/design_screens.h"
+#include "transform/transform_screens.h"
 
 namespace korvel {
 
@@ -44,10 +45,15 @@ void runMainMenu(Session& session) {
     drawMenu(console, menu, items);
     selectMenuItem(console, menu, items, menuChoice);
     drawStandardFrame(console);
-    if (menuChoice == "N") {
+    if (menuChoice == "L") {
+      runLowpassTransform(session);
+    } else if (menuChoice == "H") {
+      runHighpassTransform(session);
+    } else if (menuChoice == "B") {
+      runBandpassTransform(session);
+    } else if (menuChoice == "N") {
       designPrototype(session);
     }
-    // "L", "H" and "B" come back here until the transformations exist.
   }
 }
 

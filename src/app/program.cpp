@@ -7,6 +7,7 @@
 #include "console/windows.h"
 #include "design/design_screens.h"
 #include "output/output_menu.h"
+#include "transform/transform_screens.h"
 
 namespace korvel {
 
@@ -45,10 +46,15 @@ void runMainMenu(Session& session) {
     drawMenu(console, menu, items);
     selectMenuItem(console, menu, items, menuChoice);
     drawStandardFrame(console);
-    if (menuChoice == "N") {
+    if (menuChoice == "L") {
+      runLowpassTransform(session);
+    } else if (menuChoice == "H") {
+      runHighpassTransform(session);
+    } else if (menuChoice == "B") {
+      runBandpassTransform(session);
+    } else if (menuChoice == "N") {
       designPrototype(session);
     }
-    // "L", "H" and "B" come back here until the transformations exist.
   }
 }
 

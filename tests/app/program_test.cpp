@@ -57,16 +57,59 @@ TEST_F(MainMenuTest, QuitsOnEitherCaseOfQAndOnEnterOverQuit) {
   }
 }
 
+// A finished prototype for the transformations: N = 3, 50 ohms.
+FilterDesign threePoleDesign() {
+  FilterDesign design;
+  design.rSource = 50;
+  design.rLoad = 50;
+  design.poleCount = 3;
+  design.normalizedLoad = 1;
+  design.pairCount = 2;
+  design.leadingElement = 1;
+  design.prototypeValues[1] = 1;
+  design.prototypeValues[2] = 2;
+  design.prototypeValues[3] = 1;
+  design.cutoffLabel = "3 dB cut off frequency";
+  design.lowerEdgeLabel = "Lower 3 dB frequency";
+  design.upperEdgeLabel = "Upper 3 dB frequency";
+  return design;
+}
+
 TEST_F(MainMenuTest, EveryShowingOpensOnNewPrototype) {
-  // "B" returns to the menu (the transformation is not wired in yet); the
-  // menu then highlights "Start a New Low Pass Prototype" again.
-  console.press({Key::plain('b')});
+  // "B" runs the bandpass on the default edges; the menu then highlights
+  // "Start a New Low Pass Prototype" again.
+  session.design = threePoleDesign();
+  console.press({Key::plain('b'), keys::enter, keys::enter, Key::plain('x')});
   console.allowEndOfScript();
   EXPECT_THROW(runMainMenu(session), testing::ScriptExhausted);
+  EXPECT_EQ(session.circuit.circuitKind, 4);
   EXPECT_EQ(highlightedItem(), "Start a New Low Pass Prototype");
   EXPECT_EQ(console.text(7, 28, 49), "Filter Transformations");
   EXPECT_EQ(console.text(13, 23, 42), "Low Pass to Low Pass");
   EXPECT_EQ(console.text(17, 23, 26), "Quit");
+}
+
+TEST_F(MainMenuTest, HotKeysRunTheirTransformations) {
+  struct Case {
+    char key;
+    int entries;
+    float kind;
+  } cases[] = {{'l', 1, 2}, {'H', 1, 3}, {'b', 2, 4}};
+  for (const auto& c : cases) {
+    ScriptedConsole fresh;
+    Session s{fresh,          files,           ScreenColors{},
+              FilterDesign{}, CircuitRecord{}, {}};
+    s.design = threePoleDesign();
+    int outputMenuCalls = 0;
+    s.showOutputMenu = [&](Session&) { ++outputMenuCalls; };
+    fresh.press(Key::plain(static_cast<std::uint8_t>(c.key)));
+    for (int i = 0; i < c.entries; ++i) fresh.press(keys::enter);
+    fresh.press({Key::plain('x'), Key::plain('q')});
+    runMainMenu(s);
+    EXPECT_EQ(fresh.pendingKeys(), 0u) << c.key;
+    EXPECT_EQ(s.circuit.circuitKind, c.kind) << c.key;
+    EXPECT_EQ(outputMenuCalls, 1) << c.key;
+  }
 }
 
 TEST_F(MainMenuTest, EscapeAndUnknownKeysBeepAndStay) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/tmux_driver.h"
@@ -290,6 +291,129 @@ TEST_F(KorvelInShortTerminal, EveryScreenShowsAllItsTextsInTwentyFourRows) {
   EXPECT_EQ(shortPane.waitForExit(), 0);
   EXPECT_EQ(shortPane.programStderr(), "");
   EXPECT_EQ(restoreProblems(shortPane), "");
+}
+
+// The whole of row 25 is the cleared screen's magenta, blank.
+bool row25IsBackground(const ShownScreen& s) {
+  if (s.height() < 25) return false;
+  for (int column = 1; column <= 80; ++column) {
+    const ShownCell& cell = s.at(25, column);
+    if (cell.character != U' ' || cell.background != kMagenta) return false;
+  }
+  return true;
+}
+
+bool sourcePromptShows(const ShownScreen& s, std::string_view field) {
+  return s.hasText(
+             11, 15,
+             "Please enter the SOURCE resistance:" + std::string(field)) &&
+         s.hasText(2, 12, kTitleLine.text) && s.hasText(22, 66, "<INS>=OFF") &&
+         s.hasText(23, 3, "└────");
+}
+
+constexpr int kBlue = 4;  // the editing cursor's cell
+constexpr int kFieldColumn = 50;
+
+TEST_F(KorvelInShortTerminal, GrowingAndShrinkingKeepsTheFieldAndEveryKey) {
+  TmuxPane pane({kKorvel}, {.width = 80, .height = 24});
+  ASSERT_TRUE(pane.waitForText(16, 3, " Welcome to KORVEL"))
+      << pane.capture().dump();
+  pane.sendKey("Space");
+  pane.sendText("7");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return sourcePromptShows(s, "70    ");
+  })) << pane.capture().dump();
+
+  // One row more, and a key right behind the resize: the same screen, now
+  // with its row 25, and the key in the field.
+  pane.resize(80, 25);
+  pane.sendText("5");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.height() == 25 && sourcePromptShows(s, "75    ") &&
+           row25IsBackground(s);
+  })) << pane.capture().dump();
+  {
+    const ShownScreen s = pane.capture();
+    EXPECT_EQ(s.at(11, kFieldColumn + 2).background, kBlue);
+    EXPECT_EQ(s.at(11, kFieldColumn + 1).background, kMagenta);
+    EXPECT_EQ(s.at(24, 1).background, kMagenta);
+  }
+
+  // Back to 24 rows, again with a key right behind.
+  pane.resize(80, 24);
+  pane.sendText("0");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.height() == 24 && sourcePromptShows(s, "750   ");
+  })) << pane.capture().dump();
+  EXPECT_EQ(pane.capture().at(11, kFieldColumn + 3).background, kBlue);
+
+  // The entry goes on: 750 ohms into 50 ohms, three poles, Butterworth.
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitForText(11, 15, "Please enter the LOAD resistance:"))
+      << pane.capture().dump();
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitForText(11, 15, "Please enter the NUMBER OF POLES:"))
+      << pane.capture().dump();
+  pane.sendText("3");
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitForText(13, 23, "Butterworth Response"))
+      << pane.capture().dump();
+  pane.sendKey("Enter");
+  ASSERT_TRUE(
+      pane.waitForText(10, 15, "The Normalized Load Resistance= 6.666667E-02"))
+      << pane.capture().dump();
+}
+
+TEST_F(KorvelInShortTerminal, BelowEightyByTwentyFourItWaitsForMore) {
+  TmuxPane pane({kKorvel}, {.width = 80, .height = 23});
+  ASSERT_TRUE(pane.waitForText(
+      1, 1, "Please enlarge the window to 80 x 24 (now 80 x 23)"))
+      << pane.capture().dump();
+  pane.resize(79, 24);
+  ASSERT_TRUE(pane.waitForText(
+      1, 1, "Please enlarge the window to 80 x 24 (now 79 x 24)"))
+      << pane.capture().dump();
+
+  // Large enough: the welcome screen, whole, and the program goes on.
+  pane.resize(80, 24);
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.hasText(16, 3, " Welcome to KORVEL") &&
+           s.hasText(21, 3, " your favorite circuit simulator.") &&
+           s.hasText(22, 76, "─┘") && s.hasText(3, 74, "TM");
+  })) << pane.capture().dump();
+  pane.sendKey("Space");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return sourcePromptShows(s, "50    ");
+  })) << pane.capture().dump();
+
+  // Too small in the middle of a field: the request, keys typed blind are
+  // dropped, and the field is back as it was once the window is larger.
+  pane.sendText("6");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return sourcePromptShows(s, "60    ");
+  })) << pane.capture().dump();
+  pane.resize(80, 23);
+  ASSERT_TRUE(pane.waitForText(
+      1, 1, "Please enlarge the window to 80 x 24 (now 80 x 23)"))
+      << pane.capture().dump();
+  // The key goes before the next change of size, so it is read while the
+  // window is still too small, whichever of the two the program sees first.
+  pane.sendText("9");
+  pane.resize(79, 23);
+  ASSERT_TRUE(pane.waitForText(
+      1, 1, "Please enlarge the window to 80 x 24 (now 79 x 23)"))
+      << pane.capture().dump();
+  pane.resize(80, 24);
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return sourcePromptShows(s, "60    ");
+  })) << pane.capture().dump();
+  pane.sendText("2");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return sourcePromptShows(s, "62    ");
+  })) << pane.capture().dump();
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitForText(11, 15, "Please enter the LOAD resistance:"))
+      << pane.capture().dump();
 }
 
 }  // namespace

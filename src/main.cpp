@@ -19,8 +19,10 @@ constexpr const char* kHelp =
     "transformations. It writes TOUCHSTONE, MMICAD and PSPICE circuit files\n"
     "into the current folder.\n"
     "\n"
-    "It runs full screen in a terminal of at least 80 x 25 characters and is\n"
-    "driven from the keyboard; choose Quit in the main menu to leave.\n"
+    "It runs full screen in a terminal of at least 80 x 24 characters and is\n"
+    "driven from the keyboard; choose Quit in the main menu to leave. Its\n"
+    "screen is 80 x 25, but row 25 carries only background, so 80 x 24 is\n"
+    "enough to see everything there is to read.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -286,6 +287,15 @@ std::optional<Key> altKeyFromCharacter(int code) {
   }
 }
 
+std::optional<std::string> enlargeRequest(int columns, int rows) {
+  if (columns >= kScreenColumns && rows >= kMinimumTerminalRows) {
+    return std::nullopt;
+  }
+  return "Please enlarge the window to " + std::to_string(kScreenColumns) +
+         " x " + std::to_string(kMinimumTerminalRows) + " (now " +
+         std::to_string(columns) + " x " + std::to_string(rows) + ")";
+}
+
 int terminalColor(int paletteColor) {
   static constexpr int kBase[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kBase[paletteColor & 7] + (paletteColor & 8);
@@ -463,28 +473,28 @@ struct TerminalConsole::Terminal {
   }
 
   // Shows the grid, or the request to enlarge a terminal that is too small
-  // for it, and sends what changed.
+  // for it, and sends what changed. A terminal one row short shows the
+  // grid's rows 1 to 24.
   void present(const Screen& grid, int cursorRow, int cursorColumn) {
     const int rows = getmaxy(stdscr);
     const int columns = getmaxx(stdscr);
-    const bool small = rows < kScreenRows || columns < kScreenColumns;
+    const std::optional<std::string> request = enlargeRequest(columns, rows);
+    const bool small = request.has_value();
     if (small) {
       if (!tooSmall || rows != shownRows || columns != shownColumns) {
         werase(stdscr);
-        const std::string request =
-            "Please enlarge the window to " + std::to_string(kScreenColumns) +
-            " x " + std::to_string(kScreenRows) + " (now " +
-            std::to_string(columns) + " x " + std::to_string(rows) + ")";
-        mvwaddnstr(stdscr, 0, 0, request.c_str(), columns);
+        mvwaddnstr(stdscr, 0, 0, request->c_str(), columns);
       }
     } else {
       if (tooSmall) werase(stdscr);
-      for (int row = 1; row <= kScreenRows; ++row) {
+      const int lastRow = std::min(rows, kScreenRows);
+      for (int row = 1; row <= lastRow; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
           drawCell(row, column, grid.at(row, column));
         }
       }
-      if (!cursorHidden && Screen::contains(cursorRow, cursorColumn)) {
+      if (!cursorHidden && Screen::contains(cursorRow, cursorColumn) &&
+          cursorRow <= lastRow) {
         wmove(stdscr, cursorRow - 1, cursorColumn - 1);
       }
     }

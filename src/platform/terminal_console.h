@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
 #include "platform/key.h"
+#include "platform/screen.h"
 
 namespace korvel {
 
@@ -52,6 +54,18 @@ std::optional<Key> modifiedKeyFromName(std::string_view name);
 //   'q' and 'Q' -> 0,16   '1' -> 0,120   '=' -> 0,131
 std::optional<Key> altKeyFromCharacter(int code);
 
+// The fewest terminal rows the screens need. The grid has 25, but no
+// screen puts anything to read on its last row: it only ever holds the
+// background and, below the largest boxes, their shadow. A terminal of
+// 24 rows shows rows 1 to 24 of the grid.
+inline constexpr int kMinimumTerminalRows = kScreenRows - 1;
+
+// The one-line request shown in a terminal of `columns` x `rows` too small
+// for the screens; nothing for one of 80 x 24 or more.
+//   80 x 23 -> "Please enlarge the window to 80 x 24 (now 80 x 23)"
+//   79 x 24 -> "Please enlarge the window to 80 x 24 (now 79 x 24)"
+std::optional<std::string> enlargeRequest(int columns, int rows);
+
 // How many colours the terminal shows.
 enum class ColorDepth {
   kMonochrome,  // no colours: attributes only
@@ -85,8 +99,9 @@ CellStyle styleForCell(int foreground, int background, ColorDepth depth);
 
 // The Console on a real terminal through ncursesw. The grid is shown
 // before each wait for a key; the hardware cursor is hidden, the grid sits
-// at the top left, and a terminal smaller than 80 x 25 shows a one-line
-// request to enlarge it until it is large enough. Waiting blocks without
+// at the top left (a terminal of 24 rows shows all but its last row), and
+// a terminal smaller than 80 x 24 shows a one-line request to enlarge it
+// until it is large enough. Waiting blocks without
 // polling. SIGINT, SIGTERM, SIGHUP and SIGQUIT make the wait throw
 // SignalReceived; the end of input makes it throw InputEnded.
 //

@@ -53,7 +53,9 @@ TEST(KorvelCommandLine, InformationalOptionsAndUsageErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("usage: korvel [--help | --version]\n"))
       << help.out;
-  EXPECT_NE(help.out.find("80 x 25"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("at least 80 x 24"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("row 25 carries only background"), std::string::npos)
+      << help.out;
   EXPECT_EQ(help.err, "");
 
   // Output that cannot be written is a failure, not a success.
@@ -183,7 +185,7 @@ TEST_F(KorvelInTerminal, TerminationSignalRestoresTheTerminal) {
 TEST_F(KorvelInTerminal, SmallWindowWaitsUntilItIsEnlarged) {
   TmuxPane pane({kKorvel}, {.width = 72, .height = 22});
   ASSERT_TRUE(pane.waitForText(
-      1, 1, "Please enlarge the window to 80 x 25 (now 72 x 22)"))
+      1, 1, "Please enlarge the window to 80 x 24 (now 72 x 22)"))
       << pane.capture().dump();
   pane.resize(80, 25);
   ASSERT_TRUE(pane.waitFor(welcomeShown)) << pane.capture().dump();

@@ -187,13 +187,13 @@ std::string outsideProblems(const ShownScreen& s) {
 TEST_F(TerminalBackend, SmallWindowAsksToEnlargeAndRedrawsWhenLarger) {
   TmuxPane pane(kProbe, {.width = 60, .height = 20});
   ASSERT_TRUE(pane.waitForText(
-      1, 1, "Please enlarge the window to 80 x 25 (now 60 x 20)"))
+      1, 1, "Please enlarge the window to 80 x 24 (now 60 x 20)"))
       << pane.capture().dump();
   // A key typed blind is dropped.
   pane.sendKey("Up");
   pane.resize(70, 25);
   EXPECT_TRUE(pane.waitForText(
-      1, 1, "Please enlarge the window to 80 x 25 (now 70 x 25)"))
+      1, 1, "Please enlarge the window to 80 x 24 (now 70 x 25)"))
       << pane.capture().dump();
 
   pane.resize(80, 25);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -74,6 +75,28 @@ TEST(StyleForCell, DistinctColoursStayDistinct) {
         EXPECT_LE(s.foreground, depth == ColorDepth::kEight ? 7 : 15);
       }
     }
+  }
+}
+
+TEST(EnlargeRequest, TwentyFourRowsOfEightyAreEnough) {
+  struct Case {
+    int columns;
+    int rows;
+    std::optional<std::string> expected;
+  } cases[] = {
+      // Large enough: the whole grid, or all of it but its last row.
+      {80, 25, std::nullopt},
+      {80, 24, std::nullopt},
+      {200, 60, std::nullopt},
+      // One row or one column short of that.
+      {80, 23, "Please enlarge the window to 80 x 24 (now 80 x 23)"},
+      {79, 24, "Please enlarge the window to 80 x 24 (now 79 x 24)"},
+      {79, 25, "Please enlarge the window to 80 x 24 (now 79 x 25)"},
+      {1, 1, "Please enlarge the window to 80 x 24 (now 1 x 1)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(enlargeRequest(c.columns, c.rows), c.expected)
+        << c.columns << " x " << c.rows;
   }
 }
 

@@ -290,6 +290,9 @@ std::vector<Step> latencySession(int repeats) {
       steps.push_back(s);
     }
   }
+  // A paste of ten thousand characters into the six-cell field, which
+  // keeps "50    " and beeps at the rest.
+  steps.push_back({"50" + std::string(10000, ' '), "paste", ""});
   for (int i = 0; i < 3; ++i) steps.push_back({kEnter, "screen", ""});
   for (int i = 0; i < repeats; ++i) {
     steps.push_back({kDown, "highlight", ""});
@@ -314,6 +317,7 @@ struct RunResult {
   std::map<std::string, std::vector<double>> bytesByKind;
   long long idleCpuNs = -1;
   long idleWakeups = -1;
+  double pasteMs = 0;
   std::map<std::string, std::string> firstUpdate;  // by kind
 };
 
@@ -353,7 +357,11 @@ RunResult runScript(const std::string& program, const std::string& term,
       break;
     }
     KeyResult r = sendKey(child, step.bytes);
-    if (step.kind != "screen") result.latencies.push_back(r.latencyMs);
+    if (step.kind == "paste") {
+      result.pasteMs = r.latencyMs;
+    } else if (step.kind != "screen") {
+      result.latencies.push_back(r.latencyMs);
+    }
     result.bytesByKind[step.kind].push_back(static_cast<double>(r.bytes));
     result.firstUpdate.try_emplace(step.kind, r.update);
     previous = std::move(r.update);
@@ -457,6 +465,10 @@ int main(int argc, char** argv) {
       std::printf("  a %s sends: %s\n", kind,
                   visible(session.firstUpdate.at(kind)).c_str());
     }
+    std::printf(
+        "a paste of 10002 characters into a six-cell field: %.1f ms to the "
+        "last bell and screen update (%.0f bytes)\n",
+        session.pasteMs, session.bytesByKind.at("paste").front());
     std::printf(
         "peak resident memory over the session: %ld KiB = %.2f MiB (target "
         "under 6 MiB)\n",

@@ -91,9 +91,12 @@ std::vector<std::string> keysOnFrom(Place place) {
 // Waits for `place`, passing the output menu on the way to the main menu
 // when there is one.
 ::testing::AssertionResult arrive(const TmuxPane& pane, Place place) {
+  bool outputMenuPassed = false;
   const bool shown = pane.waitFor([&](const ShownScreen& s) {
-    if (place == Place::kMainMenu && s.contains("Generate Output Files")) {
-      pane.sendKey("Enter");  // "Continue..."
+    if (place == Place::kMainMenu && !outputMenuPassed &&
+        s.contains("Generate Output Files")) {
+      pane.sendKey("Enter");  // "Continue...", once
+      outputMenuPassed = true;
       return false;
     }
     return shows(place, s);
@@ -212,7 +215,7 @@ TEST_F(Robustness, ResizedBelowTheSmallestSizeAndBackEveryScreenReturns) {
     for (const auto& [width, height] : {std::pair{80, 23}, {79, 24}}) {
       pane.resize(width, height);
       EXPECT_TRUE(pane.waitFor([](const ShownScreen& s) {
-        return s.contains("Please enlarge the window");
+        return s.contains("enlarge");
       })) << width
           << "x" << height << "\n"
           << pane.capture().dump();

@@ -385,6 +385,12 @@ void TmuxPane::sendKey(const std::string& key) const {
   tmux("send-keys " + shellQuote(key));
 }
 
+void TmuxPane::sendKeys(const std::vector<std::string>& keys) const {
+  std::string arguments = "send-keys";
+  for (const std::string& key : keys) arguments += " " + shellQuote(key);
+  tmux(arguments);
+}
+
 void TmuxPane::sendText(const std::string& text) const {
   tmux("send-keys -l " + shellQuote(text));
 }
@@ -395,6 +401,8 @@ void TmuxPane::resize(int width, int height) const {
 }
 
 void TmuxPane::killServer() const { tmux("kill-server"); }
+
+void TmuxPane::killPane() const { tmux("kill-pane"); }
 
 std::optional<std::string> TmuxPane::readFile(const std::string& name) const {
   std::ifstream in(folder_ + "/" + name, std::ios::binary);

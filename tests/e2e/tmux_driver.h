@@ -98,11 +98,15 @@ class TmuxPane {
 
   // Keys by tmux name ("Up", "F1", "C-c", "Enter").
   void sendKey(const std::string& key) const;
+  // Several keys by tmux name in one command, so that they arrive together.
+  void sendKeys(const std::vector<std::string>& keys) const;
   // Literal text.
   void sendText(const std::string& text) const;
   void resize(int width, int height) const;
   // Ends the tmux server: the pane's terminal hangs up.
   void killServer() const;
+  // Closes the pane, as a user closing the window does.
+  void killPane() const;
 
   // The program's pid, waited for.
   int programPid() const;

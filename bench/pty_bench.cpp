@@ -1,0 +1,485 @@
+// Measures KORVEL as a user's terminal sees it, through a pseudo-terminal
+// of 80 x 25:
+//   - the time from exec to the welcome screen drawn, beside a floor
+//     program that draws the same screen with plain ncursesw;
+//   - the time from a key to the end of the screen update it causes, over a
+//     scripted session, and the bytes sent for each kind of key;
+//   - the bytes of a whole typical run;
+//   - peak resident memory and CPU while idle at a prompt.
+//
+// A screen counts as drawn when the program has gone back to waiting for
+// the keyboard (blocked in read or poll on standard input, as
+// /proc/<pid>/syscall tells) with nothing left unread on the terminal; its
+// time is that of the last byte that arrived before.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kPatience{10};
+
+double milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+[[noreturn]] void fail(const std::string& why) {
+  throw std::runtime_error(why);
+}
+
+// A program on the slave side of a fresh pseudo-terminal.
+struct Child {
+  pid_t pid = -1;
+  int master = -1;
+  Clock::time_point started;
+  std::string output;  // every byte the program sent to the terminal
+  Clock::time_point lastByte;
+  bool hungUp = false;
+};
+
+Child spawn(const std::string& program, const std::string& term) {
+  Child child;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  child.started = Clock::now();
+  child.pid = forkpty(&child.master, nullptr, nullptr, &size);
+  if (child.pid < 0) fail("forkpty failed");
+  if (child.pid == 0) {
+    setenv("TERM", term.c_str(), 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  child.lastByte = child.started;
+  return child;
+}
+
+// Reads whatever the program sent within `wait`; false once the terminal
+// has hung up (the program closed it or ended).
+bool pump(Child& child, std::chrono::microseconds wait) {
+  if (child.hungUp) return false;
+  pollfd fd{child.master, POLLIN, 0};
+  const timespec timeout{0, static_cast<long>(wait.count() * 1000)};
+  const int ready = ppoll(&fd, 1, &timeout, nullptr);
+  if (ready <= 0) return true;
+  char buffer[65536];
+  const ssize_t got = read(child.master, buffer, sizeof buffer);
+  if (got > 0) {
+    child.lastByte = Clock::now();
+    child.output.append(buffer, static_cast<std::size_t>(got));
+    return true;
+  }
+  child.hungUp = true;
+  return false;
+}
+
+bool nothingPending(const Child& child) {
+  pollfd fd{child.master, POLLIN, 0};
+  return poll(&fd, 1, 0) == 0;
+}
+
+std::string readProc(pid_t pid, const char* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Whether the program is blocked waiting for its keyboard: in read on
+// standard input, or in one of the poll calls.
+bool waitingForKeyboard(pid_t pid) {
+  std::istringstream in(readProc(pid, "syscall"));
+  long number = -1;
+  if (!(in >> number)) return false;  // "running", or gone
+  std::string firstArgument;
+  in >> firstArgument;
+  if (number == SYS_read) return firstArgument == "0x0";
+  return number == SYS_ppoll || number == SYS_pselect6
+#ifdef SYS_poll
+         || number == SYS_poll || number == SYS_select
+#endif
+      ;
+}
+
+long field(const std::string& status, const std::string& name) {
+  const std::size_t at = status.find(name + ":");
+  if (at == std::string::npos) return -1;
+  return std::atol(status.c_str() + at + name.size() + 1);
+}
+
+// Context switches: a process that goes to sleep switches voluntarily.
+struct Activity {
+  long voluntary = 0;
+  long involuntary = 0;
+  long long cpuNanoseconds = 0;
+};
+
+Activity activity(pid_t pid) {
+  const std::string status = readProc(pid, "status");
+  Activity a;
+  a.voluntary = field(status, "voluntary_ctxt_switches");
+  a.involuntary = field(status, "nonvoluntary_ctxt_switches");
+  std::istringstream schedstat(readProc(pid, "schedstat"));
+  schedstat >> a.cpuNanoseconds;
+  return a;
+}
+
+// Waits until the program has slept again after `before` (voluntary
+// switches then) and waits for the keyboard with all its output read.
+void settle(Child& child, long before) {
+  const auto deadline = Clock::now() + kPatience;
+  for (;;) {
+    if (!pump(child, std::chrono::microseconds(100))) {
+      fail("the program ended unexpectedly");
+    }
+    if (nothingPending(child) && activity(child.pid).voluntary > before &&
+        waitingForKeyboard(child.pid) && nothingPending(child)) {
+      return;
+    }
+    if (Clock::now() > deadline) fail("the program did not settle");
+  }
+}
+
+struct KeyResult {
+  double latencyMs = 0;
+  std::size_t bytes = 0;
+  std::string update;
+};
+
+KeyResult sendKey(Child& child, const std::string& bytes) {
+  const long before = activity(child.pid).voluntary;
+  const std::size_t size = child.output.size();
+  const auto sent = Clock::now();
+  if (write(child.master, bytes.data(), bytes.size()) !=
+      static_cast<ssize_t>(bytes.size())) {
+    fail("cannot write to the terminal");
+  }
+  settle(child, before);
+  KeyResult r;
+  r.bytes = child.output.size() - size;
+  r.latencyMs = r.bytes == 0 ? 0 : milliseconds(child.lastByte - sent);
+  r.update = child.output.substr(size);
+  return r;
+}
+
+// Waits for the program's end (draining the terminal meanwhile) and returns
+// its peak resident memory in KiB.
+long reap(Child& child) {
+  rusage usage{};
+  int status = 0;
+  const auto deadline = Clock::now() + kPatience;
+  for (;;) {
+    const pid_t done = wait4(child.pid, &status, WNOHANG, &usage);
+    if (done == child.pid) break;
+    pump(child, std::chrono::microseconds(1000));
+    if (Clock::now() > deadline) {
+      kill(child.pid, SIGKILL);
+      fail("the program did not end");
+    }
+  }
+  while (pump(child, std::chrono::microseconds(0)) && !nothingPending(child)) {
+  }
+  close(child.master);
+  return usage.ru_maxrss;
+}
+
+long stop(Child& child) {
+  kill(child.pid, SIGKILL);
+  return reap(child);
+}
+
+// Start-up: exec to the first picture drawn.
+struct StartUp {
+  double ms = 0;
+  std::size_t bytes = 0;
+  long peakKib = 0;
+};
+
+StartUp startUp(const std::string& program, const std::string& term) {
+  Child child = spawn(program, term);
+  settle(child, -1);
+  StartUp s;
+  s.ms = milliseconds(child.lastByte - child.started);
+  s.bytes = child.output.size();
+  if (child.output.find("Welcome to KORVEL") == std::string::npos) {
+    fail(program + " did not show the welcome screen");
+  }
+  s.peakKib = stop(child);
+  return s;
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  // Nearest rank.
+  auto rank = static_cast<std::size_t>(
+      p / 100.0 * static_cast<double>(values.size()) + 0.999999);
+  rank = std::clamp<std::size_t>(rank, 1, values.size());
+  return values[rank - 1];
+}
+
+double median(const std::vector<double>& values) {
+  return percentile(values, 50);
+}
+
+// Keys as a terminal in keypad mode sends them.
+const std::string kUp = "\x1bOA";
+const std::string kDown = "\x1bOB";
+const std::string kLeft = "\x1bOD";
+const std::string kEnter = "\r";
+
+// One step of a key script: its bytes, what kind of key it is for the
+// byte counts, and optionally a text that must have been in the previous
+// update for the step to apply (a screen that may or may not come).
+struct Step {
+  std::string bytes;
+  std::string kind;
+  std::string onlyAfter;
+};
+
+// The typical run, from the welcome screen to the end: 50 ohms at both
+// ends, five poles, Butterworth, a parallel capacitor first, the table,
+// past the output menu when there is one, and Quit.
+std::vector<Step> typicalRun() {
+  return {
+      {" ", "screen", ""},    {kEnter, "screen", ""},
+      {kEnter, "screen", ""}, {kEnter, "screen", ""},
+      {kEnter, "screen", ""}, {kEnter, "screen", ""},
+      {" ", "screen", ""},    {kEnter, "screen", "Generate Output Files"},
+      {"q", "quit", ""},
+  };
+}
+
+// The latency session: the typical run with many keys that a user presses
+// on each screen kind: digits and cursor moves in the first field,
+// highlight moves in the response menu and in the main menu.
+std::vector<Step> latencySession(int repeats) {
+  std::vector<Step> steps = {{" ", "screen", ""}};
+  for (int i = 0; i < repeats; ++i) {
+    for (const Step& s : std::vector<Step>{{"7", "digit", ""},
+                                           {"5", "digit", ""},
+                                           {kLeft, "cursor", ""},
+                                           {kLeft, "cursor", ""},
+                                           {"5", "digit", ""},
+                                           {"0", "digit", ""},
+                                           {kLeft, "cursor", ""},
+                                           {kLeft, "cursor", ""}}) {
+      steps.push_back(s);
+    }
+  }
+  // A paste of ten thousand characters into the six-cell field, which
+  // keeps "50    " and beeps at the rest.
+  steps.push_back({"50" + std::string(10000, ' '), "paste", ""});
+  for (int i = 0; i < 3; ++i) steps.push_back({kEnter, "screen", ""});
+  for (int i = 0; i < repeats; ++i) {
+    steps.push_back({kDown, "highlight", ""});
+    steps.push_back({kUp, "highlight", ""});
+  }
+  steps.push_back({kEnter, "screen", ""});
+  steps.push_back({kEnter, "screen", ""});
+  steps.push_back({" ", "screen", ""});
+  steps.push_back({kEnter, "screen", "Generate Output Files"});
+  for (int i = 0; i < 2 * repeats; ++i) {
+    steps.push_back({kDown, "highlight", ""});
+    steps.push_back({kUp, "highlight", ""});
+  }
+  steps.push_back({"q", "quit", ""});
+  return steps;
+}
+
+struct RunResult {
+  std::size_t totalBytes = 0;
+  long peakKib = 0;
+  std::vector<double> latencies;
+  std::map<std::string, std::vector<double>> bytesByKind;
+  long long idleCpuNs = -1;
+  long idleWakeups = -1;
+  double pasteMs = 0;
+  std::map<std::string, std::string> firstUpdate;  // by kind
+};
+
+// Control characters made visible: ESC as \e, others as \xNN.
+std::string visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 0x1B) {
+      out += "\\e";
+    } else if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+RunResult runScript(const std::string& program, const std::string& term,
+                    const std::vector<Step>& steps, double idleSeconds) {
+  Child child = spawn(program, term);
+  settle(child, -1);
+  RunResult result;
+  std::string previous = child.output;
+  bool idleMeasured = idleSeconds <= 0;
+  for (const Step& step : steps) {
+    if (!step.onlyAfter.empty() &&
+        previous.find(step.onlyAfter) == std::string::npos) {
+      continue;
+    }
+    if (step.kind == "quit") {
+      if (write(child.master, step.bytes.data(), step.bytes.size()) < 0) {
+        fail("cannot write to the terminal");
+      }
+      break;
+    }
+    KeyResult r = sendKey(child, step.bytes);
+    if (step.kind == "paste") {
+      result.pasteMs = r.latencyMs;
+    } else if (step.kind != "screen") {
+      result.latencies.push_back(r.latencyMs);
+    }
+    result.bytesByKind[step.kind].push_back(static_cast<double>(r.bytes));
+    result.firstUpdate.try_emplace(step.kind, r.update);
+    previous = std::move(r.update);
+    if (!idleMeasured) {
+      // At the first prompt: nothing may happen while nobody types.
+      const Activity a = activity(child.pid);
+      const auto until =
+          Clock::now() + std::chrono::duration<double>(idleSeconds);
+      while (Clock::now() < until)
+        pump(child, std::chrono::microseconds(10000));
+      const Activity b = activity(child.pid);
+      result.idleCpuNs = b.cpuNanoseconds - a.cpuNanoseconds;
+      result.idleWakeups =
+          (b.voluntary - a.voluntary) + (b.involuntary - a.involuntary);
+      idleMeasured = true;
+    }
+  }
+  result.peakKib = reap(child);
+  result.totalBytes = child.output.size();
+  return result;
+}
+
+std::string argument(int argc, char** argv, const std::string& name,
+                     const std::string& fallback) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (argv[i] == name) return argv[i + 1];
+  }
+  return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string korvel = argument(argc, argv, "--korvel", "");
+  const std::string floor = argument(argc, argv, "--floor", "");
+  const std::string term = argument(argc, argv, "--term", "xterm-256color");
+  const int runs = std::atoi(argument(argc, argv, "--runs", "30").c_str());
+  const int repeats =
+      std::atoi(argument(argc, argv, "--repeats", "25").c_str());
+  const double idle = std::atof(argument(argc, argv, "--idle", "2").c_str());
+  if (korvel.empty() || floor.empty() || runs < 1 || repeats < 1) {
+    std::fputs(
+        "usage: korvel_pty_bench --korvel PROGRAM --floor PROGRAM [--term T]\n"
+        "         [--runs N] [--repeats N] [--idle SECONDS]\n",
+        stderr);
+    return 2;
+  }
+  try {
+    std::printf("terminal %s, 80 x 25, through a pseudo-terminal\n\n",
+                term.c_str());
+
+    // Start-up, the two programs taking turns so that both see the same
+    // machine load.
+    std::vector<double> korvelMs, floorMs;
+    StartUp korvelFirst, floorFirst;
+    for (int i = 0; i < runs; ++i) {
+      const StartUp k = startUp(korvel, term);
+      const StartUp f = startUp(floor, term);
+      korvelMs.push_back(k.ms);
+      floorMs.push_back(f.ms);
+      if (i == 0) {
+        korvelFirst = k;
+        floorFirst = f;
+      }
+    }
+    const double ratio = median(korvelMs) / median(floorMs);
+    std::printf("start-up, exec to welcome screen drawn (%d runs each)\n",
+                runs);
+    std::printf(
+        "  korvel  median %.2f ms  min %.2f ms  (%zu bytes, %ld KiB peak)\n",
+        median(korvelMs), *std::min_element(korvelMs.begin(), korvelMs.end()),
+        korvelFirst.bytes, korvelFirst.peakKib);
+    std::printf(
+        "  floor   median %.2f ms  min %.2f ms  (%zu bytes, %ld KiB peak)\n",
+        median(floorMs), *std::min_element(floorMs.begin(), floorMs.end()),
+        floorFirst.bytes, floorFirst.peakKib);
+    std::printf("  ratio   %.2f x the floor (target at most 1.3)\n\n", ratio);
+
+    const RunResult typical = runScript(korvel, term, typicalRun(), 0);
+    std::printf("typical run, welcome screen to Quit at the main menu\n");
+    std::printf("  %zu bytes to the terminal, %ld KiB peak resident\n\n",
+                typical.totalBytes, typical.peakKib);
+
+    const RunResult session =
+        runScript(korvel, term, latencySession(repeats), idle);
+    std::printf(
+        "key to screen update (%zu keys: digits, cursor and highlight moves)\n",
+        session.latencies.size());
+    std::printf(
+        "  median %.3f ms  p99 %.3f ms  max %.3f ms (targets 1 and 2 ms)\n",
+        median(session.latencies), percentile(session.latencies, 99),
+        percentile(session.latencies, 100));
+    std::printf("bytes per key (median, min..max)\n");
+    for (const auto& [kind, bytes] : session.bytesByKind) {
+      std::printf("  %-10s %6.0f  (%.0f..%.0f, %zu keys)\n", kind.c_str(),
+                  median(bytes), percentile(bytes, 0), percentile(bytes, 100),
+                  bytes.size());
+    }
+    std::printf("  (target for a highlight move: under 100)\n");
+    for (const char* kind : {"highlight", "digit"}) {
+      std::printf("  a %s sends: %s\n", kind,
+                  visible(session.firstUpdate.at(kind)).c_str());
+    }
+    std::printf(
+        "a paste of 10002 characters into a six-cell field: %.1f ms to the "
+        "last bell and screen update (%.0f bytes)\n",
+        session.pasteMs, session.bytesByKind.at("paste").front());
+    std::printf(
+        "peak resident memory over the session: %ld KiB = %.2f MiB (target "
+        "under 6 MiB)\n",
+        session.peakKib, static_cast<double>(session.peakKib) / 1024.0);
+    std::printf(
+        "idle at the first prompt for %.1f s: %lld ns CPU, %ld wakeups (target "
+        "0)\n",
+        idle, session.idleCpuNs, session.idleWakeups);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvel_pty_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

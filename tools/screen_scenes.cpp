@@ -45,6 +45,7 @@ class NoFiles : public FileSystem {
   std::unique_ptr<TextFile> create(const std::string&) override {
     return std::make_unique<DiscardedFile>();
   }
+  bool removeIncompleteFile(const std::string&) override { return true; }
 };
 
 std::vector<Key> concat(std::initializer_list<std::vector<Key>> parts) {
@@ -71,6 +72,13 @@ const std::vector<Scene>& screenScenes() {
       {"prototype",
        "KORVEL: a five-pole Butterworth prototype, 50 ohms both ends",
        concat({kPastWelcome, kToPrototypeTable})},
+      {"output", "KORVEL: the output menu after a design, Continue... first",
+       concat({kPastWelcome, kToPrototypeTable, {Key::plain(' ')}})},
+      {"bandpass",
+       "KORVEL: the prototype as a bandpass from 1 to 2 GHz, 50 ohms",
+       concat({kPastWelcome, kToPrototypeTable,
+               {Key::plain(' '), keys::enter, Key::plain('B'), keys::enter,
+                keys::enter}})},
   };
   return kScenes;
 }

@@ -44,6 +44,8 @@ TEST(ScreenPictures, EachSceneShowsTheScreenItIsNamedFor) {
       {"welcome", " Welcome to KORVEL, the electronic filter calculator."},
       {"parameters", "INPUT FILTER PARAMETERS"},
       {"prototype", "Press any key to continue..."},
+      {"output", "Generate Output Files"},
+      {"bandpass", "Center Frequency=    1.4142 GHZ"},
   };
   for (const Case& c : cases) {
     bool found = false;

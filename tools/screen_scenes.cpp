@@ -76,7 +76,8 @@ const std::vector<Scene>& screenScenes() {
        concat({kPastWelcome, kToPrototypeTable, {Key::plain(' ')}})},
       {"bandpass",
        "KORVEL: the prototype as a bandpass from 1 to 2 GHz, 50 ohms",
-       concat({kPastWelcome, kToPrototypeTable,
+       concat({kPastWelcome,
+               kToPrototypeTable,
                {Key::plain(' '), keys::enter, Key::plain('B'), keys::enter,
                 keys::enter}})},
   };

@@ -107,12 +107,11 @@ double designedDb(const DesignedFilter& f, double hertz) {
 TEST(TransformedFiles, TouchstoneAndMmicadFilesReadBackAsDesigned) {
   for (const Design& d : designs()) {
     const DesignedFilter f = programFilter(d);
-    for (auto format : {testing::CircuitFormat::touchstone,
-                        testing::CircuitFormat::mmicad}) {
-      const std::string text =
-          format == testing::CircuitFormat::touchstone
-              ? touchstoneText(f.circuit, f.design)
-              : mmicadText(f.circuit, f.design);
+    for (auto format :
+         {testing::CircuitFormat::touchstone, testing::CircuitFormat::mmicad}) {
+      const std::string text = format == testing::CircuitFormat::touchstone
+                                   ? touchstoneText(f.circuit, f.design)
+                                   : mmicadText(f.circuit, f.design);
       const testing::ReadCircuit read = testing::readCircuitFile(text, format);
       const std::string what =
           f.name + (format == testing::CircuitFormat::touchstone
@@ -149,7 +148,8 @@ TEST(TransformedFiles, PspiceFilesSimulateAsDesigned) {
       out << spiceText(f.circuit, f.design);
     }
     const std::vector<double> exact = testing::checkFrequencies(f, 11);
-    const testing::SpiceRun run = testing::runNgspice(file, f.outputNode, exact);
+    const testing::SpiceRun run =
+        testing::runNgspice(file, f.outputNode, exact);
     EXPECT_EQ(run.exitStatus, 0) << f.name << "\n" << run.output;
     EXPECT_TRUE(run.problems.empty()) << f.name << "\n" << run.output;
     ASSERT_EQ(run.points.size(), exact.size()) << f.name << "\n" << run.output;

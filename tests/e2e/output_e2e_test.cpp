@@ -6,8 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e/tmux_driver.h"
 #include "support/circuit_file_reader.h"
@@ -222,6 +224,196 @@ TEST_F(KorvelWritesFiles, ABadNameGivesTheRedBoxAndTheNameIsAskedAgain) {
   EXPECT_TRUE(fs::exists(fs::path(pane.folder()) / "GOOTO.CKT"));
   pane.sendText("q");
   EXPECT_EQ(pane.waitForExit(), 0);
+}
+
+// Butterworth responses of N poles in real units, by the frequency
+// transformations' own definitions: x is the lowpass prototype's frequency
+// that a real frequency maps to.
+double butterworthDb(int n, double x) {
+  return -10.0 * std::log10(1.0 + std::pow(std::fabs(x), 2.0 * n));
+}
+double lowpassX(double f, double fc) { return f / fc; }
+double highpassX(double f, double fc) { return fc / f; }
+double bandpassX(double f, double lower, double upper) {
+  const double centre = std::sqrt(lower * upper);
+  return (f / centre - centre / f) * centre / (upper - lower);
+}
+
+// A PSPICE file run in ngspice must show `expectedDb` at each frequency.
+void expectInNgspice(const fs::path& file, int outputNode,
+                     const std::vector<double>& hertz,
+                     const std::function<double(double)>& expectedDb) {
+  if (!testing::ngspiceAvailable()) {
+    GTEST_SKIP() << "ngspice is not installed: the PSPICE file is not run";
+  }
+  const testing::SpiceRun run = testing::runNgspice(file, outputNode, hertz);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_TRUE(run.problems.empty()) << run.output;
+  ASSERT_EQ(run.points.size(), hertz.size()) << run.output;
+  for (std::size_t k = 0; k < hertz.size(); ++k) {
+    EXPECT_NEAR(run.points[k].vdb, expectedDb(hertz[k]), 0.05)
+        << file.filename() << " at " << hertz[k] << " Hz";
+  }
+}
+
+// A table page: waits for its last line, then goes on with a key.
+void nextPage(const TmuxPane& pane, const char* lastLine) {
+  ASSERT_TRUE(pane.waitFor([&](const ShownScreen& s) {
+    return s.contains(lastLine) && s.contains("Press any key to continue...");
+  })) << pane.capture().dump();
+  pane.sendKey("Space");
+}
+
+// From the main menu: chooses `key`, then in the output menu `format`
+// (nothing for Continue...) with the default name.
+void chooseFormatWithDefaultName(const TmuxPane& pane, const char* format) {
+  ASSERT_TRUE(pane.waitForText(7, 28, "Generate Output Files"))
+      << pane.capture().dump();
+  pane.sendText(format);
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.hasText(9, 13, "Please enter the name of the");
+  })) << pane.capture().dump();
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitForText(7, 28, "Filter Transformations"))
+      << pane.capture().dump();
+}
+
+TEST_F(KorvelWritesFiles, TheTypicalRunFromWelcomeToQuit) {
+  TmuxPane pane({kKorvel}, {});
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.contains("Welcome to KORVEL");
+  })) << pane.capture().dump();
+  pane.sendKey("Space");
+
+  // A Butterworth prototype written as a Touchstone file.
+  designDefaultPrototype(pane);
+  chooseFormatWithDefaultName(pane, "T");
+  expectButterworthLadder(contents(fs::path(pane.folder()) / "PROTO.CKT"),
+                          CircuitFormat::touchstone);
+
+  // Then a bandpass from the default edges, 1 and 2 GHz, as a PSPICE file.
+  pane.sendText("B");
+  ASSERT_TRUE(pane.waitForText(6, 16, "LOW PASS ==> BAND PASS TRANSFORMATION"))
+      << pane.capture().dump();
+  ASSERT_TRUE(
+      pane.waitForText(11, 11, "Please enter the Lower 3 dB frequency:"))
+      << pane.capture().dump();
+  pane.sendKey("Enter");
+  ASSERT_TRUE(
+      pane.waitForText(11, 11, "Please enter the Upper 3 dB frequency:"))
+      << pane.capture().dump();
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitForText(8, 16, "Center Frequency=    1.4142 GHZ"))
+      << pane.capture().dump();
+  {
+    const ShownScreen s = pane.capture();
+    EXPECT_TRUE(s.hasText(6, 16, "Transformed Lowpass Filter Components:"));
+    EXPECT_TRUE(s.hasText(7, 16, "F=GHZ IND=nH CAP=pF RS= 50  RL= 50 "));
+    EXPECT_TRUE(s.hasText(9, 16, "PLC 1  0 L="));
+    EXPECT_TRUE(s.hasText(14, 16, "Press any key to continue..."));
+  }
+  pane.sendKey("Space");
+  chooseFormatWithDefaultName(pane, "P");
+  expectInNgspice(
+      fs::path(pane.folder()) / "BANDPASS.CIR", 3,
+      {0.8e9, 1e9, 1.2e9, 1.4142e9, 1.7e9, 2e9, 2.5e9},
+      [](double f) { return butterworthDb(5, bandpassX(f, 1e9, 2e9)); });
+
+  pane.sendText("Q");
+  EXPECT_EQ(pane.waitForExit(), 0);
+  EXPECT_EQ(pane.programStderr(), "");
+  EXPECT_EQ(restoreProblems(pane), "");
+}
+
+TEST_F(KorvelWritesFiles, AHighpassAsMmicadAndATwentyPoleLowpassAsPspice) {
+  TmuxPane pane({kKorvel}, {});
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.contains("Welcome to KORVEL");
+  })) << pane.capture().dump();
+  pane.sendKey("Space");
+  designDefaultPrototype(pane);
+  ASSERT_TRUE(pane.waitForText(7, 28, "Generate Output Files"))
+      << pane.capture().dump();
+  pane.sendKey("Enter");  // Continue...
+
+  // A highpass at 100 MHz, typed over the default "1E9".
+  ASSERT_TRUE(pane.waitForText(7, 28, "Filter Transformations"))
+      << pane.capture().dump();
+  pane.sendText("h");
+  ASSERT_TRUE(
+      pane.waitForText(11, 11, "Please enter the 3 dB cut off frequency:"))
+      << pane.capture().dump();
+  pane.sendText("1E8");
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitForText(7, 16, "F=MHZ IND=nH CAP=pF"))
+      << pane.capture().dump();
+  EXPECT_TRUE(pane.capture().hasText(8, 16, "IND 1  0 L="));
+  pane.sendKey("Space");
+  chooseFormatWithDefaultName(pane, "M");
+  {
+    const testing::ReadCircuit read = testing::readCircuitFile(
+        contents(fs::path(pane.folder()) / "HIGHPASS.CKT"),
+        CircuitFormat::mmicad);
+    ASSERT_EQ(read.error, "");
+    for (double f : {30e6, 80e6, 100e6, 120e6, 200e6}) {
+      EXPECT_NEAR(
+          transducerGainDb(read.ladder, read.rSource, read.rLoad, kTwoPi * f),
+          butterworthDb(5, highpassX(f, 100e6)), 0.05)
+          << f;
+    }
+  }
+
+  // A new design of 20 poles: its table takes two pages.
+  pane.sendText("N");
+  ASSERT_TRUE(pane.waitForText(6, 25, "INPUT FILTER PARAMETERS"))
+      << pane.capture().dump();
+  pane.sendKey("Enter");
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.contains("Please enter the NUMBER OF POLES:");
+  })) << pane.capture().dump();
+  pane.sendText("20");
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.contains("Butterworth Response");
+  })) << pane.capture().dump();
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.contains("Parallel Capacitor");
+  })) << pane.capture().dump();
+  pane.sendKey("Enter");
+  nextPage(pane, "More components on the next page.");
+  nextPage(pane, "The Normalized Load Resistance= 1");
+  ASSERT_TRUE(pane.waitForText(7, 28, "Generate Output Files"))
+      << pane.capture().dump();
+  pane.sendKey("Enter");
+
+  // Its lowpass at the default 1 GHz, both pages of the table shown.
+  ASSERT_TRUE(pane.waitForText(7, 28, "Filter Transformations"))
+      << pane.capture().dump();
+  pane.sendText("L");
+  ASSERT_TRUE(
+      pane.waitForText(11, 11, "Please enter the 3 dB cut off frequency:"))
+      << pane.capture().dump();
+  pane.sendKey("Enter");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.hasText(8, 16, "CAP 1  0 C=") &&
+           s.contains("More components on the next page.");
+  })) << pane.capture().dump();
+  pane.sendKey("Space");
+  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+    return s.contains("IND 10  11 L=") && s.contains("CAP 10  0 C=") &&
+           s.contains("Press any key to continue...");
+  })) << pane.capture().dump();
+  pane.sendKey("Space");
+  chooseFormatWithDefaultName(pane, "P");
+  expectInNgspice(fs::path(pane.folder()) / "LOWPASS.CIR", 11,
+                  {0.5e9, 0.9e9, 0.97e9, 1e9, 1.03e9, 1.1e9},
+                  [](double f) { return butterworthDb(20, lowpassX(f, 1e9)); });
+
+  pane.sendText("q");
+  EXPECT_EQ(pane.waitForExit(), 0);
+  EXPECT_EQ(restoreProblems(pane), "");
 }
 
 }  // namespace

@@ -143,7 +143,18 @@ struct Activity {
   long voluntary = 0;
   long involuntary = 0;
   long long cpuNanoseconds = 0;
+  // Time spent ready to run but waiting for a CPU: on a loaded machine,
+  // the part of a key's latency that is not the program's doing.
+  long long runQueueNanoseconds = 0;
 };
+
+// The driver's own CPU and run-queue times.
+Activity ownActivity() {
+  Activity a;
+  std::ifstream schedstat("/proc/self/schedstat");
+  schedstat >> a.cpuNanoseconds >> a.runQueueNanoseconds;
+  return a;
+}
 
 Activity activity(pid_t pid) {
   const std::string status = readProc(pid, "status");
@@ -151,7 +162,7 @@ Activity activity(pid_t pid) {
   a.voluntary = field(status, "voluntary_ctxt_switches");
   a.involuntary = field(status, "nonvoluntary_ctxt_switches");
   std::istringstream schedstat(readProc(pid, "schedstat"));
-  schedstat >> a.cpuNanoseconds;
+  schedstat >> a.cpuNanoseconds >> a.runQueueNanoseconds;
   return a;
 }
 
@@ -175,10 +186,15 @@ struct KeyResult {
   double latencyMs = 0;
   std::size_t bytes = 0;
   std::string update;
+  double cpuMs = 0;             // the program's own CPU time for the key
+  double runQueueMs = 0;        // its time waiting for a CPU meanwhile
+  double driverRunQueueMs = 0;  // this driver's, which delays the reading
 };
 
 KeyResult sendKey(Child& child, const std::string& bytes) {
-  const long before = activity(child.pid).voluntary;
+  const Activity start = activity(child.pid);
+  const Activity driverStart = ownActivity();
+  const long before = start.voluntary;
   const std::size_t size = child.output.size();
   const auto sent = Clock::now();
   if (write(child.master, bytes.data(), bytes.size()) !=
@@ -190,6 +206,16 @@ KeyResult sendKey(Child& child, const std::string& bytes) {
   r.bytes = child.output.size() - size;
   r.latencyMs = r.bytes == 0 ? 0 : milliseconds(child.lastByte - sent);
   r.update = child.output.substr(size);
+  const Activity end = activity(child.pid);
+  const Activity driverEnd = ownActivity();
+  r.driverRunQueueMs = static_cast<double>(driverEnd.runQueueNanoseconds -
+                                           driverStart.runQueueNanoseconds) /
+                       1e6;
+  r.cpuMs =
+      static_cast<double>(end.cpuNanoseconds - start.cpuNanoseconds) / 1e6;
+  r.runQueueMs =
+      static_cast<double>(end.runQueueNanoseconds - start.runQueueNanoseconds) /
+      1e6;
   return r;
 }
 
@@ -356,6 +382,16 @@ struct RunResult {
   long peakKib = 0;
   std::vector<double> latencies;        // keys other than whole screens
   std::vector<double> screenLatencies;  // keys that bring a whole screen
+  // For the same keys as `latencies`: the program's CPU time, and its time
+  // waiting for a CPU.
+  std::vector<double> cpu;
+  std::vector<double> runQueue;
+  std::vector<double> driverRunQueue;
+  // The floor's key to screen for the same keys, taken in turns.
+  std::vector<double> floorLatencies;
+  std::vector<double> screenCpu;
+  std::vector<double> screenRunQueue;
+  std::vector<double> screenDriverRunQueue;
   std::map<std::string, std::vector<double>> bytesByKind;
   std::vector<Idle> idle;
   double pasteMs = 0;
@@ -390,11 +426,20 @@ Idle idleFor(Child& child, double seconds, const std::string& where) {
           (b.voluntary - a.voluntary) + (b.involuntary - a.involuntary)};
 }
 
+// Runs the key script on `program`. With a `floor` program, each key that
+// is no whole new screen also goes to the floor, right after the program
+// has answered it, so that both answer the same keys under the same load.
 RunResult runScript(const std::string& program, const std::string& term,
                     const std::vector<Step>& steps, double idleSeconds,
-                    const std::string& folder = "") {
+                    const std::string& folder = "",
+                    const std::string& floor = "") {
   Child child = spawn(program, term, folder);
   settle(child, -1);
+  Child floorChild;
+  if (!floor.empty()) {
+    floorChild = spawn(floor, term);
+    settle(floorChild, -1);
+  }
   RunResult result;
   std::string previous = child.output;
   for (const Step& step : steps) {
@@ -423,8 +468,18 @@ RunResult runScript(const std::string& program, const std::string& term,
       result.pasteMs = r.latencyMs;
     } else if (step.kind == "screen") {
       result.screenLatencies.push_back(r.latencyMs);
+      result.screenCpu.push_back(r.cpuMs);
+      result.screenRunQueue.push_back(r.runQueueMs);
+      result.screenDriverRunQueue.push_back(r.driverRunQueueMs);
     } else {
       result.latencies.push_back(r.latencyMs);
+      result.cpu.push_back(r.cpuMs);
+      result.runQueue.push_back(r.runQueueMs);
+      result.driverRunQueue.push_back(r.driverRunQueueMs);
+      if (!floor.empty()) {
+        result.floorLatencies.push_back(
+            sendKey(floorChild, step.bytes).latencyMs);
+      }
     }
     result.bytesByKind[step.kind].push_back(static_cast<double>(r.bytes));
     result.firstUpdate.try_emplace(step.kind, r.update);
@@ -433,6 +488,7 @@ RunResult runScript(const std::string& program, const std::string& term,
       result.idle.push_back(idleFor(child, idleSeconds, step.idleAt));
     }
   }
+  if (!floor.empty()) stop(floorChild);
   result.peakKib = reap(child);
   result.totalBytes = child.output.size();
   return result;
@@ -469,6 +525,16 @@ RunResult typicalRunIn(const std::string& program, const std::string& term,
     fileBytes[f.name] = content.str().size();
   }
   return result;
+}
+
+// One line of a spread of milliseconds: median, 99th percentile, maximum.
+void printSpread(const char* label, const std::vector<double>& ms) {
+  std::printf("  %-36s median %.3f ms  p99 %.3f ms  max %.3f ms\n", label,
+              median(ms), percentile(ms, 99), percentile(ms, 100));
+}
+
+void append(std::vector<double>& to, const std::vector<double>& from) {
+  to.insert(to.end(), from.begin(), from.end());
 }
 
 std::string argument(int argc, char** argv, const std::string& name,
@@ -529,15 +595,18 @@ int main(int argc, char** argv) {
 
     // The typical run, as often as the start-up; the first one also sits
     // idle at the Touchstone file name field.
-    std::vector<double> typicalLatencies;
+    std::vector<double> typicalLatencies, typicalCpu, typicalRunQueue,
+        typicalDriverRunQueue;
     std::vector<double> typicalBytes;
     std::map<std::string, std::uintmax_t> fileBytes;
     RunResult firstTypical;
     long typicalPeakKib = 0;
     for (int i = 0; i < runs; ++i) {
       RunResult r = typicalRunIn(korvel, term, i == 0 ? idle : 0, fileBytes);
-      typicalLatencies.insert(typicalLatencies.end(), r.screenLatencies.begin(),
-                              r.screenLatencies.end());
+      append(typicalLatencies, r.screenLatencies);
+      append(typicalCpu, r.screenCpu);
+      append(typicalRunQueue, r.screenRunQueue);
+      append(typicalDriverRunQueue, r.screenDriverRunQueue);
       typicalBytes.push_back(static_cast<double>(r.totalBytes));
       typicalPeakKib = std::max(typicalPeakKib, r.peakKib);
       if (i == 0) firstTypical = std::move(r);
@@ -549,11 +618,12 @@ int main(int argc, char** argv) {
     std::printf("  %.0f bytes to the terminal (%.0f..%.0f over the runs)\n",
                 median(typicalBytes), percentile(typicalBytes, 0),
                 percentile(typicalBytes, 100));
-    std::printf(
-        "  key to screen over its %zu keys: median %.3f ms  p99 %.3f ms  max "
-        "%.3f ms\n",
-        typicalLatencies.size(), median(typicalLatencies),
-        percentile(typicalLatencies, 99), percentile(typicalLatencies, 100));
+    std::printf("  over its %zu keys, each bringing a new screen:\n",
+                typicalLatencies.size());
+    printSpread("key to screen", typicalLatencies);
+    printSpread("the program's CPU per key", typicalCpu);
+    printSpread("its wait for a CPU per key", typicalRunQueue);
+    printSpread("the driver's wait for a CPU", typicalDriverRunQueue);
     std::printf("  bytes per key in one run:");
     for (double b : firstTypical.bytesByKind["screen"]) std::printf(" %.0f", b);
     std::printf("\n  files written:");
@@ -569,14 +639,15 @@ int main(int argc, char** argv) {
     std::printf("\n");
 
     const RunResult session =
-        runScript(korvel, term, latencySession(repeats), idle);
+        runScript(korvel, term, latencySession(repeats), idle, "", floor);
     std::printf(
         "key to screen update (%zu keys: digits, cursor and highlight moves)\n",
         session.latencies.size());
-    std::printf(
-        "  median %.3f ms  p99 %.3f ms  max %.3f ms (targets 1 and 2 ms)\n",
-        median(session.latencies), percentile(session.latencies, 99),
-        percentile(session.latencies, 100));
+    printSpread("key to screen (targets 1 and 2 ms)", session.latencies);
+    printSpread("the program's CPU per key", session.cpu);
+    printSpread("its wait for a CPU per key", session.runQueue);
+    printSpread("the driver's wait for a CPU", session.driverRunQueue);
+    printSpread("the floor's key to screen, in turns", session.floorLatencies);
     std::printf("bytes per key (median, min..max)\n");
     for (const auto& [kind, bytes] : session.bytesByKind) {
       std::printf("  %-10s %6.0f  (%.0f..%.0f, %zu keys)\n", kind.c_str(),

@@ -4,8 +4,11 @@
 //     program that draws the same screen with plain ncursesw;
 //   - the time from a key to the end of the screen update it causes, over a
 //     scripted session, and the bytes sent for each kind of key;
-//   - the bytes of a whole typical run;
-//   - peak resident memory and CPU while idle at a prompt.
+//   - the bytes of a whole typical run: a Butterworth prototype written as a
+//     Touchstone file, then its bandpass as a PSPICE file, in a folder of
+//     its own;
+//   - peak resident memory and CPU while idle at a prompt and at the file
+//     name field.
 //
 // A screen counts as drawn when the program has gone back to waiting for
 // the keyboard (blocked in read or poll on standard input, as
@@ -23,9 +26,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -58,7 +63,9 @@ struct Child {
   bool hungUp = false;
 };
 
-Child spawn(const std::string& program, const std::string& term) {
+// Starts `program` in `folder` (the current one when empty).
+Child spawn(const std::string& program, const std::string& term,
+            const std::string& folder = "") {
   Child child;
   winsize size{};
   size.ws_row = 25;
@@ -70,6 +77,7 @@ Child spawn(const std::string& program, const std::string& term) {
     setenv("TERM", term.c_str(), 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     setenv("LANG", "C.UTF-8", 1);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -135,7 +143,18 @@ struct Activity {
   long voluntary = 0;
   long involuntary = 0;
   long long cpuNanoseconds = 0;
+  // Time spent ready to run but waiting for a CPU: on a loaded machine,
+  // the part of a key's latency that is not the program's doing.
+  long long runQueueNanoseconds = 0;
 };
+
+// The driver's own CPU and run-queue times.
+Activity ownActivity() {
+  Activity a;
+  std::ifstream schedstat("/proc/self/schedstat");
+  schedstat >> a.cpuNanoseconds >> a.runQueueNanoseconds;
+  return a;
+}
 
 Activity activity(pid_t pid) {
   const std::string status = readProc(pid, "status");
@@ -143,7 +162,7 @@ Activity activity(pid_t pid) {
   a.voluntary = field(status, "voluntary_ctxt_switches");
   a.involuntary = field(status, "nonvoluntary_ctxt_switches");
   std::istringstream schedstat(readProc(pid, "schedstat"));
-  schedstat >> a.cpuNanoseconds;
+  schedstat >> a.cpuNanoseconds >> a.runQueueNanoseconds;
   return a;
 }
 
@@ -167,10 +186,15 @@ struct KeyResult {
   double latencyMs = 0;
   std::size_t bytes = 0;
   std::string update;
+  double cpuMs = 0;             // the program's own CPU time for the key
+  double runQueueMs = 0;        // its time waiting for a CPU meanwhile
+  double driverRunQueueMs = 0;  // this driver's, which delays the reading
 };
 
 KeyResult sendKey(Child& child, const std::string& bytes) {
-  const long before = activity(child.pid).voluntary;
+  const Activity start = activity(child.pid);
+  const Activity driverStart = ownActivity();
+  const long before = start.voluntary;
   const std::size_t size = child.output.size();
   const auto sent = Clock::now();
   if (write(child.master, bytes.data(), bytes.size()) !=
@@ -182,6 +206,16 @@ KeyResult sendKey(Child& child, const std::string& bytes) {
   r.bytes = child.output.size() - size;
   r.latencyMs = r.bytes == 0 ? 0 : milliseconds(child.lastByte - sent);
   r.update = child.output.substr(size);
+  const Activity end = activity(child.pid);
+  const Activity driverEnd = ownActivity();
+  r.driverRunQueueMs = static_cast<double>(driverEnd.runQueueNanoseconds -
+                                           driverStart.runQueueNanoseconds) /
+                       1e6;
+  r.cpuMs =
+      static_cast<double>(end.cpuNanoseconds - start.cpuNanoseconds) / 1e6;
+  r.runQueueMs =
+      static_cast<double>(end.runQueueNanoseconds - start.runQueueNanoseconds) /
+      1e6;
   return r;
 }
 
@@ -252,71 +286,114 @@ const std::string kLeft = "\x1bOD";
 const std::string kEnter = "\r";
 
 // One step of a key script: its bytes, what kind of key it is for the
-// byte counts, and optionally a text that must have been in the previous
-// update for the step to apply (a screen that may or may not come).
+// byte counts, optionally a text that must have been in the previous
+// update for the step to apply (a screen that may or may not come), and
+// optionally the name of the place it leads to, where the program is then
+// left alone to see that it takes no CPU while nobody types.
 struct Step {
   std::string bytes;
   std::string kind;
   std::string onlyAfter;
+  std::string idleAt;
 };
 
 // The typical run, from the welcome screen to the end: 50 ohms at both
-// ends, five poles, Butterworth, a parallel capacitor first, the table,
-// past the output menu when there is one, and Quit.
+// ends, five poles, Butterworth, a parallel capacitor first, the table, the
+// prototype written as a Touchstone file under its default name; then in
+// the main menu the bandpass with the default band edges (1 and 2 GHz), its
+// table, a PSPICE file under its default name, and Quit.
 std::vector<Step> typicalRun() {
   return {
-      {" ", "screen", ""},    {kEnter, "screen", ""},
-      {kEnter, "screen", ""}, {kEnter, "screen", ""},
-      {kEnter, "screen", ""}, {kEnter, "screen", ""},
-      {" ", "screen", ""},    {kEnter, "screen", "Generate Output Files"},
-      {"q", "quit", ""},
+      {" ", "screen", "", ""},
+      {kEnter, "screen", "", ""},
+      {kEnter, "screen", "", ""},
+      {kEnter, "screen", "", ""},
+      {kEnter, "screen", "", ""},
+      {kEnter, "screen", "", ""},
+      {" ", "screen", "", ""},
+      {"T", "screen", "", "the TOUCHSTONE file name field"},
+      {kEnter, "screen", "", ""},
+      {"B", "screen", "", ""},
+      {kEnter, "screen", "", ""},
+      {kEnter, "screen", "", ""},
+      {" ", "screen", "", ""},
+      {"P", "screen", "", ""},
+      {kEnter, "screen", "", ""},
+      {"q", "quit", "", ""},
   };
 }
+
+// The files the typical run writes, and a text each must hold.
+struct ExpectedFile {
+  const char* name;
+  const char* holds;
+};
+constexpr ExpectedFile kTypicalRunFiles[] = {
+    {"PROTO.CKT", "PROTO.CKT   "},
+    {"BANDPASS.CIR", "BANDPASS.CIR"},
+};
 
 // The latency session: the typical run with many keys that a user presses
 // on each screen kind: digits and cursor moves in the first field,
 // highlight moves in the response menu and in the main menu.
 std::vector<Step> latencySession(int repeats) {
-  std::vector<Step> steps = {{" ", "screen", ""}};
+  std::vector<Step> steps = {{" ", "screen", "", "the first prompt"}};
   for (int i = 0; i < repeats; ++i) {
-    for (const Step& s : std::vector<Step>{{"7", "digit", ""},
-                                           {"5", "digit", ""},
-                                           {kLeft, "cursor", ""},
-                                           {kLeft, "cursor", ""},
-                                           {"5", "digit", ""},
-                                           {"0", "digit", ""},
-                                           {kLeft, "cursor", ""},
-                                           {kLeft, "cursor", ""}}) {
+    for (const Step& s : std::vector<Step>{{"7", "digit", "", ""},
+                                           {"5", "digit", "", ""},
+                                           {kLeft, "cursor", "", ""},
+                                           {kLeft, "cursor", "", ""},
+                                           {"5", "digit", "", ""},
+                                           {"0", "digit", "", ""},
+                                           {kLeft, "cursor", "", ""},
+                                           {kLeft, "cursor", "", ""}}) {
       steps.push_back(s);
     }
   }
   // A paste of ten thousand characters into the six-cell field, which
   // keeps "50    " and beeps at the rest.
-  steps.push_back({"50" + std::string(10000, ' '), "paste", ""});
-  for (int i = 0; i < 3; ++i) steps.push_back({kEnter, "screen", ""});
+  steps.push_back({"50" + std::string(10000, ' '), "paste", "", ""});
+  for (int i = 0; i < 3; ++i) steps.push_back({kEnter, "screen", "", ""});
   for (int i = 0; i < repeats; ++i) {
-    steps.push_back({kDown, "highlight", ""});
-    steps.push_back({kUp, "highlight", ""});
+    steps.push_back({kDown, "highlight", "", ""});
+    steps.push_back({kUp, "highlight", "", ""});
   }
-  steps.push_back({kEnter, "screen", ""});
-  steps.push_back({kEnter, "screen", ""});
-  steps.push_back({" ", "screen", ""});
-  steps.push_back({kEnter, "screen", "Generate Output Files"});
+  steps.push_back({kEnter, "screen", "", ""});
+  steps.push_back({kEnter, "screen", "", ""});
+  steps.push_back({" ", "screen", "", ""});
+  steps.push_back({kEnter, "screen", "Generate Output Files", ""});
   for (int i = 0; i < 2 * repeats; ++i) {
-    steps.push_back({kDown, "highlight", ""});
-    steps.push_back({kUp, "highlight", ""});
+    steps.push_back({kDown, "highlight", "", ""});
+    steps.push_back({kUp, "highlight", "", ""});
   }
-  steps.push_back({"q", "quit", ""});
+  steps.push_back({"q", "quit", "", ""});
   return steps;
 }
+
+// What the program did while left alone at one place.
+struct Idle {
+  std::string where;
+  long long cpuNs = 0;
+  long wakeups = 0;
+};
 
 struct RunResult {
   std::size_t totalBytes = 0;
   long peakKib = 0;
-  std::vector<double> latencies;
+  std::vector<double> latencies;        // keys other than whole screens
+  std::vector<double> screenLatencies;  // keys that bring a whole screen
+  // For the same keys as `latencies`: the program's CPU time, and its time
+  // waiting for a CPU.
+  std::vector<double> cpu;
+  std::vector<double> runQueue;
+  std::vector<double> driverRunQueue;
+  // The floor's key to screen for the same keys, taken in turns.
+  std::vector<double> floorLatencies;
+  std::vector<double> screenCpu;
+  std::vector<double> screenRunQueue;
+  std::vector<double> screenDriverRunQueue;
   std::map<std::string, std::vector<double>> bytesByKind;
-  long long idleCpuNs = -1;
-  long idleWakeups = -1;
+  std::vector<Idle> idle;
   double pasteMs = 0;
   std::map<std::string, std::string> firstUpdate;  // by kind
 };
@@ -338,13 +415,33 @@ std::string visible(const std::string& bytes) {
   return out;
 }
 
+// Nothing may happen while nobody types: CPU time and wakeups over
+// `seconds`, the terminal drained meanwhile.
+Idle idleFor(Child& child, double seconds, const std::string& where) {
+  const Activity a = activity(child.pid);
+  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < until) pump(child, std::chrono::microseconds(10000));
+  const Activity b = activity(child.pid);
+  return {where, b.cpuNanoseconds - a.cpuNanoseconds,
+          (b.voluntary - a.voluntary) + (b.involuntary - a.involuntary)};
+}
+
+// Runs the key script on `program`. With a `floor` program, each key that
+// is no whole new screen also goes to the floor, right after the program
+// has answered it, so that both answer the same keys under the same load.
 RunResult runScript(const std::string& program, const std::string& term,
-                    const std::vector<Step>& steps, double idleSeconds) {
-  Child child = spawn(program, term);
+                    const std::vector<Step>& steps, double idleSeconds,
+                    const std::string& folder = "",
+                    const std::string& floor = "") {
+  Child child = spawn(program, term, folder);
   settle(child, -1);
+  Child floorChild;
+  if (!floor.empty()) {
+    floorChild = spawn(floor, term);
+    settle(floorChild, -1);
+  }
   RunResult result;
   std::string previous = child.output;
-  bool idleMeasured = idleSeconds <= 0;
   for (const Step& step : steps) {
     if (!step.onlyAfter.empty() &&
         previous.find(step.onlyAfter) == std::string::npos) {
@@ -356,32 +453,88 @@ RunResult runScript(const std::string& program, const std::string& term,
       }
       break;
     }
-    KeyResult r = sendKey(child, step.bytes);
+    KeyResult r;
+    try {
+      r = sendKey(child, step.bytes);
+    } catch (const std::runtime_error& e) {
+      fail(std::string(e.what()) + " after the key " + visible(step.bytes) +
+           " (step " + std::to_string(&step - steps.data() + 1) +
+           "); its last bytes: " +
+           visible(child.output.substr(
+               child.output.size() -
+               std::min<std::size_t>(child.output.size(), 300))));
+    }
     if (step.kind == "paste") {
       result.pasteMs = r.latencyMs;
-    } else if (step.kind != "screen") {
+    } else if (step.kind == "screen") {
+      result.screenLatencies.push_back(r.latencyMs);
+      result.screenCpu.push_back(r.cpuMs);
+      result.screenRunQueue.push_back(r.runQueueMs);
+      result.screenDriverRunQueue.push_back(r.driverRunQueueMs);
+    } else {
       result.latencies.push_back(r.latencyMs);
+      result.cpu.push_back(r.cpuMs);
+      result.runQueue.push_back(r.runQueueMs);
+      result.driverRunQueue.push_back(r.driverRunQueueMs);
+      if (!floor.empty()) {
+        result.floorLatencies.push_back(
+            sendKey(floorChild, step.bytes).latencyMs);
+      }
     }
     result.bytesByKind[step.kind].push_back(static_cast<double>(r.bytes));
     result.firstUpdate.try_emplace(step.kind, r.update);
     previous = std::move(r.update);
-    if (!idleMeasured) {
-      // At the first prompt: nothing may happen while nobody types.
-      const Activity a = activity(child.pid);
-      const auto until =
-          Clock::now() + std::chrono::duration<double>(idleSeconds);
-      while (Clock::now() < until)
-        pump(child, std::chrono::microseconds(10000));
-      const Activity b = activity(child.pid);
-      result.idleCpuNs = b.cpuNanoseconds - a.cpuNanoseconds;
-      result.idleWakeups =
-          (b.voluntary - a.voluntary) + (b.involuntary - a.involuntary);
-      idleMeasured = true;
+    if (!step.idleAt.empty() && idleSeconds > 0) {
+      result.idle.push_back(idleFor(child, idleSeconds, step.idleAt));
     }
   }
+  if (!floor.empty()) stop(floorChild);
   result.peakKib = reap(child);
   result.totalBytes = child.output.size();
   return result;
+}
+
+// The typical run in a fresh folder: its result, and the sizes of the files
+// it wrote there (it fails when one is missing or lacks its name).
+RunResult typicalRunIn(const std::string& program, const std::string& term,
+                       double idleSeconds,
+                       std::map<std::string, std::uintmax_t>& fileBytes) {
+  namespace fs = std::filesystem;
+  std::string pattern =
+      (fs::temp_directory_path() / "korvel-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) fail("cannot make a temp folder");
+  const fs::path folder = pattern;
+  struct Removed {
+    fs::path path;
+    ~Removed() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  } removed{folder};
+  // The program is started from the folder, so its path must not be
+  // relative to here.
+  RunResult result = runScript(fs::absolute(program).string(), term,
+                               typicalRun(), idleSeconds, folder.string());
+  for (const ExpectedFile& f : kTypicalRunFiles) {
+    std::ifstream in(folder / f.name, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    if (!in || content.str().find(f.holds) == std::string::npos) {
+      fail(std::string("the typical run did not write ") + f.name);
+    }
+    fileBytes[f.name] = content.str().size();
+  }
+  return result;
+}
+
+// One line of a spread of milliseconds: median, 99th percentile, maximum.
+void printSpread(const char* label, const std::vector<double>& ms) {
+  std::printf("  %-36s median %.3f ms  p99 %.3f ms  max %.3f ms\n", label,
+              median(ms), percentile(ms, 99), percentile(ms, 100));
+}
+
+void append(std::vector<double>& to, const std::vector<double>& from) {
+  to.insert(to.end(), from.begin(), from.end());
 }
 
 std::string argument(int argc, char** argv, const std::string& name,
@@ -440,20 +593,61 @@ int main(int argc, char** argv) {
         floorFirst.bytes, floorFirst.peakKib);
     std::printf("  ratio   %.2f x the floor (target at most 1.3)\n\n", ratio);
 
-    const RunResult typical = runScript(korvel, term, typicalRun(), 0);
-    std::printf("typical run, welcome screen to Quit at the main menu\n");
-    std::printf("  %zu bytes to the terminal, %ld KiB peak resident\n\n",
-                typical.totalBytes, typical.peakKib);
+    // The typical run, as often as the start-up; the first one also sits
+    // idle at the Touchstone file name field.
+    std::vector<double> typicalLatencies, typicalCpu, typicalRunQueue,
+        typicalDriverRunQueue;
+    std::vector<double> typicalBytes;
+    std::map<std::string, std::uintmax_t> fileBytes;
+    RunResult firstTypical;
+    long typicalPeakKib = 0;
+    for (int i = 0; i < runs; ++i) {
+      RunResult r = typicalRunIn(korvel, term, i == 0 ? idle : 0, fileBytes);
+      append(typicalLatencies, r.screenLatencies);
+      append(typicalCpu, r.screenCpu);
+      append(typicalRunQueue, r.screenRunQueue);
+      append(typicalDriverRunQueue, r.screenDriverRunQueue);
+      typicalBytes.push_back(static_cast<double>(r.totalBytes));
+      typicalPeakKib = std::max(typicalPeakKib, r.peakKib);
+      if (i == 0) firstTypical = std::move(r);
+    }
+    std::printf(
+        "typical run: welcome, Butterworth, table, TOUCHSTONE file, main "
+        "menu B,\n  band edges, table, PSPICE file, Quit (%d runs)\n",
+        runs);
+    std::printf("  %.0f bytes to the terminal (%.0f..%.0f over the runs)\n",
+                median(typicalBytes), percentile(typicalBytes, 0),
+                percentile(typicalBytes, 100));
+    std::printf("  over its %zu keys, each bringing a new screen:\n",
+                typicalLatencies.size());
+    printSpread("key to screen", typicalLatencies);
+    printSpread("the program's CPU per key", typicalCpu);
+    printSpread("its wait for a CPU per key", typicalRunQueue);
+    printSpread("the driver's wait for a CPU", typicalDriverRunQueue);
+    std::printf("  bytes per key in one run:");
+    for (double b : firstTypical.bytesByKind["screen"]) std::printf(" %.0f", b);
+    std::printf("\n  files written:");
+    for (const auto& [file, bytes] : fileBytes) {
+      std::printf(" %s (%ju bytes)", file.c_str(), bytes);
+    }
+    std::printf("\n  peak resident memory: %ld KiB = %.2f MiB\n",
+                typicalPeakKib, static_cast<double>(typicalPeakKib) / 1024.0);
+    for (const Idle& i : firstTypical.idle) {
+      std::printf("  idle at %s for %.1f s: %lld ns CPU, %ld wakeups\n",
+                  i.where.c_str(), idle, i.cpuNs, i.wakeups);
+    }
+    std::printf("\n");
 
     const RunResult session =
-        runScript(korvel, term, latencySession(repeats), idle);
+        runScript(korvel, term, latencySession(repeats), idle, "", floor);
     std::printf(
         "key to screen update (%zu keys: digits, cursor and highlight moves)\n",
         session.latencies.size());
-    std::printf(
-        "  median %.3f ms  p99 %.3f ms  max %.3f ms (targets 1 and 2 ms)\n",
-        median(session.latencies), percentile(session.latencies, 99),
-        percentile(session.latencies, 100));
+    printSpread("key to screen (targets 1 and 2 ms)", session.latencies);
+    printSpread("the program's CPU per key", session.cpu);
+    printSpread("its wait for a CPU per key", session.runQueue);
+    printSpread("the driver's wait for a CPU", session.driverRunQueue);
+    printSpread("the floor's key to screen, in turns", session.floorLatencies);
     std::printf("bytes per key (median, min..max)\n");
     for (const auto& [kind, bytes] : session.bytesByKind) {
       std::printf("  %-10s %6.0f  (%.0f..%.0f, %zu keys)\n", kind.c_str(),
@@ -473,10 +667,11 @@ int main(int argc, char** argv) {
         "peak resident memory over the session: %ld KiB = %.2f MiB (target "
         "under 6 MiB)\n",
         session.peakKib, static_cast<double>(session.peakKib) / 1024.0);
-    std::printf(
-        "idle at the first prompt for %.1f s: %lld ns CPU, %ld wakeups (target "
-        "0)\n",
-        idle, session.idleCpuNs, session.idleWakeups);
+    for (const Idle& i : session.idle) {
+      std::printf(
+          "idle at %s for %.1f s: %lld ns CPU, %ld wakeups (target 0)\n",
+          i.where.c_str(), idle, i.cpuNs, i.wakeups);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvel_pty_bench: %s\n", e.what());
     return 1;

@@ -1,7 +1,9 @@
-// The floor for the start-up figure: the least an ncursesw program does to
-// show KORVEL's welcome screen. It takes the same 80 x 25 cells (characters
-// and colours) from the welcome screen's drawing code, puts them on the
-// terminal with plain curses calls, and waits for a key.
+// The floor for the start-up and key-to-screen figures: the least an
+// ncursesw program does to show KORVEL's welcome screen and to answer a key.
+// It takes the same 80 x 25 cells (characters and colours) from the welcome
+// screen's drawing code, puts them on the terminal with plain curses calls,
+// and then, for every key, turns the highlight of twenty cells on or off
+// (as a menu's highlight move does) until its input ends.
 #include <clocale>
 #include <cstdint>
 
@@ -42,8 +44,11 @@ int main() {
   noecho();
   curs_set(0);
   start_color();
+  keypad(stdscr, TRUE);  // keys parsed as KORVEL's are, with its delay
+  set_escdelay(25);
   short pairs[16][8] = {};
   short next = 1;
+  static cchar_t shown[korvel::kScreenRows][korvel::kScreenColumns];
   for (int row = 1; row <= korvel::kScreenRows; ++row) {
     for (int column = 1; column <= korvel::kScreenColumns; ++column) {
       const korvel::Cell& cell = grid.screen().at(row, column);
@@ -54,13 +59,29 @@ int main() {
       }
       const wchar_t text[2] = {
           static_cast<wchar_t>(korvel::unicodeFromCp437(cell.character)), 0};
-      cchar_t shown{};
-      setcchar(&shown, text, A_NORMAL, pair, nullptr);
-      mvadd_wch(row - 1, column - 1, &shown);
+      cchar_t& cellShown = shown[row - 1][column - 1];
+      setcchar(&cellShown, text, A_NORMAL, pair, nullptr);
+      mvadd_wch(row - 1, column - 1, &cellShown);
     }
   }
   refresh();
-  getch();
+  // Each key: twenty cells of row 13 highlighted (reversed) or plain again.
+  bool highlighted = false;
+  while (getch() != ERR) {
+    highlighted = !highlighted;
+    for (int column = 23; column < 43; ++column) {
+      cchar_t cell = shown[12][column - 1];
+      if (highlighted) {
+        wchar_t text[CCHARW_MAX] = {};
+        attr_t attributes = 0;
+        short pair = 0;
+        getcchar(&cell, text, &attributes, &pair, nullptr);
+        setcchar(&cell, text, attributes | A_REVERSE, pair, nullptr);
+      }
+      mvadd_wch(12, column - 1, &cell);
+    }
+    refresh();
+  }
   endwin();
   return 0;
 }

@@ -343,6 +343,14 @@ struct TerminalConsole::Terminal {
   bool tooSmall = false;
   int shownRows = -1;
   int shownColumns = -1;
+  // The grid as it was last put into curses' screen, while curses' screen
+  // still holds it (`drawnValid`). Only cells that differ from it are put
+  // again: styling and converting all 2000 cells before every wait for a
+  // key costs far more than comparing them, and a long paste waits once per
+  // character. Anything that changes curses' screen behind this copy (the
+  // request to enlarge, a resize) makes the next picture a whole one.
+  Screen drawn;
+  bool drawnValid = false;
 
   Terminal() = default;
   Terminal(const Terminal&) = delete;
@@ -485,14 +493,24 @@ struct TerminalConsole::Terminal {
         werase(stdscr);
         mvwaddnstr(stdscr, 0, 0, request->c_str(), columns);
       }
+      drawnValid = false;
     } else {
       if (tooSmall) werase(stdscr);
+      // A window of another size shows other rows of the grid (24 or 25).
+      if (tooSmall || rows != shownRows || columns != shownColumns) {
+        drawnValid = false;
+      }
       const int lastRow = std::min(rows, kScreenRows);
       for (int row = 1; row <= lastRow; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
-          drawCell(row, column, grid.at(row, column));
+          const Cell& cell = grid.at(row, column);
+          if (!drawnValid || !(cell == drawn.at(row, column))) {
+            drawCell(row, column, cell);
+          }
         }
       }
+      drawn = grid;
+      drawnValid = true;
       if (!cursorHidden && Screen::contains(cursorRow, cursorColumn) &&
           cursorRow <= lastRow) {
         wmove(stdscr, cursorRow - 1, cursorColumn - 1);
@@ -615,6 +633,7 @@ Key TerminalConsole::readKey() {
     if (kind == KEY_CODE_YES) {
       if (read == KEY_RESIZE) {
         clearok(curscr, TRUE);  // the terminal may have mangled its content
+        t.drawnValid = false;   // and curses may have cut its own screen
         t.present(screen(), cursorRow(), cursorColumn());
         continue;
       }

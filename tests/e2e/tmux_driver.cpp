@@ -392,7 +392,8 @@ void TmuxPane::sendKeys(const std::vector<std::string>& keys) const {
 }
 
 void TmuxPane::sendText(const std::string& text) const {
-  tmux("send-keys -l " + shellQuote(text));
+  // "--" ends the options, so that a text starting with "-" is typed too.
+  tmux("send-keys -l -- " + shellQuote(text));
 }
 
 void TmuxPane::resize(int width, int height) const {

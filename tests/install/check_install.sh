@@ -19,14 +19,14 @@ installed="$prefix/share/man/man1/korvel.1"
 [ -f "$installed" ] || fail "no manual page $installed"
 cmp -s "$installed" "$page" || fail "installed page differs from $page"
 
-if command -v groff >/dev/null; then
-  warnings=$(groff -man -Tutf8 -ww -z "$installed" 2>&1)
-  [ -z "$warnings" ] || fail "groff warns: $warnings"
-fi
-if command -v man >/dev/null; then
-  # man finds the page through the prefix, as a user's MANPATH would.
-  text=$(MANWIDTH=80 MANPATH="$prefix/share/man" man korvel 2>/dev/null | cat)
-  grep -q "korvel - design lumped-element LC ladder filters" <<<"$text" ||
-    fail "man korvel through the prefix did not show the page"
-fi
+# The page is checked with the tools a user reads it with; without them the
+# check cannot be made, which is a failure, not a pass.
+command -v groff >/dev/null || fail "groff is not installed (groff-base)"
+command -v man >/dev/null || fail "man is not installed (man-db)"
+warnings=$(groff -man -Tutf8 -ww -z "$installed" 2>&1)
+[ -z "$warnings" ] || fail "groff warns: $warnings"
+# man finds the page through the prefix, as a user's MANPATH would.
+text=$(MANWIDTH=80 MANPATH="$prefix/share/man" man korvel 2>/dev/null | cat)
+grep -q "korvel - design lumped-element LC ladder filters" <<<"$text" ||
+  fail "man korvel through the prefix did not show the page"
 echo "installed into $prefix: bin/korvel, share/man/man1/korvel.1"

@@ -220,13 +220,14 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw) {
     request.response = PrototypeResponse::kTypedIn;
     const std::vector<std::string> texts = splitCommas(raw.values);
     const auto count = static_cast<float>(texts.size());
+    const std::string gives = "--values gives " + std::to_string(texts.size()) +
+                              (texts.size() == 1 ? " value" : " values");
     if (polesGiven && count != request.poleCount) {
-      refuse("--values gives " + std::to_string(texts.size()) +
-             " values but --poles is " + raw.poles + "; give one value a pole");
+      refuse(gives + " but --poles is " + raw.poles +
+             "; give one value per pole");
     }
     if (!(kFewestPoles <= count && count <= kMostPoles)) {
-      refuse("--values gives " + std::to_string(texts.size()) +
-             " values; a prototype takes 2 to 20");
+      refuse(gives + "; a prototype takes 2 to 20");
     }
     request.poleCount = count;
     request.typedValues = typedValues(texts);

@@ -63,7 +63,7 @@ Ladder circuitLadder(const CircuitRecord& circuit, const FilterDesign& design,
                      ValueSource source);
 
 // A displayed value as the files write it and a simulator reads it back:
-// 7.957747 -> 7.9578, 123456.7 -> 123456.7 (the "%" form keeps the digits).
+// 7.95776 -> 7.9578, 123456.7 -> 123456.7 (the "%" form keeps the digits).
 double asWritten(double value);
 
 // A number as the files write it: a printed number (" 50 ", " .5 ",

@@ -297,8 +297,10 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
   constexpr int kSamples = 400;
 
   const double multiplier = unitMultiplier(circuit.frequencyUnit);
-  Axis x{static_cast<double>(circuit.sweepStart),
-         static_cast<double>(circuit.sweepStop)};
+  // The sweep as the files write it, so that a file's plot and its
+  // design's are one.
+  Axis x{asWritten(static_cast<double>(circuit.sweepStart)),
+         asWritten(static_cast<double>(circuit.sweepStop))};
   if (!(x.high > x.low)) x.high = x.low + 1;
   const Ladder ladder = circuitLadder(circuit, design, ValueSource::kAsWritten);
 

@@ -71,9 +71,9 @@ int writeOutputs(const std::vector<Output>& outputs, CommandIo& io,
   return status;
 }
 
-nlohmann::json inputsJson(const DesignOptions& options) {
+nlohmann::ordered_json inputsJson(const DesignOptions& options) {
   const PrototypeRequest& request = options.prototype;
-  nlohmann::json inputs;
+  nlohmann::ordered_json inputs;
   inputs["rs"] = decimalOf(request.rSource);
   inputs["rl"] = decimalOf(request.rLoad);
   inputs["poles"] = static_cast<int>(request.poleCount);
@@ -92,7 +92,7 @@ nlohmann::json inputsJson(const DesignOptions& options) {
       break;
     case PrototypeResponse::kTypedIn: {
       inputs["response"] = "values";
-      nlohmann::json values = nlohmann::json::array();
+      nlohmann::ordered_json values = nlohmann::ordered_json::array();
       for (int i = 1; i <= static_cast<int>(request.poleCount); ++i) {
         values.push_back(request.typedValues[static_cast<std::size_t>(i)]);
       }
@@ -204,10 +204,10 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   if (!fileToStandardOutput) {
     const ResponseTable response = responseTable(circuit, design, true);
     if (options.json) {
-      nlohmann::json json;
+      nlohmann::ordered_json json;
       json["inputs"] = inputsJson(options);
       json["circuit"] = circuitJson(circuit, design);
-      nlohmann::json files = nlohmann::json::array();
+      nlohmann::ordered_json files = nlohmann::ordered_json::array();
       for (const Output& output : outputs) {
         files.push_back({{"option", output.option}, {"name", output.name}});
       }
@@ -280,7 +280,7 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   const ResponseTable response =
       responseTable(reading.circuit, reading.design, false);
   if (json) {
-    nlohmann::json report;
+    nlohmann::ordered_json report;
     report["file"] = {{"name", file}, {"format", formatName(reading.format)}};
     report["circuit"] = circuitJson(reading.circuit, reading.design);
     report["response"] = responseJson(response);

@@ -44,13 +44,13 @@ std::string trimmed(const std::string& text) {
 
 // A dB value for JSON: -infinity (a perfect match) and NaN have no JSON
 // number and become null.
-nlohmann::json decibels(double db) {
+nlohmann::ordered_json decibels(double db) {
   if (!std::isfinite(db)) return nullptr;
   return db;
 }
 
-nlohmann::json part(double displayed, float scale, const std::string& unit,
-                    const char* siUnit) {
+nlohmann::ordered_json part(double displayed, float scale,
+                            const std::string& unit, const char* siUnit) {
   return {{"displayed", displayed},
           {"unit", unit},
           {"si", displayed * static_cast<double>(scale)},
@@ -183,10 +183,10 @@ std::string responseText(const ResponseTable& table) {
   return text;
 }
 
-nlohmann::json circuitJson(const CircuitRecord& circuit,
-                           const FilterDesign& design) {
+nlohmann::ordered_json circuitJson(const CircuitRecord& circuit,
+                                   const FilterDesign& design) {
   const int kind = kindOf(circuit);
-  nlohmann::json json;
+  nlohmann::ordered_json json;
   json["kind"] = kindName(kind);
   json["title"] = design.responseName + circuit.filterTitle;
   json["poles"] = static_cast<int>(std::lround(design.poleCount));
@@ -228,12 +228,12 @@ nlohmann::json circuitJson(const CircuitRecord& circuit,
                         : bandpassTable(circuit, design))
                .rows;
   }
-  nlohmann::json components = nlohmann::json::array();
+  nlohmann::ordered_json components = nlohmann::ordered_json::array();
   const float n = std::clamp(design.poleCount, 0.0f, 30.0f);
   for (float i = 1; i <= n; i += 1) {
     const std::size_t k = slot(i);
     const bool series = circuit.secondNode[k] != 0;
-    nlohmann::json component;
+    nlohmann::ordered_json component;
     component["index"] = k;
     component["orientation"] = series ? "series" : "shunt";
     component["nodes"] = {static_cast<int>(circuit.firstNode[k]),
@@ -269,10 +269,10 @@ nlohmann::json circuitJson(const CircuitRecord& circuit,
   return json;
 }
 
-nlohmann::json responseJson(const ResponseTable& table) {
-  nlohmann::json points = nlohmann::json::array();
+nlohmann::ordered_json responseJson(const ResponseTable& table) {
+  nlohmann::ordered_json points = nlohmann::ordered_json::array();
   for (const ResponseRow& row : table.rows) {
-    nlohmann::json point = {
+    nlohmann::ordered_json point = {
         {"label", row.point.label},
         {"hertz", row.point.hertz},
         {"shown", row.point.shown},

@@ -45,9 +45,9 @@ std::string responseText(const ResponseTable& table);
 // (text and scale), and each component with its kind, orientation, nodes,
 // row text, and its inductance and/or capacitance in SI units and in the
 // displayed units.
-nlohmann::json circuitJson(const CircuitRecord& circuit,
-                           const FilterDesign& design);
-nlohmann::json responseJson(const ResponseTable& table);
+nlohmann::ordered_json circuitJson(const CircuitRecord& circuit,
+                                   const FilterDesign& design);
+nlohmann::ordered_json responseJson(const ResponseTable& table);
 
 // An SVG image of S21 and S11 in dB across the record's sweep, from the
 // values as written, with the cut-off or the band edges marked and the

@@ -73,6 +73,11 @@ bool endsWith(std::string_view text, std::string_view suffix) {
          text.substr(text.size() - suffix.size()) == suffix;
 }
 
+// The text after the first "=": " RLOAD= 50 " -> " 50 ".
+std::string_view afterEquals(std::string_view text) {
+  return text.substr(text.find('=') + 1);
+}
+
 std::string withoutBlanks(std::string_view text) {
   std::string result;
   for (char c : text) {
@@ -394,9 +399,9 @@ class Reader {
           break;
         case Block::kVar:
           if (words.size() >= 2 && words[0] == "RSOURCE=") {
-            rSource_ = number(line, line.text.substr(9), "the resistance");
+            rSource_ = number(line, afterEquals(line.text), "the resistance");
           } else if (words.size() >= 2 && words[0] == "RLOAD=") {
-            rLoad_ = number(line, line.text.substr(7), "the resistance");
+            rLoad_ = number(line, afterEquals(line.text), "the resistance");
           } else {
             fail(line.number, "expected RSOURCE= or RLOAD=");
           }

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -288,7 +289,7 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   } else {
     io.out << file << ": " << formatName(reading.format) << " file, "
            << trimmed(reading.design.responseName + reading.circuit.filterTitle)
-           << ", N=" << printedNumber(reading.design.poleCount) << "\n\n"
+           << ", N=" << std::lround(reading.design.poleCount) << "\n\n"
            << componentTableText(reading.circuit, reading.design) << "\n"
            << responseText(response);
   }

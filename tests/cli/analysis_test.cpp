@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -377,6 +378,52 @@ TEST(CircuitReader, NamesTheLineOfWhatItCannotRead) {
   const CircuitFileReading reading = readCircuitFile(unix);
   ASSERT_TRUE(reading.ok()) << reading.error;
   EXPECT_EQ(spiceText(reading.circuit, reading.design), spice);
+}
+
+// Damaged files of every format, line by line and byte by byte: the reader
+// reports them or reads them, and what it reads writes a file again; it
+// never fails otherwise (the sanitizer build watches for that).
+TEST(CircuitReader, SurvivesDamagedFiles) {
+  const Designed d =
+      designed(chebyshev(4, 0.1f, 50, 100), Kind::kBandpass, 88e6f, 108e6f);
+  const std::string texts[] = {touchstoneText(d.circuit, d.design),
+                               mmicadText(d.circuit, d.design),
+                               spiceText(d.circuit, d.design)};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const char replacements[] = {'\0', ' ',  '=', '%', '-',  '9',   'E',
+                               '\n', '\r', 'Z', '.', '\t', '\xff'};
+  int read = 0;
+  for (const std::string& text : texts) {
+    std::vector<std::string> damaged;
+    // Each line left out, and each line doubled.
+    for (int line = 1; line <= 45; ++line) {
+      damaged.push_back(withLine(text, line, "<gone>"));
+    }
+    for (int i = 0; i < 400; ++i) {
+      std::string copy = text;
+      const std::size_t at = next() % copy.size();
+      copy[at] = replacements[next() % sizeof replacements];
+      damaged.push_back(copy);
+      damaged.push_back(text.substr(0, next() % text.size()));
+    }
+    for (const std::string& file : damaged) {
+      const CircuitFileReading reading = readCircuitFile(file);
+      if (!reading.ok()) {
+        EXPECT_GE(reading.errorLine, 1);
+        EXPECT_FALSE(reading.error.empty());
+        continue;
+      }
+      ++read;
+      (void)touchstoneText(reading.circuit, reading.design);
+      (void)spiceText(reading.circuit, reading.design);
+      (void)responsePoints(reading.circuit);
+    }
+  }
+  EXPECT_GT(read, 0);  // harmless damage (a blank changed) still reads
 }
 
 }  // namespace

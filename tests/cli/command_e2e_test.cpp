@@ -327,7 +327,7 @@ TEST(KorvelCommands, CheckRefusesWhatItCannotRead) {
   const CommandResult good = folder.korvel("check s.cir");
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_TRUE(good.out.starts_with(
-      "s.cir: PSPICE file, Butterworth Band Pass Filter, N= 3 \n\n"
+      "s.cir: PSPICE file, Butterworth Band Pass Filter, N=3\n\n"
       "Transformed Lowpass Filter Components:\n"
       "F=GHZ IND=nH CAP=pF RS= 50  RL= 50 \n"
       "Center Frequency=    1.4142 GHZ\n"

@@ -87,7 +87,7 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-// "%g" with `digits` significant digits.
+// A tick label, to six significant digits: 97.4885, 105.488.
 std::string tickText(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.6g", value);

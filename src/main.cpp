@@ -1,18 +1,27 @@
-// The korvel command: the two informational options, then the interactive
-// program on the terminal.
+// The korvel command: the two informational options, the batch commands,
+// then the interactive program on the terminal.
 #include <cstdio>
+#include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/program.h"
+#include "cli/command.h"
 #include "platform/file_system.h"
 #include "platform/terminal_console.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: korvel [--help | --version]\n";
+constexpr const char* kUsage =
+    "usage: korvel [--help | --version]\n"
+    "       korvel design [OPTIONS]\n"
+    "       korvel check FILE [--json] [--plot FILE.svg]\n";
 
 constexpr const char* kHelp =
     "usage: korvel [--help | --version]\n"
+    "       korvel design [OPTIONS]\n"
+    "       korvel check FILE [--json] [--plot FILE.svg]\n"
     "\n"
     "KORVEL designs lumped-element LC ladder filters: Butterworth, Chebyshev\n"
     "or typed-in lowpass prototypes, and their lowpass, highpass and bandpass\n"
@@ -25,7 +34,13 @@ constexpr const char* kHelp =
     "enough to see everything there is to read.\n"
     "\n"
     "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "\n"
+    "Commands, for scripts (no terminal needed):\n"
+    "  design     design a filter from its options, print its component\n"
+    "             table (or JSON) and its response, write its circuit files\n"
+    "  check      read a circuit file back, print its ladder and response\n"
+    "Run 'korvel design --help' or 'korvel check --help' for their options.\n";
 
 // Prints `text` to standard output; the status tells whether it got there.
 int printAndExit(const char* text) {
@@ -37,6 +52,14 @@ int printAndExit(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && korvel::cli::isCommand(argv[1])) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Names reach the file system as given: the shell's bytes.
+    korvel::DiskFileSystem files;
+    korvel::cli::CommandIo io{std::cout, std::cerr, files,
+                              korvel::cli::readDiskFile};
+    return korvel::cli::runCommand(arguments, io);
+  }
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
     return printAndExit(kHelp);
   }

@@ -11,6 +11,7 @@
 #include "console/menus.h"
 #include "console/value_prompt.h"
 #include "console/windows.h"
+#include "design/prototype_design.h"
 #include "design/prototypes.h"
 #include "numtext/number_reader.h"
 #include "numtext/number_text.h"
@@ -24,13 +25,6 @@ constexpr int kErrorBoxRight = 71;
 // The most element rows one page of the prototype table holds as a single
 // page: its box then reaches row N + 9 and its shadow row N + 10 = 25.
 constexpr int kSinglePageRows = 15;
-
-// The prototype's sweep: 0.01 to 2.5 rad/s in steps of 0.05 rad/s, with a
-// close look from 0.01 rad/s to the cut-off, 1 rad/s, all in hertz.
-constexpr float kPrototypeSweepStart = 0.00159155065f;
-constexpr float kPrototypeSweepStop = 0.397887677f;
-constexpr float kPrototypeSweepStep = 0.00795775373f;
-constexpr float kPrototypeDetailStop = 0.159155071f;
 
 // A shadowed box in the box colours, leaving the text colours set.
 void drawTextBox(Session& session, int top, int left, int bottom, int right) {
@@ -76,67 +70,56 @@ float enterPoleCount(Session& session) {
   }
 }
 
-void setLabels(FilterDesign& design, const char* note, const char* cutoff,
-               const char* lower, const char* upper, const char* response) {
-  design.normalizedFrequencyNote = note;
-  design.cutoffLabel = cutoff;
-  design.lowerEdgeLabel = lower;
-  design.upperEdgeLabel = upper;
-  design.responseName = response;
+// The request for the design's terminations and pole count.
+PrototypeRequest requestFor(const FilterDesign& design,
+                            PrototypeResponse response) {
+  PrototypeRequest request;
+  request.rSource = design.rSource;
+  request.rLoad = design.rLoad;
+  request.poleCount = design.poleCount;
+  request.response = response;
+  return request;
 }
 
-// Stores g(1..N), and the by-product g(N+1) of an even order, as the
-// designs deliver them.
-void storeValues(FilterDesign& design, const PrototypeValues& values) {
-  const std::size_t last =
-      std::min(slot(design.poleCount) + 1, values.size() - 1);
-  for (std::size_t i = 1; i <= last; ++i) {
-    design.prototypeValues[i] = values[i];
-  }
-}
-
-void setLeadingElement(Session& session, float fromLoad) {
-  if (fromLoad == kUserChoosesLeadingElement) {
+// With equal terminations the user chooses the leading element.
+void askLeadingElement(Session& session, PrototypeRequest& request) {
+  if (leadingElementForLoad(session.design.normalizedLoad) ==
+      kUserChoosesLeadingElement) {
     chooseLeadingElement(session);
-  } else {
-    session.design.leadingElement = fromLoad;
+    request.leadingElement = session.design.leadingElement;
   }
 }
 
-// One page of the prototype table: elements first..last (1-based) in the
-// box from row 4, followed by the normalized load on the last page.
-void showTablePage(Session& session, const LadderNodes& nodes, float first,
-                   float last, bool lastPage) {
+// Runs the design and keeps it, with the pair count the designs count
+// while designPrototype runs. False when it cannot be realized.
+bool adoptDesign(Session& session, const PrototypeRequest& request) {
+  const PrototypeOutcome outcome = prototypeDesign(request, session.design);
+  session.design = outcome.design;
+  session.design.pairCount = designPairCount(session.design.poleCount);
+  return outcome.realizable;
+}
+
+// One page of the prototype table: element rows first..last (1-based) in
+// the box from row 4, followed by the normalized load on the last page.
+void showTablePage(Session& session, const std::vector<std::string>& rows,
+                   std::size_t first, std::size_t last, bool lastPage) {
   Console& console = session.console;
-  const FilterDesign& design = session.design;
-  const CircuitRecord& circuit = session.circuit;
-  const int rows = static_cast<int>(std::lround(last - first + 1.0f));
+  const int count = static_cast<int>(last - first + 1);
 
   drawStandardFrame(console);
   // Bottom row = rows + 9, to the nearest whole number, halves to even.
   const int bottom =
-      static_cast<int>(std::nearbyint(static_cast<float>(rows) + 9.0f));
+      static_cast<int>(std::nearbyint(static_cast<float>(count) + 9.0f));
   drawTextBox(session, 4, 12, bottom, 62);
-  console.writeAt(5, 15, "Normalized Lowpass Prototype Filter Components:");
-  console.writeAt(6, 15, "Wc=1 rad/sec, Normalized Source Resistance=1");
+  console.writeAt(5, 15, kPrototypeTableTitle);
+  console.writeAt(6, 15, kPrototypeTableNote);
 
   int row = 7;
-  for (float i = first; i <= last; i += 1) {
-    const std::size_t k = slot(i);
-    const std::size_t t = slot(nodes.orientation[k]);
-    console.moveTo(row, 15);
-    console.write(circuit.elementLabels[t][1]);
-    console.write(printedNumber(circuit.firstNode[k]));
-    console.write(printedNumber(circuit.secondNode[k]));
-    console.write(circuit.elementLabels[t][2]);
-    console.write(formatWithPattern(design.prototypeValues[k], "######.####"));
-    console.endLine();
-    ++row;
+  for (std::size_t k = first; k <= last; ++k) {
+    console.writeLineAt(row++, 15, rows[k - 1]);
   }
   if (lastPage) {
-    console.writeLineAt(row, 15,
-                        "The Normalized Load Resistance=" +
-                            printedNumber(design.normalizedLoad));
+    console.writeLineAt(row, 15, normalizedLoadLine(session.design));
   } else {
     console.writeLineAt(row, 15, "More components on the next page.");
   }
@@ -149,7 +132,6 @@ void showTablePage(Session& session, const LadderNodes& nodes, float first,
 void designPrototype(Session& session) {
   Console& console = session.console;
   FilterDesign& design = session.design;
-  CircuitRecord& circuit = session.circuit;
 
   design.designError = "ERROR";
   while (design.designError == "ERROR") {
@@ -182,9 +164,6 @@ void designPrototype(Session& session) {
     };
     const std::string response = runMenu(console, menu, items, "B");
     if (response == "B") {
-      setLabels(design, "Normalized 3 dB cutoff frequency Wc=1, fc=1/2/PI",
-                "3 dB cut off frequency", "Lower 3 dB frequency",
-                "Upper 3 dB frequency", "Butterworth ");
       designButterworth(session);
     } else if (response == "C") {
       designChebyshev(session);
@@ -193,20 +172,9 @@ void designPrototype(Session& session) {
     }
   }
 
-  if (design.reverseOrder == 1) reverseElementOrder(design);
+  // The design delivers its values in source-to-load order; the table
+  // fills the prototype's circuit record for the output menu.
   showPrototypeTable(session);
-
-  circuit.filterTitle = "Low Pass Filter";
-  circuit.sourceResistance = 1;
-  circuit.loadResistance = design.normalizedLoad;
-  circuit.sweepStart = kPrototypeSweepStart;
-  circuit.sweepStop = kPrototypeSweepStop;
-  circuit.sweepStep = kPrototypeSweepStep;
-  circuit.detailStart = circuit.sweepStart;
-  circuit.detailStop = kPrototypeDetailStop;
-  circuit.circuitKind = 1;
-  circuit.circuitFileName = "PROTO.CKT   ";
-  circuit.spiceFileName = "PROTO.CIR  ";
   if (session.showOutputMenu) session.showOutputMenu(session);
 
   // From here on the transformations count CEIL(N/2) element pairs.
@@ -214,55 +182,32 @@ void designPrototype(Session& session) {
 }
 
 void showPrototypeTable(Session& session) {
-  FilterDesign& design = session.design;
-  CircuitRecord& circuit = session.circuit;
+  const FilterDesign& design = session.design;
+  session.circuit = prototypeCircuit(design, session.circuit);
+  const std::vector<std::string> rows =
+      prototypeTableRows(design, session.circuit);
 
-  // The prototype is in hertz, henries and farads, whatever units an
-  // earlier transformation chose.
-  circuit.frequencyUnit = "HZ";
-  circuit.frequencyScale = 1;
-  circuit.inductanceUnit = "H";
-  circuit.inductanceScale = 1;
-  circuit.capacitanceUnit = "F";
-  circuit.capacitanceScale = 1;
-  circuit.elementLabels[0][1] = "CAP";
-  circuit.elementLabels[0][5] = "C";
-  circuit.elementLabels[0][2] = "C=";
-  circuit.elementLabels[1][1] = "IND";
-  circuit.elementLabels[1][5] = "L";
-  circuit.elementLabels[1][2] = "L=";
-
-  const float n = design.poleCount;
-  const LadderNodes nodes = ladderNodes(design.leadingElement, n);
-  for (float i = 1; i <= n; i += 1) {
-    circuit.firstNode[slot(i)] = nodes.firstNode[slot(i)];
-    circuit.secondNode[slot(i)] = nodes.secondNode[slot(i)];
-  }
-
-  if (n <= static_cast<float>(kSinglePageRows)) {
-    showTablePage(session, nodes, 1, n, true);
+  const std::size_t n = rows.size();
+  if (n <= static_cast<std::size_t>(kSinglePageRows)) {
+    showTablePage(session, rows, 1, n, true);
   } else {
     // Two pages of at most ten rows keep the box and its shadow inside the
     // frame, clear of its title and bottom lines.
-    const float firstPageRows = transformPairCount(n);
-    showTablePage(session, nodes, 1, firstPageRows, false);
-    showTablePage(session, nodes, firstPageRows + 1, n, true);
+    const std::size_t firstPageRows = (n + 1) / 2;
+    showTablePage(session, rows, 1, firstPageRows, false);
+    showTablePage(session, rows, firstPageRows + 1, n, true);
   }
 }
 
 void designButterworth(Session& session) {
-  FilterDesign& design = session.design;
-  const ButterworthPrototype prototype =
-      butterworthPrototype(design.poleCount, design.normalizedLoad);
-  storeValues(design, prototype.values);
-  design.reverseOrder = prototype.reverseOrder;
-  design.pairCount = designPairCount(design.poleCount);
-  setLeadingElement(session, prototype.leadingElement);
+  PrototypeRequest request =
+      requestFor(session.design, PrototypeResponse::kButterworth);
+  askLeadingElement(session, request);
+  adoptDesign(session, request);
 }
 
 void designChebyshev(Session& session) {
   Console& console = session.console;
-  FilterDesign& design = session.design;
 
   const MenuDef menu = choiceMenu(
       session.colors, "Please select how Chebyshev design will be specified", 2,
@@ -297,26 +242,12 @@ void designChebyshev(Session& session) {
                    kPressReturn);
   }
 
-  double frequencyFactor = 1;
-  if (choice == "R") {
-    setLabels(design, "Normalized ripple band edge frequency Wc=1, fc=1/2/PI",
-              "Ripple band edge frequency", "Lower ripple band edge frequency",
-              "Upper ripple band edge frequency", "Chebyshev ");
-  } else {
-    setLabels(design, "Normalized 3 dB frequency Wc=1", "3 dB frequency",
-              "Lower 3 dB frequency", "Upper 3 dB frequency", "Chebyshev ");
-    frequencyFactor = threeDbFrequencyFactor(epsilon, design.poleCount);
-  }
-
-  setLeadingElement(session, leadingElementForLoad(design.normalizedLoad));
-
-  if (!isChebyshevRealizable(design.poleCount, design.normalizedLoad,
-                             epsilon)) {
-    showNotRealizable(session, epsilon);
-    return;
-  }
-  storeValues(design, chebyshevValues(design.poleCount, design.normalizedLoad,
-                                      epsilon, frequencyFactor));
+  PrototypeRequest request = requestFor(
+      session.design, choice == "R" ? PrototypeResponse::kChebyshevRippleBand
+                                    : PrototypeResponse::kChebyshevThreeDb);
+  request.rippleDb = rippleDb;
+  askLeadingElement(session, request);
+  if (!adoptDesign(session, request)) showNotRealizable(session, epsilon);
 }
 
 void showNotRealizable(Session& session, double epsilon) {
@@ -347,10 +278,8 @@ void enterUserPrototype(Session& session) {
   Console& console = session.console;
   FilterDesign& design = session.design;
   const ScreenColors& colors = session.colors;
+  PrototypeRequest request = requestFor(design, PrototypeResponse::kTypedIn);
 
-  setLabels(design, "Normalized 3dB cutoff frequency Wc=1, fc=1/2/PI",
-            "3 dB cut off frequency", "Lower 3dB frequency",
-            "Upper 3dB frequency", " USER DEFINED ");
   console.setBackground(colors.background);
   console.clearScreen();
   drawStandardFrame(console);
@@ -371,9 +300,8 @@ void enterUserPrototype(Session& session) {
       editLine(console, design.elementEntryText[k], 10, colors.textForeground,
                colors.background, colors.highlightBackground);
       const double value = readNumber(design.elementEntryText[k]);
-      // Every later step divides by the element values.
-      if (std::isfinite(value) && value > 0) {
-        design.prototypeValues[k] = value;
+      if (isUsableElementValue(value)) {
+        request.typedValues[k] = value;
         break;
       }
       showValueError(console, colors, kErrorBoxRight,
@@ -383,7 +311,8 @@ void enterUserPrototype(Session& session) {
     }
   }
 
-  setLeadingElement(session, leadingElementForLoad(design.normalizedLoad));
+  askLeadingElement(session, request);
+  adoptDesign(session, request);
 }
 
 void chooseLeadingElement(Session& session) {

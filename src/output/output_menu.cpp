@@ -131,12 +131,6 @@ void showOutputMenu(Session& session) {
   }
 }
 
-std::string fileSystemName(std::string_view name) {
-  const std::size_t end = name.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string()
-                                       : std::string(name.substr(0, end + 1));
-}
-
 bool fileNameWorks(FileSystem& files, std::string_view name) {
   const std::string systemName = fileSystemName(name);
   const bool hasControl =
@@ -147,20 +141,6 @@ bool fileNameWorks(FileSystem& files, std::string_view name) {
   if (systemName.empty() || hasControl) return false;
   std::unique_ptr<TextFile> file = files.create(systemName);
   return file != nullptr && file->close();
-}
-
-FileWriteResult writeTextFile(FileSystem& files, std::string_view name,
-                              std::string_view text) {
-  const std::string systemName = fileSystemName(name);
-  std::unique_ptr<TextFile> file = files.create(systemName);
-  if (file == nullptr) return FileWriteResult::kFailed;
-  const bool written = file->write(text);
-  // Closed in any case, so that an incomplete file can be removed.
-  const bool closed = file->close();
-  if (written && closed) return FileWriteResult::kWritten;
-  return files.removeIncompleteFile(systemName)
-             ? FileWriteResult::kFailed
-             : FileWriteResult::kFailedIncomplete;
 }
 
 FileWriteResult writeTouchstoneFile(Session& session) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "design/session.h"
+#include "output/file_writing.h"
 #include "platform/file_system.h"
 
 namespace korvel {
@@ -21,28 +22,11 @@ namespace korvel {
 // "..." stands at row 10, column 38. At most one file is written.
 void showOutputMenu(Session& session);
 
-// The name the file system gets: the edited name without its trailing
-// blanks. "PROTO.CKT   " -> "PROTO.CKT"; "  " -> "".
-std::string fileSystemName(std::string_view name);
-
 // The file test: the named file is created for output (an existing file of
 // that name is emptied) and closed again. False when either fails, and for
 // a name holding a control character, which no one can see or type back
 // and which the program therefore does not hand to the file system.
 [[nodiscard]] bool fileNameWorks(FileSystem& files, std::string_view name);
-
-// How writing a circuit file ended.
-enum class FileWriteResult {
-  kWritten,
-  kFailed,            // nothing of it is left behind
-  kFailedIncomplete,  // and an incomplete file could not be removed
-};
-
-// Creates the named file, writes `text` and closes it; on any failure
-// removes the incomplete file (a regular file only: a device is left alone).
-[[nodiscard]] FileWriteResult writeTextFile(FileSystem& files,
-                                            std::string_view name,
-                                            std::string_view text);
 
 // The three writers: the session's record as a Touchstone or MMICAD file
 // under circuitFileName, or a PSPICE file under spiceFileName.

@@ -17,8 +17,6 @@ constexpr char kPressAnyKey[] = "Press any key to continue...";
 constexpr char kMoreComponents[] = "More components on the next page.";
 constexpr char kDefaultEdge[] = "1E9       ";
 constexpr char kDefaultUpperEdge[] = "2E9       ";
-constexpr char kLowpassTitle[] = "Transformed Lowpass Filter Components:";
-constexpr char kHighpassTitle[] = "Transformed Highpass Filter Components:";
 
 constexpr int kTableLeft = 15;
 constexpr int kTableRight = 60;
@@ -26,9 +24,6 @@ constexpr int kTextColumn = 16;
 // The last row a box may reach on the 25-row screen: its shadow takes the
 // row below.
 constexpr int kLastBoxRow = 24;
-
-constexpr float kLowestFrequency = 0.001f;
-constexpr float kHighestFrequency = 1E12f;
 
 // The heading box every transformation opens with, drawn over the frame
 // the main menu left.
@@ -38,62 +33,6 @@ void drawHeading(Session& session, const char* heading) {
                 colors.boxForeground, colors.background);
   session.console.setColors(colors.textForeground, colors.background);
   session.console.writeLineAt(6, kTextColumn, heading);
-}
-
-// "F=GHZ IND=nH CAP=pF RS= 50  RL= 50 ": the units only, no frequency.
-std::string unitsLine(const CircuitRecord& circuit,
-                      const FilterDesign& design) {
-  return "F=" + circuit.frequencyUnit + " IND=" + circuit.inductanceUnit +
-         " CAP=" + circuit.capacitanceUnit +
-         " RS=" + printedNumber(design.rSource) +
-         " RL=" + printedNumber(design.rLoad);
-}
-
-// The number of components, within the record's 30 slots.
-float componentCount(const FilterDesign& design) {
-  return std::clamp(design.poleCount, 0.0f, 30.0f);
-}
-
-// The orientation of component k: 1 series (between two ladder nodes),
-// 0 shunt (to ground).
-std::size_t orientation(const CircuitRecord& circuit, std::size_t k) {
-  return circuit.secondNode[k] != 0 ? 1 : 0;
-}
-
-std::string nodePair(const CircuitRecord& circuit, std::size_t k) {
-  return printedNumber(circuit.firstNode[k]) +
-         printedNumber(circuit.secondNode[k]);
-}
-
-// "IND 1  2 L=    7.9578": keyword, nodes, prefix and value of a lowpass
-// or highpass component.
-std::vector<std::string> valueRows(const CircuitRecord& circuit,
-                                   const FilterDesign& design,
-                                   const ComponentValues& values) {
-  std::vector<std::string> rows;
-  for (float i = 1; i <= componentCount(design); i += 1) {
-    const std::size_t k = slot(i);
-    const auto& labels = circuit.elementLabels[orientation(circuit, k)];
-    rows.push_back(labels[1] + nodePair(circuit, k) + labels[2] +
-                   formatWithPattern(values[k], "#####.####"));
-  }
-  return rows;
-}
-
-// "SLC 1  2 L=    7.95775 C=    1.59155": a bandpass resonator.
-std::vector<std::string> resonatorRows(const CircuitRecord& circuit,
-                                       const FilterDesign& design) {
-  std::vector<std::string> rows;
-  for (float i = 1; i <= componentCount(design); i += 1) {
-    const std::size_t k = slot(i);
-    rows.push_back(
-        circuit.elementLabels[orientation(circuit, k)][1] +
-        nodePair(circuit, k) +
-        "L=" + formatWithPattern(circuit.bandpassInductance[k], "#####.#####") +
-        " C=" +
-        formatWithPattern(circuit.bandpassCapacitance[k], "#####.#####"));
-  }
-  return rows;
 }
 
 // One page of a component table: `count` rows from row index `first`.
@@ -181,12 +120,7 @@ void runLowpassTransform(Session& session) {
   const float cutoff =
       enterFrequency(session, design.cutoffLabel, kDefaultEdge, 65, 71, {});
   session.circuit = lowpassCircuit(design, cutoff, session.circuit);
-  const CircuitRecord& circuit = session.circuit;
-  showComponentTable(session,
-                     {kLowpassTitle,
-                      unitsLine(circuit, design),
-                      {},
-                      valueRows(circuit, design, circuit.lowpassValues)});
+  showComponentTable(session, lowpassTable(session.circuit, design));
   handOff(session);
 }
 
@@ -196,12 +130,7 @@ void runHighpassTransform(Session& session) {
   const float cutoff =
       enterFrequency(session, design.cutoffLabel, kDefaultEdge, 65, 71, {});
   session.circuit = highpassCircuit(design, cutoff, session.circuit);
-  const CircuitRecord& circuit = session.circuit;
-  showComponentTable(session,
-                     {kHighpassTitle,
-                      unitsLine(circuit, design),
-                      {},
-                      valueRows(circuit, design, circuit.highpassValues)});
+  showComponentTable(session, highpassTable(session.circuit, design));
   handOff(session);
 }
 
@@ -213,15 +142,7 @@ void runBandpassTransform(Session& session) {
   const float upper = enterFrequency(session, design.upperEdgeLabel,
                                      kDefaultUpperEdge, 68, 71, lower);
   session.circuit = bandpassCircuit(design, lower, upper, session.circuit);
-  const CircuitRecord& circuit = session.circuit;
-  const float centre =
-      static_cast<float>(static_cast<double>(circuit.cutoffFrequency) /
-                         static_cast<double>(circuit.frequencyScale));
-  showComponentTable(
-      session, {kLowpassTitle, unitsLine(circuit, design),
-                "Center Frequency=" + formatWithPattern(centre, "#####.####") +
-                    " " + circuit.frequencyUnit,
-                resonatorRows(circuit, design)});
+  showComponentTable(session, bandpassTable(session.circuit, design));
   handOff(session);
 }
 

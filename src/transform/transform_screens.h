@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "design/session.h"
+#include "transform/component_table.h"
 
 namespace korvel {
 
@@ -34,12 +35,6 @@ float enterFrequency(Session& session, const std::string& label,
 // same box, the first of CEIL(N/2) rows ending in "More components on the
 // next page.", each page waiting for a key; the pages keep clear of the
 // frame's title and bottom lines.
-struct ComponentTable {
-  std::string title;
-  std::string unitsLine;
-  std::optional<std::string> secondLine;
-  std::vector<std::string> rows;  // component 1 first
-};
 void showComponentTable(Session& session, const ComponentTable& table);
 
 // "Low Pass to Low Pass": one cut-off frequency, inductors in the series

@@ -26,6 +26,12 @@ namespace korvel {
 // 50 ohms at 1 GHz with g = 1 gives 7.9578 nH, where 2 pi would give 7.9577.
 inline constexpr float kTwoPi = 6.28318f;
 
+// The frequencies a transformation accepts, in Hz, bounds included and
+// compared as singles: exactly 0.001 Hz or 1E12 Hz is accepted; an upper
+// band edge must lie above the lower one.
+inline constexpr float kLowestFrequency = 0.001f;
+inline constexpr float kHighestFrequency = 1E12f;
+
 // Element values in henries or farads (or, once scaled, in displayed
 // units), index 1..N; index 0 is unused.
 using ComponentValues = std::array<double, 31>;

@@ -1,0 +1,374 @@
+#include "cli/design_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <string_view>
+
+#include "cli/engineering_number.h"
+#include "transform/transformations.h"
+
+namespace korvel::cli {
+namespace {
+
+constexpr char kExamples[] =
+    "Examples:\n"
+    "  korvel design --poles 5 --chebyshev 0.5 --bandpass 88MHz,108MHz "
+    "--spice fm.cir\n"
+    "  korvel design --rs 50 --rl 75 --poles 3 --lowpass 100MHz --json\n"
+    "  korvel design --values 1,2,1 --first series --highpass 2.4G "
+    "--touchstone hp.ckt --response\n";
+
+// A refusal: the one line the user sees.
+struct Refusal {
+  std::string message;
+};
+
+[[noreturn]] void refuse(std::string message) {
+  throw Refusal{std::move(message)};
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::vector<std::string> splitCommas(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma - start));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+float resistance(const std::string& option, const std::string& text) {
+  const std::optional<double> value = readEngineeringNumber(text, "ohm");
+  if (!value) {
+    refuse(option + " " + quoted(text) +
+           " is not a resistance (such as 50, 75 or 1k)");
+  }
+  const auto ohms = static_cast<float>(*value);
+  if (!(kLowestResistance <= ohms && ohms <= kHighestResistance)) {
+    refuse(option + " " + text +
+           " is out of range; use 0.001 to 1E9 ohms (0.001 to 1G)");
+  }
+  return ohms;
+}
+
+float frequency(const std::string& option, const std::string& text) {
+  const std::optional<double> value = readEngineeringNumber(text, "Hz");
+  if (!value) {
+    refuse(option + " " + quoted(text) +
+           " is not a frequency (such as 100MHz, 2.4G, 15k or 1e9)");
+  }
+  const auto hertz = static_cast<float>(*value);
+  if (!(kLowestFrequency <= hertz && hertz <= kHighestFrequency)) {
+    refuse(option + " " + text +
+           " is out of range; use 0.001 Hz to 1E12 Hz (1mHz to 1THz)");
+  }
+  return hertz;
+}
+
+float poleCount(const std::string& text) {
+  const std::optional<double> value = readPlainNumber(text);
+  if (!value) refuse("--poles " + quoted(text) + " is not a number");
+  const auto n = static_cast<float>(*value);
+  if (!(kFewestPoles <= n && n <= kMostPoles)) {
+    refuse("--poles " + text + " is out of range; use 2 to 20");
+  }
+  if (!isWholeNumber(n)) {
+    refuse("--poles " + text + " is not a whole number; use 2 to 20");
+  }
+  return n;
+}
+
+float ripple(const std::string& text, bool threeDb) {
+  const std::optional<double> value = readPlainNumber(text, "dB");
+  if (!value) refuse("--chebyshev " + quoted(text) + " is not a ripple in dB");
+  const auto db = static_cast<float>(*value);
+  if (!(kSmallestRipple <= db && db <= kLargestRipple)) {
+    refuse("--chebyshev " + text + " is out of range; use 0.0001 to 10 dB");
+  }
+  if (threeDb && !hasThreeDbFrequency(rippleFactor(db))) {
+    refuse("--chebyshev " + text +
+           " is too large for --3db; a 3 dB design takes at most 3.0103 dB");
+  }
+  return db;
+}
+
+// The typed-in values g(1..N).
+PrototypeValues typedValues(const std::vector<std::string>& texts) {
+  PrototypeValues values{};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string label = "G(" + std::to_string(i + 1) + ")";
+    const std::optional<double> value = readPlainNumber(texts[i]);
+    if (!value) {
+      refuse("--values: " + label + " " + quoted(texts[i]) +
+             " is not a number");
+    }
+    if (!isUsableElementValue(*value)) {
+      refuse("--values: " + label + "=" + texts[i] +
+             " is out of range; use values above 0");
+    }
+    values[i + 1] = *value;
+  }
+  return values;
+}
+
+struct RawOptions {
+  std::string rs, rl, poles, chebyshev, values, first;
+  std::string lowpass, highpass, bandpass;
+  std::string touchstone, mmicad, spice, plot;
+  bool butterworth = false, threeDb = false, json = false, response = false;
+};
+
+void checkOutputs(const CLI::App& app, DesignOptions& options) {
+  // option -> file name
+  std::vector<std::pair<std::string, std::string>> outputs;
+  for (const char* name : {"--touchstone", "--mmicad", "--spice", "--plot"}) {
+    const CLI::Option* option = app.get_option(name);
+    if (option->count() == 0) continue;
+    const std::string file = option->as<std::string>();
+    if (file.empty()) refuse(std::string(name) + " needs a file name");
+    outputs.emplace_back(name, file);
+  }
+  std::string toStandardOutput;
+  std::map<std::string, std::string> byFile;
+  for (const auto& [name, file] : outputs) {
+    if (file == "-") {
+      if (!toStandardOutput.empty()) {
+        refuse(toStandardOutput + " - and " + name +
+               " - both write to standard output; give one of them a file");
+      }
+      toStandardOutput = name;
+      continue;
+    }
+    const auto [it, inserted] = byFile.emplace(file, name);
+    if (!inserted) {
+      refuse(it->second + " and " + name + " name the same file " +
+             quoted(file));
+    }
+  }
+  if (!toStandardOutput.empty()) {
+    for (const char* flag : {"--json", "--response"}) {
+      if (app.get_option(flag)->count() > 0) {
+        refuse(toStandardOutput + " - and " + flag +
+               " both write to standard output; give the file a name");
+      }
+    }
+  }
+  for (const auto& [name, file] : outputs) {
+    if (name == "--touchstone") options.touchstone = file;
+    if (name == "--mmicad") options.mmicad = file;
+    if (name == "--spice") options.spice = file;
+    if (name == "--plot") options.plot = file;
+  }
+}
+
+// The options given, among `names`, in the order of `names`.
+std::vector<std::string> given(const CLI::App& app,
+                               std::initializer_list<const char*> names) {
+  std::vector<std::string> result;
+  for (const char* name : names) {
+    if (app.get_option(name)->count() > 0) result.emplace_back(name);
+  }
+  return result;
+}
+
+DesignOptions interpret(const CLI::App& app, const RawOptions& raw) {
+  // Each option at most once.
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->count() > 1) {
+      refuse(option->get_name() + " is given more than once; give it once");
+    }
+  }
+  const auto responses =
+      given(app, {"--butterworth", "--chebyshev", "--values"});
+  if (responses.size() > 1) {
+    refuse(responses[0] + " and " + responses[1] +
+           " choose two responses; give one of --butterworth, --chebyshev or "
+           "--values");
+  }
+  const auto transformations =
+      given(app, {"--lowpass", "--highpass", "--bandpass"});
+  if (transformations.size() > 1) {
+    refuse(transformations[0] + " and " + transformations[1] +
+           " are two transformations; give at most one of --lowpass, "
+           "--highpass or --bandpass");
+  }
+  if (raw.threeDb && app.get_option("--chebyshev")->count() == 0) {
+    refuse("--3db applies to --chebyshev only");
+  }
+
+  DesignOptions options;
+  PrototypeRequest& request = options.prototype;
+  if (app.get_option("--rs")->count() > 0) {
+    request.rSource = resistance("--rs", raw.rs);
+  }
+  if (app.get_option("--rl")->count() > 0) {
+    request.rLoad = resistance("--rl", raw.rl);
+  }
+  const bool polesGiven = app.get_option("--poles")->count() > 0;
+  if (polesGiven) request.poleCount = poleCount(raw.poles);
+
+  if (app.get_option("--chebyshev")->count() > 0) {
+    request.response = raw.threeDb ? PrototypeResponse::kChebyshevThreeDb
+                                   : PrototypeResponse::kChebyshevRippleBand;
+    request.rippleDb = ripple(raw.chebyshev, raw.threeDb);
+  } else if (app.get_option("--values")->count() > 0) {
+    request.response = PrototypeResponse::kTypedIn;
+    const std::vector<std::string> texts = splitCommas(raw.values);
+    const auto count = static_cast<float>(texts.size());
+    const std::string gives = "--values gives " + std::to_string(texts.size()) +
+                              (texts.size() == 1 ? " value" : " values");
+    if (polesGiven && count != request.poleCount) {
+      refuse(gives + " but --poles is " + raw.poles +
+             "; give one value per pole");
+    }
+    if (!(kFewestPoles <= count && count <= kMostPoles)) {
+      refuse(gives + "; a prototype takes 2 to 20");
+    }
+    request.poleCount = count;
+    request.typedValues = typedValues(texts);
+  }
+
+  const bool equalTerminations =
+      leadingElementForLoad(request.rLoad / request.rSource) ==
+      kUserChoosesLeadingElement;
+  if (app.get_option("--first")->count() > 0) {
+    if (raw.first != "series" && raw.first != "shunt") {
+      refuse("--first " + quoted(raw.first) + " must be series or shunt");
+    }
+    if (!equalTerminations) {
+      refuse(
+          "--first needs equal terminations (--rs equal to --rl); with "
+          "unequal ones the design fixes the leading element");
+    }
+    options.first = raw.first;
+    request.leadingElement =
+        raw.first == "series" ? kSeriesInductorFirst : kShuntCapacitorFirst;
+  }
+
+  if (app.get_option("--lowpass")->count() > 0) {
+    options.transformation = Transformation::kLowpass;
+    options.cutoff = frequency("--lowpass", raw.lowpass);
+  } else if (app.get_option("--highpass")->count() > 0) {
+    options.transformation = Transformation::kHighpass;
+    options.cutoff = frequency("--highpass", raw.highpass);
+  } else if (app.get_option("--bandpass")->count() > 0) {
+    options.transformation = Transformation::kBandpass;
+    const std::vector<std::string> edges = splitCommas(raw.bandpass);
+    if (edges.size() != 2) {
+      refuse("--bandpass " + quoted(raw.bandpass) +
+             " needs two band edges, such as 88MHz,108MHz");
+    }
+    options.lowerEdge = frequency("--bandpass", edges[0]);
+    options.upperEdge = frequency("--bandpass", edges[1]);
+    if (!(options.lowerEdge < options.upperEdge)) {
+      refuse("--bandpass " + raw.bandpass + ": the upper edge " + edges[1] +
+             " must lie above the lower edge " + edges[0]);
+    }
+  }
+
+  checkOutputs(app, options);
+  options.json = raw.json;
+  options.response = raw.response;
+  return options;
+}
+
+}  // namespace
+
+DesignCommandLine parseDesignCommand(
+    const std::vector<std::string>& arguments) {
+  CLI::App app{
+      "Designs a lumped-element LC ladder filter as the interactive program "
+      "does, and writes its circuit files.\nWithout a transformation the "
+      "normalized lowpass prototype (1 ohm, 1 rad/s) is the result.",
+      "korvel design"};
+  app.footer(kExamples);
+  RawOptions raw;
+  const auto keepLast = CLI::MultiOptionPolicy::TakeLast;
+  app.add_option("--rs", raw.rs,
+                 "source resistance, 0.001 to 1E9 ohms (default 50)")
+      ->type_name("OHMS")
+      ->multi_option_policy(keepLast);
+  app.add_option("--rl", raw.rl,
+                 "load resistance, 0.001 to 1E9 ohms (default 50)")
+      ->type_name("OHMS")
+      ->multi_option_policy(keepLast);
+  app.add_option("--poles", raw.poles,
+                 "number of poles, a whole number from 2 to 20 (default 5)")
+      ->type_name("N")
+      ->multi_option_policy(keepLast);
+  app.add_flag("--butterworth", raw.butterworth,
+               "maximally flat response (the default)");
+  app.add_option("--chebyshev", raw.chebyshev,
+                 "equal-ripple response with this passband ripple, 0.0001 to "
+                 "10 dB; the cut-off is the edge of the ripple band")
+      ->type_name("DB")
+      ->multi_option_policy(keepLast);
+  app.add_flag("--3db", raw.threeDb,
+               "with --chebyshev: the cut-off is the 3 dB point (ripple at "
+               "most 3.0103 dB)");
+  app.add_option("--values", raw.values,
+                 "typed-in prototype element values g1..gN, positive, "
+                 "normalized to 1 ohm and 1 rad/s")
+      ->type_name("G1,G2,...")
+      ->multi_option_policy(keepLast);
+  app.add_option("--first", raw.first,
+                 "with equal terminations: the element next to the source, a "
+                 "series inductor or a shunt capacitor (default shunt)")
+      ->type_name("series|shunt")
+      ->multi_option_policy(keepLast);
+  app.add_option("--lowpass", raw.lowpass,
+                 "lowpass with this cut-off, 0.001 Hz to 1E12 Hz (100MHz, "
+                 "2.4G, 15k, 1e9)")
+      ->type_name("F")
+      ->multi_option_policy(keepLast);
+  app.add_option("--highpass", raw.highpass, "highpass with this cut-off")
+      ->type_name("F")
+      ->multi_option_policy(keepLast);
+  app.add_option("--bandpass", raw.bandpass,
+                 "bandpass between these band edges")
+      ->type_name("F1,F2")
+      ->multi_option_policy(keepLast);
+  app.add_option("--touchstone", raw.touchstone,
+                 "write the TOUCHSTONE circuit file ('-': standard output)")
+      ->type_name("FILE")
+      ->multi_option_policy(keepLast);
+  app.add_option("--mmicad", raw.mmicad, "write the MMICAD circuit file")
+      ->type_name("FILE")
+      ->multi_option_policy(keepLast);
+  app.add_option("--spice", raw.spice, "write the PSPICE circuit file")
+      ->type_name("FILE")
+      ->multi_option_policy(keepLast);
+  app.add_flag("--json", raw.json,
+               "print the inputs, the units and the components as JSON "
+               "instead of the table");
+  app.add_flag("--response", raw.response,
+               "print S21 and S11 in dB at the cut-off or the band edges and "
+               "around them");
+  app.add_option("--plot", raw.plot,
+                 "write S21 and S11 across the files' sweep as an SVG plot")
+      ->type_name("FILE.svg")
+      ->multi_option_policy(keepLast);
+
+  DesignCommandLine result;
+  std::vector<const char*> argv{"korvel design"};
+  for (const std::string& argument : arguments)
+    argv.push_back(argument.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+    result.options = interpret(app, raw);
+  } catch (const CLI::CallForHelp&) {
+    result.help = app.help();
+  } catch (const CLI::ParseError& error) {
+    result.error = error.what();
+  } catch (const Refusal& refusal) {
+    result.error = refusal.message;
+  }
+  return result;
+}
+
+}  // namespace korvel::cli

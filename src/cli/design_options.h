@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/prototype_design.h"
+
+namespace korvel::cli {
+
+// What `korvel design` was asked for, every value checked against the
+// limits the design screens apply and rounded to single precision where
+// the screens keep singles.
+enum class Transformation { kNone, kLowpass, kHighpass, kBandpass };
+
+struct DesignOptions {
+  PrototypeRequest prototype;
+  // Which of --first was given, for equal terminations ("series",
+  // "shunt"), or empty: shunt first, as the screen's menu offers first.
+  std::string first;
+  Transformation transformation = Transformation::kNone;
+  float cutoff = 0;     // Hz, lowpass and highpass
+  float lowerEdge = 0;  // Hz, bandpass
+  float upperEdge = 0;
+
+  // File names; "-" is standard output.
+  std::optional<std::string> touchstone;
+  std::optional<std::string> mmicad;
+  std::optional<std::string> spice;
+  std::optional<std::string> plot;
+  bool json = false;
+  bool response = false;
+};
+
+// The result of reading the command line: the options, or the help text
+// to print (status 0), or one line saying what is wrong (status 2).
+struct DesignCommandLine {
+  DesignOptions options;
+  std::optional<std::string> help;
+  std::string error;  // "--rs 0.0005 is out of range; use 0.001 to 1E9 ohms"
+};
+
+// The arguments after "design". Refused, with the option named: an unknown
+// option or a stray argument, an option given twice, a value that is no
+// number or out of range, a pole count that is not whole, two responses
+// or two transformations, --3db without --chebyshev or with more than
+// 3.0103 dB of ripple, --first with unequal terminations, --values whose
+// count differs from --poles or holding a value that is not positive,
+// band edges out of order, two outputs into one file, and standard output
+// asked for twice. (A Chebyshev design that cannot be realized is found
+// when it is designed.)
+DesignCommandLine parseDesignCommand(const std::vector<std::string>& arguments);
+
+}  // namespace korvel::cli

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "design/filter_design.h"
+#include "design/prototypes.h"
+#include "output/circuit_record.h"
+
+namespace korvel {
+
+// The whole normalized prototype design as one pure step: from the
+// terminations, the pole count and the chosen response to the finished
+// FilterDesign (element values in source-to-load order, leading element,
+// labels), and from that to the prototype's circuit record. The design
+// screens ask for the inputs and call these; so does anything else that
+// designs a prototype, and the two cannot differ.
+
+// The limits of the design's inputs, bounds included, compared as singles:
+// exactly 0.001 ohms or 20 poles is accepted.
+inline constexpr float kLowestResistance = 0.001f;
+inline constexpr float kHighestResistance = 1E9f;
+inline constexpr float kFewestPoles = 2;
+inline constexpr float kMostPoles = 20;
+inline constexpr float kSmallestRipple = 0.0001f;
+inline constexpr float kLargestRipple = 10;
+
+// A typed-in element value every later step can divide by: positive and
+// finite. 0, -1 and infinity are refused.
+bool isUsableElementValue(double value);
+
+enum class PrototypeResponse {
+  kButterworth,
+  kChebyshevRippleBand,  // 1 rad/s is the edge of the ripple band
+  kChebyshevThreeDb,     // 1 rad/s is the 3 dB point
+  kTypedIn,              // g(1..N) as the user gives them
+};
+
+// What the user chose. The inputs are expected within their limits: the
+// resistances and N in range, N whole, the ripple in range (at most
+// 10*log10(2) dB for the 3 dB form), typed-in values positive.
+struct PrototypeRequest {
+  float rSource = 50;
+  float rLoad = 50;
+  float poleCount = 5;
+  PrototypeResponse response = PrototypeResponse::kButterworth;
+  float rippleDb = 0;             // the Chebyshev responses
+  PrototypeValues typedValues{};  // kTypedIn: g(1..N), index 0 unused
+  // The user's choice where the terminations are equal (r exactly 1),
+  // kSeriesInductorFirst or kShuntCapacitorFirst; otherwise the design
+  // fixes the leading element and this is not read.
+  float leadingElement = kShuntCapacitorFirst;
+};
+
+// A finished design, or the loads that would have made it realizable.
+struct PrototypeOutcome {
+  // The design, built on the `base` given (whose entry texts it keeps):
+  // rSource, rLoad, poleCount, normalizedLoad, parity, the values in
+  // source-to-load order, leadingElement, reverseOrder (1 where the
+  // Butterworth values were reversed), designError "", the five labels,
+  // and pairCount CEIL(N/2), as the transformations count.
+  FilterDesign design;
+  // False for an even-order Chebyshev design whose load lies outside the
+  // realizable range; `design` then holds no element values.
+  bool realizable = true;
+  RealizableLoadLimits suggestedLoads{};  // when not realizable
+};
+
+PrototypeOutcome prototypeDesign(const PrototypeRequest& request,
+                                 const FilterDesign& base = {});
+
+// The prototype's circuit record (kind 1), from the finished design and the
+// record as it stood before (fields a prototype does not set carry over):
+// hertz, henries and farads at scale 1, the CAP/IND labels, the nodes, a
+// 1 ohm source into the normalized load, the sweep from 0.01 to 2.5 rad/s
+// with the close look up to 1 rad/s (in hertz), and the default names
+// "PROTO.CKT   " and "PROTO.CIR  ".
+CircuitRecord prototypeCircuit(const FilterDesign& design,
+                               const CircuitRecord& before);
+
+// The prototype table's element rows, as the table screen shows them:
+//   "IND 1  2 L=     1.0000"   "CAP 2  0 C=     2.0000"
+// keyword, the two nodes as printed numbers, prefix, value "######.####".
+std::vector<std::string> prototypeTableRows(const FilterDesign& design,
+                                            const CircuitRecord& circuit);
+
+// The table's heading lines and its closing line:
+//   "The Normalized Load Resistance= 1 "
+inline constexpr char kPrototypeTableTitle[] =
+    "Normalized Lowpass Prototype Filter Components:";
+inline constexpr char kPrototypeTableNote[] =
+    "Wc=1 rad/sec, Normalized Source Resistance=1";
+std::string normalizedLoadLine(const FilterDesign& design);
+
+}  // namespace korvel

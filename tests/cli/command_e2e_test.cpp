@@ -1,0 +1,339 @@
+// The korvel binary as scripts run it: its help, refusals that leave the
+// folder as it was, write failures, the response against ngspice on the
+// PSPICE file it wrote, `korvel check` reading back every format, and the
+// SVG plot through rsvg-convert.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/tmux_driver.h"
+#include "support/ngspice_runner.h"
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::CommandResult;
+using e2e::runShell;
+using e2e::shellQuote;
+using nlohmann::json;
+
+const std::string kKorvel = KORVEL_BINARY;
+
+// A folder of its own for each test, removed afterwards.
+class Folder {
+ public:
+  Folder() {
+    char name[] = "/tmp/korvel-cli-XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~Folder() { fs::remove_all(path_); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+  // Runs korvel with `arguments` (already quoted as needed) in the folder.
+  CommandResult korvel(const std::string& arguments) const {
+    return runShell("cd " + shellQuote(path_.string()) + " && " +
+                    shellQuote(kKorvel) + " " + arguments + " </dev/null");
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> result;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      result.push_back(entry.path().filename().string());
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(KorvelCommands, HelpListsTheCommandsAndTheirOptions) {
+  const CommandResult top = runShell(shellQuote(kKorvel) + " --help");
+  EXPECT_EQ(top.status, 0);
+  EXPECT_TRUE(top.out.starts_with("usage: korvel [--help | --version]\n"));
+  EXPECT_NE(top.out.find("korvel design [OPTIONS]"), std::string::npos);
+  EXPECT_NE(top.out.find("korvel check FILE"), std::string::npos);
+
+  const CommandResult design = runShell(shellQuote(kKorvel) + " design --help");
+  EXPECT_EQ(design.status, 0);
+  EXPECT_NE(design.out.find("--bandpass F1,F2"), std::string::npos);
+  EXPECT_NE(design.out.find("korvel design --poles 5 --chebyshev 0.5"),
+            std::string::npos);
+  const CommandResult check = runShell(shellQuote(kKorvel) + " check --help");
+  EXPECT_EQ(check.status, 0);
+  EXPECT_NE(check.out.find("FILE"), std::string::npos);
+}
+
+// A refused command neither creates a file nor touches one that is there.
+TEST(KorvelCommands, RefusalsLeaveTheFolderAsItWas) {
+  Folder folder;
+  std::ofstream(folder / "old.cir") << "kept";
+  const std::string files =
+      " --touchstone a.ckt --mmicad b.ckt --spice old.cir --plot p.svg";
+  const char* refusals[] = {
+      "--rs 0.0009",
+      "--poles 5.5",
+      "--chebyshev 3.5 --3db",
+      "--poles 4 --chebyshev 1",
+      "--rl 75 --first series",
+      "--butterworth --values 1,2",
+      "--lowpass 1G --highpass 1G",
+      "--bandpass 2G,1G",
+      "--bogus",
+  };
+  for (const char* refusal : refusals) {
+    const CommandResult r =
+        folder.korvel(std::string("design ") + refusal + files);
+    EXPECT_EQ(r.status, 2) << refusal;
+    EXPECT_EQ(r.out, "") << refusal;
+    EXPECT_TRUE(r.err.starts_with("korvel design: ")) << refusal << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"old.cir"}) << refusal;
+    EXPECT_EQ(readFile(folder / "old.cir"), "kept") << refusal;
+  }
+}
+
+TEST(KorvelCommands, AWriteThatFailsExitsOneAndLeavesNoPartialFile) {
+  Folder folder;
+  const std::string design =
+      "design --poles 20 --bandpass 88MHz,108MHz --spice big.cir";
+  ASSERT_EQ(folder.korvel(design).status, 0);
+  ASSERT_GT(fs::file_size(folder / "big.cir"), 1100u);
+  fs::remove(folder / "big.cir");
+
+  // A file size limit cuts the write short: the part written is removed.
+  const CommandResult limited =
+      runShell("cd " + shellQuote(folder.path().string()) +
+               " && ulimit -f 1 && trap '' XFSZ && " + shellQuote(kKorvel) +
+               " " + design + " >/dev/null");
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.err,
+            "korvel design: --spice: the PSPICE file 'big.cir' could not be "
+            "written\n");
+  EXPECT_TRUE(folder.names().empty());
+
+  // A full device: the failure is reported; the device is left alone.
+  const CommandResult full = folder.korvel("design --spice /dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err,
+            "korvel design: --spice: the PSPICE file '/dev/full' could not be "
+            "written\n");
+  const CommandResult out = folder.korvel("design >/dev/full");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_EQ(out.err, "korvel design: cannot write to standard output\n");
+  const CommandResult toStdout = folder.korvel("design --spice - >/dev/full");
+  EXPECT_EQ(toStdout.status, 1);
+
+  // A folder that is not there.
+  const CommandResult missing = folder.korvel("design --touchstone no/x.ckt");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_TRUE(folder.names().empty());
+}
+
+// The designs the outside-world checks run over.
+const char* const kDesigns[] = {
+    "--poles 3",
+    "--rs 50 --rl 75 --poles 5 --lowpass 100MHz",
+    "--rs 75 --rl 50 --poles 4 --chebyshev 0.1 --lowpass 15k",
+    "--poles 20 --chebyshev 0.01 --rs 250 --rl 50 --highpass 2.4G",
+    "--poles 5 --chebyshev 0.5 --first series --bandpass 88MHz,108MHz",
+    "--poles 20 --bandpass 1G,1.01G",
+    "--values 1,2,1 --first series --highpass 1e9",
+};
+
+json designJson(const Folder& folder, const std::string& arguments) {
+  const CommandResult r =
+      folder.korvel("design " + arguments + " --json --response");
+  EXPECT_EQ(r.status, 0) << arguments << ": " << r.err;
+  return json::parse(r.out);
+}
+
+int outputNode(const json& circuit) {
+  int node = 1;
+  for (const json& component : circuit["components"]) {
+    node = std::max({node, component["nodes"][0].get<int>(),
+                     component["nodes"][1].get<int>()});
+  }
+  return node;
+}
+
+// The response printed for the values as written agrees with ngspice
+// running the PSPICE file, at the same frequencies.
+TEST(KorvelCommands, ResponseAgreesWithNgspiceOnTheWrittenFile) {
+  if (!testing::ngspiceAvailable()) GTEST_SKIP() << "ngspice is not installed";
+  Folder folder;
+  for (const char* design : kDesigns) {
+    SCOPED_TRACE(design);
+    const json report =
+        designJson(folder, std::string(design) + " --spice f.cir");
+    const json& circuit = report["circuit"];
+    std::vector<double> hertz;
+    for (const json& point : report["response"]["points"]) {
+      hertz.push_back(point["hertz"].get<double>());
+    }
+    const testing::SpiceRun run =
+        testing::runNgspice(folder / "f.cir", outputNode(circuit), hertz);
+    ASSERT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_TRUE(run.problems.empty()) << run.output;
+    ASSERT_EQ(run.points.size(), hertz.size()) << run.output;
+
+    // The source drives the magnitude the file gives it, (RL+Rs)/RL to
+    // four decimals; S21 = 2 sqrt(Rs/RL) Vout/Vs.
+    const std::string file = readFile(folder / "f.cir");
+    const std::size_t vin = file.find(" Vin 100 0 AC ");
+    ASSERT_NE(vin, std::string::npos);
+    const double magnitude = std::stod(file.substr(vin + 14));
+    const double rs = circuit["sourceOhms"].get<double>();
+    const double rl = circuit["loadOhms"].get<double>();
+    const double offset = 20 * std::log10(2 * std::sqrt(rs / rl) / magnitude);
+    for (std::size_t i = 0; i < hertz.size(); ++i) {
+      const json& point = report["response"]["points"][i];
+      const double spiceS21 = run.points[i].vdb + offset;
+      EXPECT_NEAR(point["files"]["s21Db"].get<double>(), spiceS21, 0.01)
+          << point["label"] << " at " << hertz[i] << " Hz";
+    }
+  }
+}
+
+// `korvel check` reads each format back to the ladder and response that
+// `korvel design --response` printed for the values as written.
+TEST(KorvelCommands, CheckReadsBackWhatDesignWroteInEveryFormat) {
+  Folder folder;
+  for (const char* design : kDesigns) {
+    SCOPED_TRACE(design);
+    const json report = designJson(
+        folder, std::string(design) +
+                    " --touchstone t.ckt --mmicad m.ckt --spice s.cir");
+    for (const char* file : {"t.ckt", "m.ckt", "s.cir"}) {
+      SCOPED_TRACE(file);
+      const CommandResult r =
+          folder.korvel(std::string("check ") + file + " --json");
+      ASSERT_EQ(r.status, 0) << r.err;
+      const json back = json::parse(r.out);
+      const json& points = back["response"]["points"];
+      const json& expected = report["response"]["points"];
+      ASSERT_EQ(points.size(), expected.size());
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points[i]["label"], expected[i]["label"]);
+        EXPECT_EQ(points[i]["hertz"], expected[i]["hertz"]);
+        for (const char* s : {"s21Db", "s11Db"}) {
+          const json& got = points[i]["files"][s];
+          const json& want = expected[i]["files"][s];
+          if (want.is_null()) {
+            EXPECT_TRUE(got.is_null());
+          } else {
+            EXPECT_NEAR(got.get<double>(), want.get<double>(), 1e-9)
+                << points[i]["label"] << " " << s;
+          }
+        }
+      }
+      // The same ladder: kinds, nodes, units, and each value as the file
+      // writes it (four decimals of the displayed units).
+      const json& components = back["circuit"]["components"];
+      const json& designed = report["circuit"]["components"];
+      ASSERT_EQ(components.size(), designed.size());
+      for (std::size_t k = 0; k < components.size(); ++k) {
+        EXPECT_EQ(components[k]["kind"], designed[k]["kind"]);
+        EXPECT_EQ(components[k]["nodes"], designed[k]["nodes"]);
+        for (const char* part : {"inductance", "capacitance"}) {
+          if (!designed[k].contains(part)) continue;
+          EXPECT_EQ(components[k][part]["unit"], designed[k][part]["unit"]);
+          EXPECT_NEAR(components[k][part]["displayed"].get<double>(),
+                      designed[k][part]["displayed"].get<double>(), 5.01e-5);
+        }
+      }
+      EXPECT_EQ(back["circuit"]["kind"], report["circuit"]["kind"]);
+      EXPECT_EQ(back["circuit"]["title"], report["circuit"]["title"]);
+    }
+  }
+}
+
+TEST(KorvelCommands, PlotsAreSvgThatRsvgConvertRenders) {
+  if (runShell("command -v rsvg-convert").status != 0) {
+    GTEST_SKIP() << "rsvg-convert is not installed";
+  }
+  Folder folder;
+  ASSERT_EQ(folder
+                .korvel("design --poles 5 --chebyshev 0.5 --bandpass "
+                        "88MHz,108MHz --spice fm.cir --plot fm.svg")
+                .status,
+            0);
+  ASSERT_EQ(folder.korvel("check fm.cir --plot back.svg").status, 0);
+  ASSERT_EQ(folder.korvel("design --poles 3 --plot proto.svg").status, 0);
+  for (const char* svg : {"fm.svg", "back.svg", "proto.svg"}) {
+    const std::string text = readFile(folder / svg);
+    EXPECT_NE(text.find("Frequency ("), std::string::npos) << svg;
+    const CommandResult r = runShell(
+        "rsvg-convert " + shellQuote((folder / svg).string()) + " -o " +
+        shellQuote((folder / (std::string(svg) + ".png")).string()));
+    EXPECT_EQ(r.status, 0) << svg << ": " << r.err;
+    const std::string png = readFile(folder / (std::string(svg) + ".png"));
+    EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n")) << svg;
+  }
+  const std::string plot = readFile(folder / "fm.svg");
+  EXPECT_NE(plot.find("Frequency (MHZ)"), std::string::npos);
+  EXPECT_NE(plot.find("lower edge 88"), std::string::npos);
+  EXPECT_NE(plot.find("upper edge 108"), std::string::npos);
+  EXPECT_EQ(readFile(folder / "fm.svg"), readFile(folder / "back.svg"));
+}
+
+TEST(KorvelCommands, CheckRefusesWhatItCannotRead) {
+  Folder folder;
+  ASSERT_EQ(folder
+                .korvel("design --poles 3 --first series --bandpass 1G,2G "
+                        "--spice s.cir")
+                .status,
+            0);
+  std::string text = readFile(folder / "s.cir");
+  text.replace(text.find(" C1 102"), 7, " C1 104");
+  std::ofstream(folder / "bad.cir", std::ios::binary) << text;
+
+  const CommandResult bad = folder.korvel("check bad.cir");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err,
+            "korvel check: bad.cir:21: L1 and C1 form neither a series nor a "
+            "parallel resonator\n");
+  EXPECT_EQ(bad.out, "");
+
+  const CommandResult missing = folder.korvel("check none.cir");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(
+      missing.err,
+      "korvel check: cannot read 'none.cir': No such file or directory\n");
+  const CommandResult same = folder.korvel("check s.cir --plot s.cir");
+  EXPECT_EQ(same.status, 2);
+  EXPECT_EQ(readFile(folder / "s.cir").substr(0, 12), "============");
+  EXPECT_EQ(folder.korvel("check").status, 2);
+
+  const CommandResult good = folder.korvel("check s.cir");
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_TRUE(good.out.starts_with(
+      "s.cir: PSPICE file, Butterworth Band Pass Filter, N=3\n\n"
+      "Transformed Lowpass Filter Components:\n"
+      "F=GHZ IND=nH CAP=pF RS= 50  RL= 50 \n"
+      "Center Frequency=    1.4142 GHZ\n"
+      "SLC 1  2 L=    7.95770 C=    1.59160\n"))
+      << good.out;
+}
+
+}  // namespace
+}  // namespace korvel

@@ -401,7 +401,8 @@ struct RunResult {
 // Control characters made visible: ESC as \e, others as \xNN.
 std::string visible(const std::string& bytes) {
   std::string out;
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == 0x1B) {
       out += "\\e";
     } else if (c < 0x20 || c == 0x7F) {

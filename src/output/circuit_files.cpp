@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "numtext/number_text.h"
@@ -55,8 +56,8 @@ std::size_t slotOf(float index) {
 // The last component index a loop over the record may reach: the pole
 // count, kept inside the record's arrays.
 float lastComponent(const FilterDesign& design) {
-  constexpr float kLastSlot =
-      static_cast<float>(CircuitRecord{}.firstNode.size() - 1);
+  constexpr float kLastSlot = static_cast<float>(
+      std::tuple_size_v<decltype(CircuitRecord::firstNode)> - 1);
   return std::min(design.poleCount, kLastSlot);
 }
 

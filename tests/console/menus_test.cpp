@@ -124,9 +124,9 @@ TEST_F(MenusTest, InitialHighlightCoversTheLabelOnly) {
     std::string choice = c.choice;
     EXPECT_THROW(selectMenuItem(console, mainMenu(), mainMenuItems(), choice),
                  testing::ScriptExhausted);
-    const std::string expected = std::string(2, '5') +
-                                 std::string(c.labelLength, '1') +
-                                 std::string(31 - c.labelLength, '5');
+    const auto label = static_cast<std::size_t>(c.labelLength);
+    const std::string expected = std::string(2, '5') + std::string(label, '1') +
+                                 std::string(31 - label, '5');
     EXPECT_EQ(console.backgrounds(c.row, 21, 53), expected)
         << "choice '" << c.choice << "'";
     EXPECT_EQ(console.foregrounds(c.row, 23, 23), "f");

@@ -63,7 +63,9 @@ TEST(Cp437, AgreesWithTheSystemConverterOnPrintableBytes) {
     ASSERT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft),
               static_cast<std::size_t>(-1))
         << byte;
-    const char32_t expected = out[0] | (out[1] << 8) | (out[2] << 16) |
+    const char32_t expected = static_cast<char32_t>(out[0]) |
+                              (static_cast<char32_t>(out[1]) << 8) |
+                              (static_cast<char32_t>(out[2]) << 16) |
                               (static_cast<char32_t>(out[3]) << 24);
     EXPECT_EQ(unicodeFromCp437(static_cast<std::uint8_t>(byte)), expected)
         << byte;

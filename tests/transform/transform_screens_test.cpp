@@ -38,8 +38,6 @@ class RecordingConsole : public ScriptedConsole {
   }
 };
 
-constexpr char kLowpassTitle[] = "Transformed Lowpass Filter Components:";
-constexpr char kHighpassTitle[] = "Transformed Highpass Filter Components:";
 constexpr char kPressAnyKey[] = "Press any key to continue...";
 
 // A design as designPrototype leaves it, with the Butterworth labels.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <vector>
 
 #include "design/prototype_design.h"
 #include "design/prototypes.h"
@@ -92,6 +93,26 @@ std::string tickText(double value) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%.6g", value);
   return buffer;
+}
+
+// Grid lines at round frequencies across [low, high]: a step of 1, 2 or 5
+// times a power of ten giving at most ten intervals, so that 57.49 to
+// 137.49 MHZ is marked at 60, 70, ... 130.
+std::vector<double> roundTicks(double low, double high) {
+  const double span = high - low;
+  const double decade = std::pow(10.0, std::floor(std::log10(span / 10.0)));
+  double step = decade;
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    step = factor * decade;
+    if (span / step <= 10.0) break;
+  }
+  std::vector<double> ticks;
+  for (double k = std::ceil(low / step - 1e-9); k * step <= high * (1 + 1e-12);
+       k += 1) {
+    // k * step, not a running sum, keeps 0.3 from becoming 0.30000000000004.
+    ticks.push_back(k * step);
+  }
+  return ticks;
 }
 
 }  // namespace
@@ -350,8 +371,7 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
         "\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
         formatted("%.0f", db) + "</text>");
   }
-  for (int i = 0; i <= 10; ++i) {
-    const double f = x.low + (x.high - x.low) * i / 10;
+  for (const double f : roundTicks(x.low, x.high)) {
     const std::string xs = formatted("%.1f", px(f));
     add("<line x1=\"" + xs + "\" y1=\"" + formatted("%.1f", kTop) + "\" x2=\"" +
         xs + "\" y2=\"" + formatted("%.1f", kBottom) +

@@ -240,6 +240,62 @@ Filter bandpass3ShuntFirst() {
   return f;
 }
 
+// The three-pole 1, 2, 1 prototype at 50 ohms and 1 GHz, series element
+// first: the lowpass of inductors 7.9578 nH and a capacitor 6.3662 pF.
+Filter lowpass3SeriesFirst() {
+  Filter f;
+  setButterworthLabels(f.design);
+  f.design.poleCount = 3;
+  f.design.leadingElement = 1;
+  CircuitRecord& c = f.circuit;
+  c.circuitKind = 2;
+  c.filterTitle = "Low Pass Filter";
+  c.sourceResistance = 50;
+  c.loadResistance = 50;
+  c.cutoffFrequency = 1e9f;
+  setUnits(c, 1e9f, "GHZ", 1e-9f, "nH", 1e-12f, "pF");
+  c.sweepStart = 0.1f;
+  c.sweepStop = 2.5f;
+  c.sweepStep = 0.06f;
+  c.detailStart = 0.1f;
+  c.detailStop = 1;
+  c.circuitFileName = "LOWPASS.CKT ";
+  c.spiceFileName = "LOWPASS.CIR ";
+  setPlainLabels(c, false);
+  setNodes(c, {{1, 2}, {2, 0}, {2, 3}});
+  c.lowpassValues[1] = c.lowpassValues[3] = 7.9577860;
+  c.lowpassValues[2] = 6.3662288;
+  return f;
+}
+
+// The same prototype as a highpass: series capacitors 3.1831 pF and a
+// shunt inductor 3.9789 nH.
+Filter highpass3SeriesFirst() {
+  Filter f;
+  setButterworthLabels(f.design);
+  f.design.poleCount = 3;
+  f.design.leadingElement = 1;
+  CircuitRecord& c = f.circuit;
+  c.circuitKind = 3;
+  c.filterTitle = "High Pass Filter";
+  c.sourceResistance = 50;
+  c.loadResistance = 50;
+  c.cutoffFrequency = 1e9f;
+  setUnits(c, 1e9f, "GHZ", 1e-9f, "nH", 1e-12f, "pF");
+  c.sweepStart = 0.1f;
+  c.sweepStop = 2;
+  c.sweepStep = 0.0475f;
+  c.detailStart = 1;
+  c.detailStop = 2;
+  c.circuitFileName = "HIGHPASS.CKT";
+  c.spiceFileName = "HIGHPASS.CIR";
+  setPlainLabels(c, true);
+  setNodes(c, {{1, 2}, {2, 0}, {2, 3}});
+  c.highpassValues[1] = c.highpassValues[3] = 3.1831144;
+  c.highpassValues[2] = 3.9788930;
+  return f;
+}
+
 using Writer = std::string (*)(const CircuitRecord&, const FilterDesign&);
 
 TEST(CircuitFiles, WholeFilesMatchTheirFixturesByteForByte) {
@@ -257,7 +313,11 @@ TEST(CircuitFiles, WholeFilesMatchTheirFixturesByteForByte) {
       {"LOWPASS_MMICAD.CKT", lowpass4ShuntFirst(), mmicadText},
       {"LOWPASS.CIR", lowpass4ShuntFirst(), spiceText},
       // A shunt-first highpass: the labels swap, inductors to ground.
+      {"LOWPASS_SERIES.CKT", lowpass3SeriesFirst(), touchstoneText},
+      {"LOWPASS_SERIES.CIR", lowpass3SeriesFirst(), spiceText},
       {"HIGHPASS.CKT", highpass4ShuntFirst(), touchstoneText},
+      {"HIGHPASS_SERIES_MMICAD.CKT", highpass3SeriesFirst(), mmicadText},
+      {"HIGHPASS_SERIES.CIR", highpass3SeriesFirst(), spiceText},
       {"HIGHPASS.CIR", highpass4ShuntFirst(), spiceText},
       // Bandpass resonators, series first; two edge lines.
       {"BANDPASS.CKT", bandpass3SeriesFirst(), touchstoneText},

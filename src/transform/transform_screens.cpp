@@ -75,12 +75,19 @@ float enterFrequency(Session& session, const std::string& label,
   prompt.boxTop = 10;
   prompt.boxLeft = 10;
   prompt.boxBottom = 12;
-  prompt.boxRight = promptRight;
   prompt.promptRow = 11;
   prompt.promptColumn = 11;
   prompt.promptText = "Please enter the " + label + ":";
   prompt.resetText = defaultText;
   prompt.width = 10;
+  // The box ends at promptRight, unless the question and its field would
+  // run over its right border: the ripple band labels of a Chebyshev
+  // bandpass need three columns more ("...edge frequency:" + 10 cells end
+  // at column 70, so the border goes to 71).
+  const int fieldEnd = prompt.promptColumn +
+                       static_cast<int>(prompt.promptText.size()) +
+                       prompt.width - 1;
+  prompt.boxRight = std::max(promptRight, fieldEnd + 1);
   prompt.errorBoxRight = errorRight;
   prompt.errorHead = " Error: " + label + "=";
   prompt.errorTail = " is out of range, ";

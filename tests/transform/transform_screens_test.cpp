@@ -253,6 +253,34 @@ TEST_F(TransformScreensTest, BandpassRunWithTheDefaultEdges) {
   EXPECT_EQ(handedOff.spiceFileName, "BANDPASS.CIR");
 }
 
+// The question and its field stay inside the prompt box: with the ripple
+// band labels of a Chebyshev design the bandpass box grows to hold them;
+// with the 3 dB labels it keeps its right border at column 68.
+TEST_F(TransformScreensTest, BandEdgePromptsHoldTheirQuestionAndField) {
+  session.design = makeDesign({1, 2, 1}, kSeriesInductorFirst);
+  session.design.lowerEdgeLabel = "Lower ripple band edge frequency";
+  session.design.upperEdgeLabel = "Upper ripple band edge frequency";
+  enter();
+  enter();
+  key('x');
+  runBandpassTransform(session);
+  ASSERT_EQ(console.screens.size(), 3u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::string edge = k == 0 ? "Lower" : "Upper";
+    const std::string value = k == 0 ? "1E9" : "2E9";
+    EXPECT_EQ(
+        box(console.screens[k], 10, 12, 10, 73),
+        testing::golden({
+            "┌────────────────────────────────────────────────────────────┐  ",
+            "│Please enter the " + edge +
+                " ripple band edge frequency:" + value + "       │  ",
+            "└────────────────────────────────────────────────────────────┘  ",
+        }))
+        << edge;
+    EXPECT_EQ(console.screens[k].at(11, 72).background, 0) << edge;  // shadow
+  }
+}
+
 // An upper edge at or below the lower one is refused with the lower edge in
 // the error box; only the upper edge is asked again, from its default.
 TEST_F(TransformScreensTest, UpperEdgeMustLieAboveTheLowerEdge) {

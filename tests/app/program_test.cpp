@@ -296,5 +296,42 @@ TEST(StartUpTest, EntryTextsStartWithTheirExactBlanks) {
             "Please choose the desired filter response");
 }
 
+// A prototype written after a transformation is in hertz, henries and
+// farads again, whatever units the transformation chose: the whole run,
+// with the files it writes.
+TEST(WholeRunTest, APrototypeAfterALowpassIsWrittenInBaseUnits) {
+  ScriptedConsole console;
+  MemoryFileSystem files;
+  const auto design = [&] {
+    console.press({keys::enter, keys::enter, keys::enter});  // 50, 50, 5
+    console.press({keys::enter, keys::enter});  // Butterworth, capacitor first
+    console.press(Key::plain(' '));             // the table
+  };
+  console.press(Key::plain(' '));  // the welcome screen
+  design();
+  console.press(Key::plain('C'));  // nothing written
+  console.press({Key::plain('L'), keys::enter, Key::plain(' ')});  // 1 GHz
+  console.press({Key::plain('P'), keys::enter});  // LOWPASS.CIR
+  console.press(Key::plain('N'));
+  design();
+  console.press({Key::plain('M'), keys::enter});  // PROTO.CKT
+  console.press(Key::plain('Q'));
+  runProgram(console, files);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+
+  ASSERT_EQ(files.files.count("LOWPASS.CIR"), 1u);
+  EXPECT_NE(files.files["LOWPASS.CIR"].find(" C1 1  0     1.9673pF\r\n"),
+            std::string::npos)
+      << files.files["LOWPASS.CIR"];
+  ASSERT_EQ(files.files.count("PROTO.CKT"), 1u);
+  const std::string& proto = files.files["PROTO.CKT"];
+  EXPECT_NE(
+      proto.find("\r\nDIM FREQ= 1.00E+00 CAP=   1.00E+00 IND=  1.00E+00\r\n"),
+      std::string::npos)
+      << proto;
+  EXPECT_NE(proto.find("\r\n CAP 1  0 C=    0.6180\r\n"), std::string::npos)
+      << proto;
+}
+
 }  // namespace
 }  // namespace korvel

@@ -248,16 +248,7 @@ TEST(StartUpTest, WelcomeScreenWaitsForOneKeyThatIsNotPassedOn) {
 // its length, blanks included; in the pole-count field a third digit beeps,
 // because position 3 is past the end of "5 " but not the field's last cell.
 TEST(StartUpTest, EntryTextsStartWithTheirExactBlanks) {
-  class RecordingConsole : public ScriptedConsole {
-   public:
-    std::vector<Screen> screens;
-
-   protected:
-    Key readKey() override {
-      screens.push_back(screen());
-      return ScriptedConsole::readKey();
-    }
-  } console;
+  testing::RecordingConsole console;
   MemoryFileSystem files;
   const std::vector<Key> walk(8, keys::right);
   console.type(" ");  // the welcome screen

@@ -19,20 +19,10 @@ namespace korvel {
 namespace {
 
 using testing::MemoryFileSystem;
+using testing::RecordingConsole;
 using testing::ScriptedConsole;
 
 // A scripted console that keeps the screen of every wait for a key.
-class RecordingConsole : public ScriptedConsole {
- public:
-  std::vector<Screen> screens;
-
- protected:
-  Key readKey() override {
-    screens.push_back(screen());
-    return ScriptedConsole::readKey();
-  }
-};
-
 enum class Response { kDefault, kButterworth, kChebyshev, kValues };
 enum class Kind { kPrototype, kLowpass, kHighpass, kBandpass };
 

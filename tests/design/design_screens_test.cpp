@@ -22,20 +22,8 @@ namespace {
 
 using testing::cp437;
 using testing::MemoryFileSystem;
+using testing::RecordingConsole;
 using testing::ScriptedConsole;
-
-// A scripted console that keeps a copy of the screen at every wait for a
-// key: screens[k] is what the user saw when asked for key k.
-class RecordingConsole : public ScriptedConsole {
- public:
-  std::vector<Screen> screens;
-
- protected:
-  Key readKey() override {
-    screens.push_back(screen());
-    return ScriptedConsole::readKey();
-  }
-};
 
 // The first of the recorded screens, at or after `from`, with `text` at
 // (row, column).

@@ -24,24 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::MemoryFileSystem;
+using testing::RecordingConsole;
 using testing::ScriptedConsole;
 
 constexpr char kBadName[] = "ERROR: Incorrect path or filespec ";
 constexpr char kNotWritten[] = "ERROR: The file could not be written ";
 constexpr char kPressAnyKey[] = "Please press any key to continue...";
-
-// A scripted console that keeps a copy of the screen at every wait for a
-// key: screens[k] is what the user saw when asked for key k.
-class RecordingConsole : public ScriptedConsole {
- public:
-  std::vector<Screen> screens;
-
- protected:
-  Key readKey() override {
-    screens.push_back(screen());
-    return ScriptedConsole::readKey();
-  }
-};
 
 // The normalized three-pole Butterworth prototype, series inductor first,
 // as the prototype design hands it over.

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -56,6 +57,19 @@ class ScriptedConsole : public Console {
   int bells_ = 0;
   int keysRead_ = 0;
   bool endAllowed_ = false;
+};
+
+// A scripted console that keeps a copy of the screen at every wait for a
+// key: screens[k] is what the user saw when asked for key k.
+class RecordingConsole : public ScriptedConsole {
+ public:
+  std::vector<Screen> screens;
+
+ protected:
+  Key readKey() override {
+    screens.push_back(screen());
+    return ScriptedConsole::readKey();
+  }
 };
 
 // "┌──┐" and friends: CP437 box characters spelled as UTF-8 in test

@@ -136,6 +136,43 @@ bool isRealUnit(const UnitPair& pair,
   return std::find(units.begin(), units.end(), pair.unit) != units.end();
 }
 
+// What a lowpass and a highpass share: the cut-off and its frequency unit,
+// the units from the ladder's first inductor and first capacitor (the pair
+// in force where they choose none), every value scaled into them in
+// `column`, the element labels and the nodes. A lowpass has its inductors
+// in the series branches (`seriesInductors`), a highpass in the shunt
+// branches. Returns the frequency unit.
+UnitPair setPlainComponents(CircuitRecord& record, const FilterDesign& design,
+                            float cutoff, const ComponentValues& values,
+                            bool seriesInductors,
+                            ComponentValues CircuitRecord::*column) {
+  // The pairs in force are still the record's own until setUnits.
+  record.cutoffFrequency = cutoff;
+  const UnitPair frequency = chooseFrequencyUnit(cutoff, frequencyPair(record));
+  const bool inductorFirst =
+      (design.leadingElement == kSeriesInductorFirst) == seriesInductors;
+  const FirstValues first = firstValues(values, inductorFirst);
+  const UnitPair inductance =
+      chooseInductanceUnit(first.inductance, inductancePair(record));
+  const UnitPair capacitance =
+      chooseCapacitanceUnit(first.capacitance, capacitancePair(record));
+  setUnits(record, frequency, inductance, capacitance);
+
+  const float n = componentCount(design);
+  for (float i = 1; i <= n; i += 1) {
+    const std::size_t k = slot(i);
+    const bool inductor =
+        isSeriesElement(design.leadingElement, k) == seriesInductors;
+    (record.*column)[k] =
+        scaled(values[k], inductor ? inductance.scale : capacitance.scale);
+  }
+  const std::size_t inductorRow = seriesInductors ? 1 : 0;
+  setLabels(record, static_cast<int>(inductorRow), "IND", "L=", "L");
+  setLabels(record, static_cast<int>(1 - inductorRow), "CAP", "C=", "C");
+  setNodes(record, design);
+  return frequency;
+}
+
 }  // namespace
 
 UnitPair chooseFrequencyUnit(float f, const UnitPair& inForce) {
@@ -249,30 +286,9 @@ BandpassResonators bandpassResonators(const FilterDesign& design,
 CircuitRecord lowpassCircuit(const FilterDesign& design, float cutoff,
                              const CircuitRecord& before) {
   CircuitRecord record = before;
-  record.cutoffFrequency = cutoff;
-  const UnitPair frequency = chooseFrequencyUnit(cutoff, frequencyPair(before));
-
-  const ComponentValues values = lowpassElementValues(design, cutoff);
-  const FirstValues first =
-      firstValues(values, design.leadingElement == kSeriesInductorFirst);
-  const UnitPair inductance =
-      chooseInductanceUnit(first.inductance, inductancePair(before));
-  const UnitPair capacitance =
-      chooseCapacitanceUnit(first.capacitance, capacitancePair(before));
-  setUnits(record, frequency, inductance, capacitance);
-
-  const float n = componentCount(design);
-  for (float i = 1; i <= n; i += 1) {
-    const std::size_t k = slot(i);
-    record.lowpassValues[k] =
-        scaled(values[k], isSeriesElement(design.leadingElement, k)
-                              ? inductance.scale
-                              : capacitance.scale);
-  }
-  setLabels(record, 0, "CAP", "C=", "C");
-  setLabels(record, 1, "IND", "L=", "L");
-  setNodes(record, design);
-
+  const UnitPair frequency = setPlainComponents(
+      record, design, cutoff, lowpassElementValues(design, cutoff), true,
+      &CircuitRecord::lowpassValues);
   setCommon(record, design, "Low Pass Filter", 2, "LOWPASS.CKT ",
             "LOWPASS.CIR ");
   const double fc = static_cast<double>(cutoff);
@@ -287,31 +303,9 @@ CircuitRecord lowpassCircuit(const FilterDesign& design, float cutoff,
 CircuitRecord highpassCircuit(const FilterDesign& design, float cutoff,
                               const CircuitRecord& before) {
   CircuitRecord record = before;
-  record.cutoffFrequency = cutoff;
-  const UnitPair frequency = chooseFrequencyUnit(cutoff, frequencyPair(before));
-
-  // A series element is a capacitor, a shunt element an inductor.
-  const ComponentValues values = highpassElementValues(design, cutoff);
-  const FirstValues first =
-      firstValues(values, design.leadingElement != kSeriesInductorFirst);
-  const UnitPair inductance =
-      chooseInductanceUnit(first.inductance, inductancePair(before));
-  const UnitPair capacitance =
-      chooseCapacitanceUnit(first.capacitance, capacitancePair(before));
-  setUnits(record, frequency, inductance, capacitance);
-
-  const float n = componentCount(design);
-  for (float i = 1; i <= n; i += 1) {
-    const std::size_t k = slot(i);
-    record.highpassValues[k] =
-        scaled(values[k], isSeriesElement(design.leadingElement, k)
-                              ? capacitance.scale
-                              : inductance.scale);
-  }
-  setLabels(record, 0, "IND", "L=", "L");
-  setLabels(record, 1, "CAP", "C=", "C");
-  setNodes(record, design);
-
+  const UnitPair frequency = setPlainComponents(
+      record, design, cutoff, highpassElementValues(design, cutoff), false,
+      &CircuitRecord::highpassValues);
   setCommon(record, design, "High Pass Filter", 3, "HIGHPASS.CKT",
             "HIGHPASS.CIR");
   const double fc = static_cast<double>(cutoff);

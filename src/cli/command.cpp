@@ -20,12 +20,6 @@
 namespace korvel::cli {
 namespace {
 
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // Standard output, flushed; false when it could not take the text.
 bool flushed(std::ostream& out) {
   out.flush();

@@ -37,12 +37,6 @@ std::string formatted(const char* format, double a) {
   return buffer;
 }
 
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A dB value for JSON: -infinity (a perfect match) and NaN have no JSON
 // number and become null.
 nlohmann::ordered_json decibels(double db) {
@@ -116,6 +110,12 @@ std::vector<double> roundTicks(double low, double high) {
 }
 
 }  // namespace
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
 
 double decimalOf(float value) {
   char buffer[32];

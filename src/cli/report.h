@@ -59,4 +59,7 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
 // (not 0.10000000149011612).
 double decimalOf(float value);
 
+// A text without its leading and trailing blanks: " 1E+09 " -> "1E+09".
+std::string trimmed(const std::string& text);
+
 }  // namespace korvel::cli

@@ -77,6 +77,14 @@ class KorvelWritesFiles : public ::testing::Test {
     if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   }
 
+  // Waits for the welcome screen and leaves it with a key.
+  static void passWelcomeScreen(const TmuxPane& pane) {
+    ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
+      return s.contains("Welcome to KORVEL");
+    })) << pane.capture().dump();
+    pane.sendKey("Space");
+  }
+
   // From the welcome screen or the main menu's "N": the default 50, 50, 5
   // Butterworth design with a parallel capacitor first, to its table.
   static void designDefaultPrototype(const TmuxPane& pane) {
@@ -112,10 +120,7 @@ class KorvelWritesFiles : public ::testing::Test {
 
 TEST_F(KorvelWritesFiles, APrototypeInEachFormat) {
   TmuxPane pane({kKorvel}, {});
-  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
-    return s.contains("Welcome to KORVEL");
-  })) << pane.capture().dump();
-  pane.sendKey("Space");
+  ASSERT_NO_FATAL_FAILURE(passWelcomeScreen(pane));
 
   struct Format {
     const char* key;
@@ -175,10 +180,7 @@ TEST_F(KorvelWritesFiles, APrototypeInEachFormat) {
 
 TEST_F(KorvelWritesFiles, ANameTypedWithAccentsIsTheNameOnDisk) {
   TmuxPane pane({kKorvel}, {});
-  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
-    return s.contains("Welcome to KORVEL");
-  })) << pane.capture().dump();
-  pane.sendKey("Space");
+  ASSERT_NO_FATAL_FAILURE(passWelcomeScreen(pane));
   designDefaultPrototype(pane);
   expectOutputMenu(pane);
   pane.sendText("P");
@@ -197,10 +199,7 @@ TEST_F(KorvelWritesFiles, ANameTypedWithAccentsIsTheNameOnDisk) {
 
 TEST_F(KorvelWritesFiles, ABadNameGivesTheRedBoxAndTheNameIsAskedAgain) {
   TmuxPane pane({kKorvel}, {});
-  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
-    return s.contains("Welcome to KORVEL");
-  })) << pane.capture().dump();
-  pane.sendKey("Space");
+  ASSERT_NO_FATAL_FAILURE(passWelcomeScreen(pane));
   designDefaultPrototype(pane);
   expectOutputMenu(pane);
   pane.sendText("T");
@@ -280,10 +279,7 @@ void chooseFormatWithDefaultName(const TmuxPane& pane, const char* format) {
 
 TEST_F(KorvelWritesFiles, TheTypicalRunFromWelcomeToQuit) {
   TmuxPane pane({kKorvel}, {});
-  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
-    return s.contains("Welcome to KORVEL");
-  })) << pane.capture().dump();
-  pane.sendKey("Space");
+  ASSERT_NO_FATAL_FAILURE(passWelcomeScreen(pane));
 
   // A Butterworth prototype written as a Touchstone file.
   designDefaultPrototype(pane);
@@ -327,10 +323,7 @@ TEST_F(KorvelWritesFiles, TheTypicalRunFromWelcomeToQuit) {
 
 TEST_F(KorvelWritesFiles, AHighpassAsMmicadAndATwentyPoleLowpassAsPspice) {
   TmuxPane pane({kKorvel}, {});
-  ASSERT_TRUE(pane.waitFor([](const ShownScreen& s) {
-    return s.contains("Welcome to KORVEL");
-  })) << pane.capture().dump();
-  pane.sendKey("Space");
+  ASSERT_NO_FATAL_FAILURE(passWelcomeScreen(pane));
   designDefaultPrototype(pane);
   ASSERT_TRUE(pane.waitForText(7, 28, "Generate Output Files"))
       << pane.capture().dump();

@@ -11,6 +11,7 @@
 
 #include "analysis/ladder_response.h"
 #include "design/prototypes.h"
+#include "output/written_numbers.h"
 #include "transform/transformations.h"
 
 namespace korvel {

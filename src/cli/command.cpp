@@ -15,6 +15,7 @@
 #include "numtext/number_text.h"
 #include "output/circuit_files.h"
 #include "output/file_writing.h"
+#include "transform/prototype_circuit.h"
 #include "transform/transformations.h"
 
 namespace korvel::cli {

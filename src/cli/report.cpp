@@ -9,7 +9,9 @@
 
 #include "design/prototype_design.h"
 #include "design/prototypes.h"
+#include "output/written_numbers.h"
 #include "transform/component_table.h"
+#include "transform/prototype_circuit.h"
 
 namespace korvel::cli {
 namespace {

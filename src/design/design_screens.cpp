@@ -15,6 +15,7 @@
 #include "design/prototypes.h"
 #include "numtext/number_reader.h"
 #include "numtext/number_text.h"
+#include "transform/prototype_circuit.h"
 
 namespace korvel {
 namespace {

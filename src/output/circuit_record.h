@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace korvel {
@@ -43,5 +44,12 @@ struct CircuitRecord {
   // prefix, 5 SPICE letter, 9 MMICAD keyword; the others are unused.
   std::array<std::array<std::string, 10>, 2> elementLabels;
 };
+
+// The centre of a band as a bandpass record holds it: the square root of
+// lower x upper, in double.
+inline double centreFrequencyExact(float lowerEdge, float upperEdge) {
+  return std::sqrt(static_cast<double>(upperEdge) *
+                   static_cast<double>(lowerEdge));
+}
 
 }  // namespace korvel

@@ -254,11 +254,6 @@ ComponentValues highpassElementValues(const FilterDesign& design,
   return values;
 }
 
-double centreFrequencyExact(float lowerEdge, float upperEdge) {
-  return std::sqrt(static_cast<double>(upperEdge) *
-                   static_cast<double>(lowerEdge));
-}
-
 BandpassResonators bandpassResonators(const FilterDesign& design,
                                       float lowerEdge, float upperEdge) {
   BandpassResonators resonators;

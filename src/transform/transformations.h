@@ -91,9 +91,6 @@ ComponentValues lowpassElementValues(const FilterDesign& design, float cutoff);
 //   3.1831E-12 F
 ComponentValues highpassElementValues(const FilterDesign& design, float cutoff);
 
-// The centre of a band: the square root of lower x upper, in double.
-double centreFrequencyExact(float lowerEdge, float upperEdge);
-
 // Bandpass resonators for the band edges fL < fH (Hz), each tuned to the
 // centre f0 (centreFrequencyExact) with bandwidth BW = fH - fL (a single)
 // and W = (2pi f0)^2: a series element becomes the series pair

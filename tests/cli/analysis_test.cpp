@@ -14,7 +14,9 @@
 #include "analysis/ladder_response.h"
 #include "design/prototype_design.h"
 #include "output/circuit_files.h"
+#include "output/written_numbers.h"
 #include "support/ladder_response.h"
+#include "transform/prototype_circuit.h"
 #include "transform/transformations.h"
 
 namespace korvel {

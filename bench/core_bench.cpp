@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "design/filter_design.h"
-#include "design/prototypes.h"
-#include "output/circuit_files.h"
-#include "output/circuit_record.h"
-#include "transform/transformations.h"
+#include "core/circuit/circuit_files.h"
+#include "core/circuit/circuit_record.h"
+#include "core/prototype/filter_design.h"
+#include "core/prototype/prototypes.h"
+#include "core/transform/transformations.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "console/menus.h"
 #include "console/welcome_screen.h"
 #include "console/windows.h"
-#include "design/design_screens.h"
-#include "output/output_menu.h"
-#include "transform/transform_screens.h"
+#include "screens/design_screens.h"
+#include "screens/output_menu.h"
+#include "screens/transform_screens.h"
 
 namespace korvel {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "console/menus.h"
-#include "design/session.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "screens/session.h"
 
 namespace korvel {
 

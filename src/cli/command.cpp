@@ -8,15 +8,15 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "analysis/circuit_reader.h"
 #include "cli/design_options.h"
 #include "cli/report.h"
-#include "design/prototype_design.h"
+#include "core/circuit/circuit_files.h"
+#include "core/circuit/circuit_reader.h"
+#include "core/prototype/prototype_design.h"
+#include "core/transform/prototype_circuit.h"
+#include "core/transform/transformations.h"
 #include "numtext/number_text.h"
-#include "output/circuit_files.h"
-#include "output/file_writing.h"
-#include "transform/prototype_circuit.h"
-#include "transform/transformations.h"
+#include "platform/file_writing.h"
 
 namespace korvel::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/engineering_number.h"
-#include "transform/transformations.h"
+#include "core/transform/transformations.h"
 
 namespace korvel::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "design/prototype_design.h"
+#include "core/prototype/prototype_design.h"
 
 namespace korvel::cli {
 

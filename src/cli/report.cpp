@@ -7,11 +7,11 @@
 #include <numbers>
 #include <vector>
 
-#include "design/prototype_design.h"
-#include "design/prototypes.h"
-#include "output/written_numbers.h"
-#include "transform/component_table.h"
-#include "transform/prototype_circuit.h"
+#include "core/circuit/written_numbers.h"
+#include "core/prototype/prototype_design.h"
+#include "core/prototype/prototypes.h"
+#include "core/transform/component_table.h"
+#include "core/transform/prototype_circuit.h"
 
 namespace korvel::cli {
 namespace {

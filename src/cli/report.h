@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/ladder_response.h"
-#include "design/filter_design.h"
-#include "output/circuit_record.h"
+#include "core/circuit/circuit_record.h"
+#include "core/ladder/ladder_response.h"
+#include "core/prototype/filter_design.h"
 
 namespace korvel::cli {
 

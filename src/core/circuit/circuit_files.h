@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/circuit/circuit_record.h"
+#include "core/prototype/filter_design.h"
+
+namespace korvel {
+
+// The texts of the three circuit files, as pure functions of the finished
+// filter (the circuit record) and the design it came from (its pole count,
+// leading element, prototype values and labels). Every line, the last one
+// too, ends in CR LF; the text is 8-bit code page 437, as the record's texts
+// are. Nothing in the record changes: the output node (the highest node
+// number, maxNode) is worked out from the node columns each time.
+//
+// The record's circuitKind, rounded to nearest, chooses the header's
+// frequency lines and the component lines: 1 prototype (prototypeValues of
+// the design), 2 lowpass (lowpassValues), 3 highpass (highpassValues),
+// 4 bandpass (bandpassInductance and bandpassCapacitance, one resonator per
+// position). Components 1..poleCount are written; their orientation
+// alternates from the design's leadingElement (1 series first, 2 shunt
+// first) and picks the row of elementLabels, 1 series and 0 shunt.
+//
+// Numbers follow the number-text rules: node numbers, N and resistances as
+// printed singles (" 2 "), values in the pattern "#####.####" (a value of
+// 100000 display units or more takes the longer "%" form). Frequencies in
+// the comments are the record's hertz divided by frequencyScale and rounded
+// to single; the grid steps are a tenth of each plot range, rounded to
+// single.
+
+// The columns of a row of CircuitRecord::elementLabels that the files read.
+inline constexpr std::size_t kElementKeyword = 1;  // "IND", "CAP", "SLC", "PLC"
+inline constexpr std::size_t kValuePrefix = 2;     // "L=", "C="
+inline constexpr std::size_t kSpiceLetter = 5;     // "L", "C"
+inline constexpr std::size_t kMmicadKeyword = 9;   // "SLC", "PRLC"
+
+// Who wrote the file, framed as "!=== " ... " ===" (or "*=== " ... " ===")
+// into a comment line of 64 characters.
+inline constexpr std::string_view kAttribution =
+    "KORVEL 2.0 -- lumped-element LC ladder filter synthesis";
+static_assert(kAttribution.size() == 55);
+
+// The Touchstone circuit file (".CKT"), named circuitFileName (as edited,
+// trailing blanks kept) in its header. The units block names the unit
+// texts; the ladder is the two-port FILTER from node 1 to the output node,
+// terminated by the one-ports RSOURCE and RLOAD. For the 3-pole Butterworth
+// prototype, series first:
+//   " IND 1  2 L=    1.0000"   " CAP 2  0 C=    2.0000"
+//   " IND 2  3 L=    1.0000"   "DEF2P 1 3  FILTER"
+// and a bandpass resonator " PLC 2  0 L=    0.5000 C=   12.5000".
+std::string touchstoneText(const CircuitRecord& circuit,
+                           const FilterDesign& design);
+
+// The MMICAD circuit file (".CKT"), named circuitFileName in its header,
+// which is the Touchstone file's. The units are multipliers,
+//   "DIM FREQ= 1.00E+06 CAP=   1.00E-09 IND=  1.00E-06"
+// the terminations the variables RSOURCE and RLOAD, the sweep four times
+// finer, and a shunt bandpass resonator is " PRLC 1  0 L=    0.5000 C=..."
+std::string mmicadText(const CircuitRecord& circuit,
+                       const FilterDesign& design);
+
+// The PSPICE circuit file (".CIR"), named spiceFileName in its header. The
+// source node is 100, driven by an AC magnitude (RL+Rs)/RL so that the
+// output voltage V(maxNode) reads 0 dB where the ladder passes the source
+// straight through (a lowpass at DC); a series bandpass resonator runs
+// through the inner node i + 101:
+//   " L2 1  103     0.5000uH"   " C2 103  2    12.5000pF"
+// A prototype's units "H" and "F" are written as a blank, since after a
+// number F means femto; the sweep is ".AC LIN 51" in spiceFrequencyUnit.
+std::string spiceText(const CircuitRecord& circuit, const FilterDesign& design);
+
+// The frequency unit as the PSPICE file writes it after a number: "MHZ"
+// becomes "MEGHZ" (a lone M is milli there); "GHZ", "KHZ", "HZ" stay.
+std::string spiceFrequencyUnit(std::string_view frequencyUnit);
+
+}  // namespace korvel

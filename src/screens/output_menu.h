@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/file_writing.h"
+#include "screens/session.h"
+
+namespace korvel {
+
+// The "Generate Output Files" menu that every finished screen ends with.
+// "Continue..." is highlighted first; it (C, or Enter at once) returns
+// without writing. "MMICAD Output", "TOUCHSTONE Output" and "PSPICE Output"
+// ask for the file's name in a 40-cell field, starting from the record's
+// circuitFileName (MMICAD, TOUCHSTONE) or spiceFileName (PSPICE) and storing
+// the edit back there. A name that cannot be created gives the red box
+// "ERROR: Incorrect path or filespec " and is asked again from the rejected
+// text; a file whose writing fails after that (a full disk, a device gone)
+// gives a red box of its own, its incomplete text is removed, and the name
+// is asked again. After a good write "Writing to " + the name as edited +
+// "..." stands at row 10, column 38. At most one file is written.
+void showOutputMenu(Session& session);
+
+// The file test: the named file is created for output (an existing file of
+// that name is emptied) and closed again. False when either fails, and for
+// a name holding a control character, which no one can see or type back
+// and which the program therefore does not hand to the file system.
+[[nodiscard]] bool fileNameWorks(FileSystem& files, std::string_view name);
+
+// The three writers: the session's record as a Touchstone or MMICAD file
+// under circuitFileName, or a PSPICE file under spiceFileName.
+[[nodiscard]] FileWriteResult writeTouchstoneFile(Session& session);
+[[nodiscard]] FileWriteResult writeMmicadFile(Session& session);
+[[nodiscard]] FileWriteResult writeSpiceFile(Session& session);
+
+}  // namespace korvel

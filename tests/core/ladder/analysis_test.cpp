@@ -1,0 +1,432 @@
+// The pure core behind --response and `korvel check`: the ladder response
+// (against the physics and the tests' own ABCD evaluator) and the reader of
+// the three circuit files (its read-back writes the same file again, and a
+// file it cannot read is reported at the right line).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core/circuit/circuit_files.h"
+#include "core/circuit/circuit_reader.h"
+#include "core/circuit/written_numbers.h"
+#include "core/ladder/ladder_response.h"
+#include "core/prototype/prototype_design.h"
+#include "core/transform/prototype_circuit.h"
+#include "core/transform/transformations.h"
+#include "support/ladder_response.h"
+
+namespace korvel {
+namespace {
+
+struct Designed {
+  FilterDesign design;
+  CircuitRecord circuit;
+};
+
+enum class Kind { kPrototype, kLowpass, kHighpass, kBandpass };
+
+Designed designed(const PrototypeRequest& request, Kind kind, float f1 = 0,
+                  float f2 = 0) {
+  Designed d;
+  const PrototypeOutcome outcome = prototypeDesign(request);
+  EXPECT_TRUE(outcome.realizable);
+  d.design = outcome.design;
+  d.circuit = prototypeCircuit(d.design, CircuitRecord{});
+  switch (kind) {
+    case Kind::kPrototype:
+      break;
+    case Kind::kLowpass:
+      d.circuit = lowpassCircuit(d.design, f1, d.circuit);
+      break;
+    case Kind::kHighpass:
+      d.circuit = highpassCircuit(d.design, f1, d.circuit);
+      break;
+    case Kind::kBandpass:
+      d.circuit = bandpassCircuit(d.design, f1, f2, d.circuit);
+      break;
+  }
+  return d;
+}
+
+PrototypeRequest butterworth(float n, float rs = 50, float rl = 50,
+                             float leading = kShuntCapacitorFirst) {
+  PrototypeRequest request;
+  request.rSource = rs;
+  request.rLoad = rl;
+  request.poleCount = n;
+  request.leadingElement = leading;
+  return request;
+}
+
+PrototypeRequest chebyshev(float n, float rippleDb, float rs = 50,
+                           float rl = 50,
+                           float leading = kShuntCapacitorFirst) {
+  PrototypeRequest request = butterworth(n, rs, rl, leading);
+  request.response = PrototypeResponse::kChebyshevRippleBand;
+  request.rippleDb = rippleDb;
+  return request;
+}
+
+double s21(const Designed& d, double hertz,
+           ValueSource source = ValueSource::kUnrounded) {
+  return ladderResponse(circuitLadder(d.circuit, d.design, source), hertz)
+      .s21Db;
+}
+
+constexpr double kRadian = 1.0 / (2.0 * std::numbers::pi);  // 1 rad/s in Hz
+
+TEST(LadderResponse, FiltersAsTheirResponsesPromise) {
+  // A Butterworth prototype is 3 dB down at 1 rad/s, whatever its order,
+  // its leading element or its terminations' ratio (measured from its
+  // passband level, the mismatch loss of unequal terminations).
+  for (float n : {2.0f, 5.0f, 20.0f}) {
+    for (float leading : {kSeriesInductorFirst, kShuntCapacitorFirst}) {
+      const Designed d =
+          designed(butterworth(n, 50, 50, leading), Kind::kPrototype);
+      EXPECT_NEAR(s21(d, kRadian), -3.0103, 2e-3) << n;
+      EXPECT_NEAR(s21(d, 0.01 * kRadian), 0, 1e-6) << n;
+    }
+  }
+  const Designed unequal = designed(butterworth(4, 50, 100), Kind::kPrototype);
+  EXPECT_NEAR(s21(unequal, kRadian) - s21(unequal, 1e-4 * kRadian), -3.0103,
+              2e-3);
+  EXPECT_NEAR(s21(unequal, 1e-4 * kRadian), 10 * std::log10(8.0 / 9.0), 1e-6);
+
+  // A Chebyshev design stays within its ripple over the ripple band and
+  // reaches it at the band edge.
+  const Designed ripple = designed(chebyshev(5, 0.5), Kind::kPrototype);
+  double worst = 0;
+  for (int i = 0; i <= 200; ++i)
+    worst = std::min(worst, s21(ripple, i / 200.0 * kRadian));
+  EXPECT_NEAR(worst, -0.5, 1e-3);
+  EXPECT_NEAR(s21(ripple, kRadian), -0.5, 1e-3);
+
+  // Transformed: lowpass and highpass 3 dB points at the cut-off, a
+  // bandpass passes its centre and stops well outside its band.
+  const Designed lowpass = designed(butterworth(5), Kind::kLowpass, 100e6f);
+  EXPECT_NEAR(s21(lowpass, 100e6), -3.0103, 2e-3);
+  const Designed highpass = designed(butterworth(5), Kind::kHighpass, 1e9f);
+  EXPECT_NEAR(s21(highpass, 1e9), -3.0103, 2e-3);
+  EXPECT_LT(s21(highpass, 0.5e9), -30);
+  const Designed bandpass =
+      designed(chebyshev(5, 0.5), Kind::kBandpass, 88e6f, 108e6f);
+  EXPECT_NEAR(s21(bandpass, 88e6), -0.5, 2e-3);
+  EXPECT_NEAR(s21(bandpass, 108e6), -0.5, 2e-3);
+  EXPECT_GT(s21(bandpass, std::sqrt(88e6 * 108e6)), -0.5);
+  EXPECT_LT(s21(bandpass, 68e6), -40);
+}
+
+TEST(LadderResponse, IsLosslessAndAgreesWithTheTestsOwnEvaluator) {
+  const Designed cases[] = {
+      designed(butterworth(20, 50, 50, kSeriesInductorFirst), Kind::kBandpass,
+               2.4e9f, 2.5e9f),
+      designed(chebyshev(20, 0.01f, 250, 50), Kind::kHighpass, 1e9f),
+      designed(chebyshev(7, 1, 50, 50, kSeriesInductorFirst), Kind::kLowpass,
+               15e3f),
+  };
+  for (const Designed& d : cases) {
+    const Ladder ladder =
+        circuitLadder(d.circuit, d.design, ValueSource::kUnrounded);
+    // The test evaluator's ladder from the same parts.
+    std::vector<testing::LadderBranch> theirs;
+    for (const LadderBranch& branch : ladder.branches) {
+      testing::LadderBranch b;
+      b.series = branch.series;
+      b.resonatorParallel = branch.kind == BranchKind::kParallelResonator;
+      b.inductance =
+          branch.kind == BranchKind::kCapacitor ? 0 : branch.inductance;
+      b.capacitance =
+          branch.kind == BranchKind::kInductor ? 0 : branch.capacitance;
+      theirs.push_back(b);
+    }
+    const double start = d.circuit.sweepStart * d.circuit.frequencyScale;
+    const double stop = d.circuit.sweepStop * d.circuit.frequencyScale;
+    for (int i = 0; i <= 50; ++i) {
+      const double hertz = start + (stop - start) * i / 50;
+      const SParameters s = ladderResponse(ladder, hertz);
+      const double expected = testing::transducerGainDb(
+          theirs, ladder.rSource, ladder.rLoad, 2 * std::numbers::pi * hertz);
+      EXPECT_NEAR(s.s21Db, expected, 1e-9 + 1e-9 * std::fabs(expected))
+          << hertz;
+      // No part dissipates: what is not passed on is reflected.
+      const double passed = std::pow(10, s.s21Db / 10);
+      const double reflected = std::pow(10, s.s11Db / 10);
+      EXPECT_NEAR(passed + reflected, 1, 1e-9) << hertz;
+    }
+  }
+}
+
+TEST(LadderResponse, ValuesAsWrittenAndTheirUnits) {
+  EXPECT_EQ(asWritten(7.95776), 7.9578);
+  EXPECT_EQ(asWritten(123456.7), 123456.7);  // the "%" form keeps digits
+  EXPECT_EQ(asWritten(1e10), 1e10);
+  EXPECT_EQ(*readWrittenNumber(" .5 "), 0.5);
+  EXPECT_EQ(*readWrittenNumber("-.25"), -0.25);
+  EXPECT_EQ(*readWrittenNumber(" 1D+300 "), 1e300);
+  EXPECT_EQ(*readWrittenNumber("% 1000.0000E+07"), 1e10);
+  EXPECT_FALSE(readWrittenNumber("1.0nH").has_value());
+  EXPECT_FALSE(readWrittenNumber("").has_value());
+  struct Case {
+    const char* unit;
+    double multiplier;
+  } units[] = {{"GHZ", 1e9},  {"MHZ", 1e6}, {"KHZ", 1e3}, {"HZ", 1},
+               {"nH", 1e-9},  {"uH", 1e-6}, {"mH", 1e-3}, {"H", 1},
+               {"pF", 1e-12}, {"nF", 1e-9}, {"uF", 1e-6}, {"mF", 1e-3},
+               {"F", 1},      {"MEGHZ", 0}, {"", 0}};
+  for (const Case& c : units) EXPECT_EQ(unitMultiplier(c.unit), c.multiplier);
+
+  // As written, a value rounds to the four decimals of its file; the
+  // response from it differs from the unrounded one by no more than that.
+  const Designed d = designed(butterworth(5), Kind::kLowpass, 100e6f);
+  const Ladder written =
+      circuitLadder(d.circuit, d.design, ValueSource::kAsWritten);
+  EXPECT_EQ(written.branches[0].capacitance, 19.6726e-12);
+  EXPECT_NEAR(s21(d, 200e6, ValueSource::kAsWritten), s21(d, 200e6), 1e-3);
+}
+
+TEST(ResponsePoints, TheCutOffOrTheBandAndAroundThem) {
+  const auto hertz = [](const ResponsePoints& p) {
+    std::vector<double> result;
+    for (const ResponsePoint& point : p.points) result.push_back(point.hertz);
+    return result;
+  };
+  const ResponsePoints lowpass =
+      responsePoints(designed(butterworth(5), Kind::kLowpass, 100e6f).circuit);
+  EXPECT_EQ(lowpass.shownUnit, "MHZ");
+  EXPECT_EQ(hertz(lowpass),
+            (std::vector<double>{25e6, 50e6, 100e6, 200e6, 400e6}));
+  EXPECT_EQ(lowpass.points[2].label, "cut-off");
+  EXPECT_EQ(lowpass.points[2].shown, 100);
+
+  const ResponsePoints bandpass = responsePoints(
+      designed(butterworth(5), Kind::kBandpass, 88e6f, 108e6f).circuit);
+  ASSERT_EQ(bandpass.points.size(), 5u);
+  EXPECT_EQ(bandpass.points[0].hertz, 68e6);
+  EXPECT_EQ(bandpass.points[1].hertz, 88e6);
+  EXPECT_EQ(bandpass.points[2].label, "centre");
+  EXPECT_EQ(bandpass.points[2].hertz, 97.4885e6);  // as the file names it
+  EXPECT_EQ(bandpass.points[4].hertz, 128e6);
+
+  // A band wider than its lower edge has nothing one bandwidth below it.
+  const ResponsePoints wide = responsePoints(
+      designed(butterworth(5), Kind::kBandpass, 1e9f, 2e9f).circuit);
+  EXPECT_EQ(wide.points.front().label, "lower edge");
+
+  const ResponsePoints prototype =
+      responsePoints(designed(butterworth(5), Kind::kPrototype).circuit);
+  EXPECT_EQ(prototype.shownUnit, "rad/s");
+  EXPECT_EQ(prototype.points[2].shown, 1);
+  EXPECT_DOUBLE_EQ(prototype.points[2].hertz, kRadian);
+}
+
+// Every kind of circuit in every format: read back, it writes the same
+// file again, and its ladder is the file's.
+TEST(CircuitReader, ReadsBackWhatEveryWriterWrites) {
+  struct Case {
+    const char* label;
+    Designed d;
+  } cases[] = {
+      {"Butterworth prototype N=5", designed(butterworth(5), Kind::kPrototype)},
+      {"typed-in prototype 100 to 50",
+       [] {
+         PrototypeRequest r = butterworth(3, 100, 50);
+         r.response = PrototypeResponse::kTypedIn;
+         r.typedValues[1] = 0.5905;
+         r.typedValues[2] = 1.5578;
+         r.typedValues[3] = 1.6306;
+         return designed(r, Kind::kPrototype);
+       }()},
+      {"Chebyshev lowpass N=20 75 to 50",
+       designed(chebyshev(20, 0.01f, 250, 50), Kind::kLowpass, 15e3f)},
+      {"Butterworth lowpass series first",
+       designed(butterworth(2, 50, 50, kSeriesInductorFirst), Kind::kLowpass,
+                100e6f)},
+      {"Chebyshev highpass N=5",
+       designed(chebyshev(5, 0.5, 50, 50, kSeriesInductorFirst),
+                Kind::kHighpass, 2.4e9f)},
+      {"Butterworth bandpass N=20 shunt first",
+       designed(butterworth(20), Kind::kBandpass, 88e6f, 108e6f)},
+      {"Chebyshev bandpass N=3 series first kHz",
+       designed(chebyshev(3, 1, 50, 50, kSeriesInductorFirst), Kind::kBandpass,
+                10e3f, 20e3f)},
+  };
+  struct Writer {
+    CircuitFormat format;
+    std::string (*text)(const CircuitRecord&, const FilterDesign&);
+  } writers[] = {{CircuitFormat::kTouchstone, touchstoneText},
+                 {CircuitFormat::kMmicad, mmicadText},
+                 {CircuitFormat::kSpice, spiceText}};
+  for (const Case& c : cases) {
+    for (const Writer& writer : writers) {
+      SCOPED_TRACE(std::string(c.label) + ", " + formatName(writer.format));
+      const std::string text = writer.text(c.d.circuit, c.d.design);
+      const CircuitFileReading reading = readCircuitFile(text);
+      ASSERT_TRUE(reading.ok())
+          << "line " << reading.errorLine << ": " << reading.error;
+      EXPECT_EQ(reading.format, writer.format);
+      EXPECT_EQ(writer.text(reading.circuit, reading.design), text);
+
+      const Ladder original =
+          circuitLadder(c.d.circuit, c.d.design, ValueSource::kAsWritten);
+      const Ladder read = circuitLadder(reading.circuit, reading.design,
+                                        ValueSource::kAsWritten);
+      ASSERT_EQ(read.branches.size(), original.branches.size());
+      for (std::size_t k = 0; k < read.branches.size(); ++k) {
+        EXPECT_EQ(read.branches[k].series, original.branches[k].series);
+        EXPECT_EQ(read.branches[k].kind, original.branches[k].kind);
+        EXPECT_EQ(read.branches[k].inductance, original.branches[k].inductance);
+        EXPECT_EQ(read.branches[k].capacitance,
+                  original.branches[k].capacitance);
+      }
+      EXPECT_EQ(read.rSource, original.rSource);
+      EXPECT_EQ(read.rLoad, original.rLoad);
+      EXPECT_EQ(responsePoints(reading.circuit).points.size(),
+                responsePoints(c.d.circuit).points.size());
+    }
+  }
+}
+
+// Replaces line `number` (from 1) of a CR LF text.
+std::string withLine(const std::string& text, int number,
+                     const std::string& replacement) {
+  std::string result;
+  int line = 1;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    const std::string current = text.substr(start, end - start);
+    if (line == number) {
+      if (replacement != "<gone>") result += replacement + "\r\n";
+    } else {
+      result += current + "\r\n";
+    }
+    ++line;
+    start = end + 2;
+  }
+  return result;
+}
+
+TEST(CircuitReader, NamesTheLineOfWhatItCannotRead) {
+  const Designed bandpass =
+      designed(butterworth(3, 50, 50, kSeriesInductorFirst), Kind::kBandpass,
+               1e9f, 2e9f);
+  const Designed lowpass = designed(butterworth(3), Kind::kLowpass, 1e9f);
+  const std::string touchstone =
+      touchstoneText(bandpass.circuit, bandpass.design);
+  const std::string mmicad = mmicadText(bandpass.circuit, bandpass.design);
+  const std::string spice = spiceText(bandpass.circuit, bandpass.design);
+  const std::string lowpassFile =
+      touchstoneText(lowpass.circuit, lowpass.design);
+  // The bandpass Touchstone file: 5 N=, 12 the FREQ unit, 17..19 the
+  // components, 20 DEF2P, 32 SWEEP, 46 lines. MMICAD: 12 DIM, 19..21 the
+  // components. PSPICE: 20..25 the parts, 31 .END.
+  struct Case {
+    const char* label;
+    std::string text;
+    int line;
+    const char* message;
+  } cases[] = {
+      {"empty", "", 1, "the file is empty"},
+      {"not a circuit file", "hello\r\nworld\r\n", 2,
+       "the header names no filter (Low Pass Filter, High Pass Filter or Band "
+       "Pass Filter)"},
+      {"count", withLine(touchstone, 5, "! N= 4 "), 5,
+       "the header's N= does not match the 3 components of the file"},
+      {"unit", withLine(touchstone, 12, " FREQ  THZ"), 12,
+       "unknown unit 'THZ'"},
+      {"value", withLine(touchstone, 17, " SLC 1  2 L=    abc C=    1.0000"),
+       17, "cannot read the inductance 'abc'"},
+      {"nodes", withLine(touchstone, 18, " PLC 3  0 L=    1.9894 C=    6.3662"),
+       18, "component 2 does not continue the ladder: expected nodes 2 and 0"},
+      {"keyword", withLine(touchstone, 17, " RES 1  2 L=    1.0000"), 17,
+       "expected RES 1 0 R=<ohms>"},
+      {"output node", withLine(touchstone, 20, "DEF2P 1 4  FILTER"), 20,
+       "the output node is not the ladder's last node 3"},
+      {"no sweep", withLine(touchstone, 32, "<gone>"), 45,
+       "the file has no SWEEP"},
+      {"statement", withLine(touchstone, 25, "PRINT"), 25,
+       "unknown statement 'PRINT'"},
+      {"MMICAD multipliers",
+       withLine(mmicad, 12,
+                "DIM FREQ= 1.00E+09 CAP=   3.00E-12 IND=  1.00E-09"),
+       12, "a unit multiplier no unit has"},
+      {"MMICAD keyword",
+       withLine(mmicad, 20, " PLC 2  0 L=    1.9894 C=    6.3662"), 20,
+       "a bandpass needs a parallel resonator here"},
+      {"PSPICE resonator", withLine(spice, 21, " C1 104  2     1.5915pF"), 21,
+       "L1 and C1 form neither a series nor a parallel resonator"},
+      {"PSPICE end", withLine(spice, 31, "<gone>"), 30, "the file has no .END"},
+      {"PSPICE unit", withLine(spice, 22, " L2 2  0     1.9894uH"), 22,
+       "the unit uH differs from the file's nH"},
+      {"wrong part", withLine(lowpassFile, 16, " IND 1  0 L=    1.0000"), 16,
+       "expected a capacitor (CAP) as shunt element 1"},
+  };
+  for (const Case& c : cases) {
+    const CircuitFileReading reading = readCircuitFile(c.text);
+    EXPECT_FALSE(reading.ok()) << c.label;
+    EXPECT_EQ(reading.errorLine, c.line) << c.label << ": " << reading.error;
+    EXPECT_EQ(reading.error, c.message) << c.label;
+  }
+
+  // Line feeds alone (a file that passed through a tool) read the same.
+  std::string unix = spice;
+  for (std::size_t at; (at = unix.find('\r')) != std::string::npos;) {
+    unix.erase(at, 1);
+  }
+  const CircuitFileReading reading = readCircuitFile(unix);
+  ASSERT_TRUE(reading.ok()) << reading.error;
+  EXPECT_EQ(spiceText(reading.circuit, reading.design), spice);
+}
+
+// Damaged files of every format, line by line and byte by byte: the reader
+// reports them or reads them, and what it reads writes a file again; it
+// never fails otherwise (the sanitizer build watches for that).
+TEST(CircuitReader, SurvivesDamagedFiles) {
+  const Designed d =
+      designed(chebyshev(4, 0.1f, 50, 100), Kind::kBandpass, 88e6f, 108e6f);
+  const std::string texts[] = {touchstoneText(d.circuit, d.design),
+                               mmicadText(d.circuit, d.design),
+                               spiceText(d.circuit, d.design)};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const char replacements[] = {'\0', ' ',  '=', '%', '-',  '9',   'E',
+                               '\n', '\r', 'Z', '.', '\t', '\xff'};
+  int read = 0;
+  for (const std::string& text : texts) {
+    std::vector<std::string> damaged;
+    // Each line left out, and each line doubled.
+    for (int line = 1; line <= 45; ++line) {
+      damaged.push_back(withLine(text, line, "<gone>"));
+    }
+    for (int i = 0; i < 400; ++i) {
+      std::string copy = text;
+      const std::size_t at = next() % copy.size();
+      copy[at] = replacements[next() % sizeof replacements];
+      damaged.push_back(copy);
+      damaged.push_back(text.substr(0, next() % text.size()));
+    }
+    for (const std::string& file : damaged) {
+      const CircuitFileReading reading = readCircuitFile(file);
+      if (!reading.ok()) {
+        EXPECT_GE(reading.errorLine, 1);
+        EXPECT_FALSE(reading.error.empty());
+        continue;
+      }
+      ++read;
+      (void)touchstoneText(reading.circuit, reading.design);
+      (void)spiceText(reading.circuit, reading.design);
+      (void)responsePoints(reading.circuit);
+    }
+  }
+  EXPECT_GT(read, 0);  // harmless damage (a blank changed) still reads
+}
+
+}  // namespace
+}  // namespace korvel

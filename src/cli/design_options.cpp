@@ -6,7 +6,7 @@
 #include <map>
 #include <string_view>
 
-#include "cli/engineering_number.h"
+#include "numtext/engineering_number.h"
 #include "core/transform/transformations.h"
 
 namespace korvel::cli {

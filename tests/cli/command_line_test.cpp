@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/engineering_number.h"
+#include "numtext/engineering_number.h"
 #include "console/entry_prompts.h"
 #include "support/memory_file_system.h"
 

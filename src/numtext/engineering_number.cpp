@@ -1,4 +1,4 @@
-#include "cli/engineering_number.h"
+#include "numtext/engineering_number.h"
 
 #include <cctype>
 #include <charconv>

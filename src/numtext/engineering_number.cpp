@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-namespace korvel::cli {
+namespace korvel {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -132,4 +132,4 @@ std::optional<double> readPlainNumber(std::string_view text,
   return decimal(digits, exponent);
 }
 
-}  // namespace korvel::cli
+}  // namespace korvel

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-namespace korvel::cli {
+namespace korvel {
 
 // A number as engineers write one on a command line: an optional sign,
 // digits with an optional point, an optional exponent, then an optional
@@ -26,4 +26,4 @@ std::optional<double> readEngineeringNumber(std::string_view text,
 std::optional<double> readPlainNumber(std::string_view text,
                                       std::string_view unit = {});
 
-}  // namespace korvel::cli
+}  // namespace korvel

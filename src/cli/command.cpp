@@ -54,7 +54,7 @@ int writeOutputs(const std::vector<Output>& outputs, CommandIo& io,
       continue;
     }
     const FileWriteResult result =
-        writeTextFile(io.files, output.name, output.text);
+        writeTextFile(io.files, output.name, output.text).result;
     if (result == FileWriteResult::kWritten) continue;
     io.err << "korvel " << command << ": " << output.option << ": the "
            << output.what << " '" << output.name << "' could not be written"

@@ -18,9 +18,17 @@ enum class FileWriteResult {
   kFailedIncomplete,  // and an incomplete file could not be removed
 };
 
+// How writing a file ended, and on failure why, in the system's words
+// ("No space left on device"), or empty when the system gave no reason.
+struct FileWriteStatus {
+  FileWriteResult result = FileWriteResult::kWritten;
+  std::string reason;
+  bool written() const { return result == FileWriteResult::kWritten; }
+};
+
 // Creates the named file, writes `text` and closes it; on any failure
 // removes the incomplete file (a regular file only: a device is left alone).
-[[nodiscard]] FileWriteResult writeTextFile(FileSystem& files,
+[[nodiscard]] FileWriteStatus writeTextFile(FileSystem& files,
                                             std::string_view name,
                                             std::string_view text);
 

@@ -53,7 +53,7 @@ MenuItems outputMenuItems() {
 struct OutputFormat {
   const char* prompt;
   std::string CircuitRecord::*name;
-  FileWriteResult (*write)(Session&);
+  FileWriteStatus (*write)(Session&);
 };
 
 // The red box over the file-name box, with two lines; waits for a key.
@@ -88,7 +88,7 @@ void writeWithName(Session& session, const OutputFormat& format) {
       showFileError(session, "ERROR: Incorrect path or filespec ");
       continue;
     }
-    switch (format.write(session)) {
+    switch (format.write(session).result) {
       case FileWriteResult::kWritten:
         console.moveTo(kFieldRow, kWritingColumn);
         console.setColors(colors.textForeground, colors.background);
@@ -143,17 +143,17 @@ bool fileNameWorks(FileSystem& files, std::string_view name) {
   return file != nullptr && file->close();
 }
 
-FileWriteResult writeTouchstoneFile(Session& session) {
+FileWriteStatus writeTouchstoneFile(Session& session) {
   return writeTextFile(session.files, session.circuit.circuitFileName,
                        touchstoneText(session.circuit, session.design));
 }
 
-FileWriteResult writeMmicadFile(Session& session) {
+FileWriteStatus writeMmicadFile(Session& session) {
   return writeTextFile(session.files, session.circuit.circuitFileName,
                        mmicadText(session.circuit, session.design));
 }
 
-FileWriteResult writeSpiceFile(Session& session) {
+FileWriteStatus writeSpiceFile(Session& session) {
   return writeTextFile(session.files, session.circuit.spiceFileName,
                        spiceText(session.circuit, session.design));
 }

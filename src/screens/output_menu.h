@@ -30,8 +30,8 @@ void showOutputMenu(Session& session);
 
 // The three writers: the session's record as a Touchstone or MMICAD file
 // under circuitFileName, or a PSPICE file under spiceFileName.
-[[nodiscard]] FileWriteResult writeTouchstoneFile(Session& session);
-[[nodiscard]] FileWriteResult writeMmicadFile(Session& session);
-[[nodiscard]] FileWriteResult writeSpiceFile(Session& session);
+[[nodiscard]] FileWriteStatus writeTouchstoneFile(Session& session);
+[[nodiscard]] FileWriteStatus writeMmicadFile(Session& session);
+[[nodiscard]] FileWriteStatus writeSpiceFile(Session& session);
 
 }  // namespace korvel

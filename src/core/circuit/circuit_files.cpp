@@ -363,4 +363,25 @@ std::string spiceText(const CircuitRecord& circuit,
   return lines.take();
 }
 
+std::optional<std::string> unwritableComponent(const CircuitRecord& circuit,
+                                               const FilterDesign& design) {
+  const auto writable = [](double value) {
+    return std::isfinite(value) && value != 0;
+  };
+  const Kind kind = kindOf(circuit);
+  float t = firstOrientation(design);
+  for (float i = 1; i <= lastComponent(design); ++i) {
+    const std::size_t k = slotOf(i);
+    const std::string number = std::to_string(k);
+    if (kind == Kind::bandpass) {
+      if (!writable(circuit.bandpassInductance[k])) return "L" + number;
+      if (!writable(circuit.bandpassCapacitance[k])) return "C" + number;
+    } else if (!writable(singleValue(circuit, design, kind, k))) {
+      return circuit.elementLabels[row(t)][kSpiceLetter] + number;
+    }
+    t = flipped(t);
+  }
+  return std::nullopt;
+}
+
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,13 @@ std::string mmicadText(const CircuitRecord& circuit,
 // A prototype's units "H" and "F" are written as a blank, since after a
 // number F means femto; the sweep is ".AC LIN 51" in spiceFrequencyUnit.
 std::string spiceText(const CircuitRecord& circuit, const FilterDesign& design);
+
+// The first component whose value no circuit file can carry (0, or not a
+// finite number), named as the PSPICE file names it ("L2", "C3"; a
+// bandpass resonator's L or C), or nothing when every value can be
+// written. Such a design must not be written.
+std::optional<std::string> unwritableComponent(const CircuitRecord& circuit,
+                                               const FilterDesign& design);
 
 // The frequency unit as the PSPICE file writes it after a number: "MHZ"
 // becomes "MEGHZ" (a lone M is milli there); "GHZ", "KHZ", "HZ" stay.

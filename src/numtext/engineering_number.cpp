@@ -91,16 +91,45 @@ bool isUnit(std::string_view text, std::string_view unit) {
   return false;
 }
 
-std::optional<double> decimal(const std::string& digits, long exponent) {
+// How a number's digits and exponent read as a double.
+enum class Reading { kValue, kOutOfRange, kMalformed };
+
+Reading readDecimal(const std::string& digits, long exponent, double& value) {
   const std::string text = digits + "e" + std::to_string(exponent);
-  double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() ||
-      !std::isfinite(value)) {
+  if (error == std::errc::result_out_of_range) return Reading::kOutOfRange;
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return Reading::kMalformed;
+  }
+  return std::isfinite(value) ? Reading::kValue : Reading::kOutOfRange;
+}
+
+std::optional<double> decimal(const std::string& digits, long exponent) {
+  double value = 0;
+  if (readDecimal(digits, exponent, value) != Reading::kValue) {
     return std::nullopt;
   }
   return value;
+}
+
+// The digits and the exponent (the prefix's power added) of an engineering
+// number, when the text is one; false otherwise.
+bool scanEngineering(std::string_view text, std::string_view unit,
+                     std::string& digits, long& exponent) {
+  const std::size_t length = scanNumber(text, digits, exponent);
+  if (length == 0) return false;
+  std::string_view rest = text.substr(length);
+  if (isUnit(rest, unit)) return true;
+  // "MEG" before "M": the longest prefix that leaves a unit.
+  for (const Prefix& prefix : kPrefixes) {
+    if (rest.starts_with(prefix.text) &&
+        isUnit(rest.substr(prefix.text.size()), unit)) {
+      exponent += prefix.power;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -109,18 +138,16 @@ std::optional<double> readEngineeringNumber(std::string_view text,
                                             std::string_view unit) {
   std::string digits;
   long exponent = 0;
-  const std::size_t length = scanNumber(text, digits, exponent);
-  if (length == 0) return std::nullopt;
-  std::string_view rest = text.substr(length);
-  if (isUnit(rest, unit)) return decimal(digits, exponent);
-  // "MEG" before "M": the longest prefix that leaves a unit.
-  for (const Prefix& prefix : kPrefixes) {
-    if (rest.starts_with(prefix.text) &&
-        isUnit(rest.substr(prefix.text.size()), unit)) {
-      return decimal(digits, exponent + prefix.power);
-    }
-  }
-  return std::nullopt;
+  if (!scanEngineering(text, unit, digits, exponent)) return std::nullopt;
+  return decimal(digits, exponent);
+}
+
+bool isOutOfRangeNumber(std::string_view text, std::string_view unit) {
+  std::string digits;
+  long exponent = 0;
+  if (!scanEngineering(text, unit, digits, exponent)) return false;
+  double value = 0;
+  return readDecimal(digits, exponent, value) == Reading::kOutOfRange;
 }
 
 std::optional<double> readPlainNumber(std::string_view text,

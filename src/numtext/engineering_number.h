@@ -20,6 +20,11 @@ namespace korvel {
 std::optional<double> readEngineeringNumber(std::string_view text,
                                             std::string_view unit = {});
 
+// True for a text that is an engineering number in form (as above) whose
+// value a double cannot hold: "1E400", "1E-400", "1e300G". Such a text is
+// out of range rather than not a number.
+bool isOutOfRangeNumber(std::string_view text, std::string_view unit = {});
+
 // A plain decimal number with an optional exponent and no prefix:
 // "5" -> 5, "0.5" -> 0.5, "1e-3" -> 0.001; an optional `unit` (in any case)
 // may follow: "0.5dB".

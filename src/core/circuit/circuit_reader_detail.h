@@ -19,7 +19,8 @@
 
 namespace korvel::reader_detail {
 
-inline constexpr std::size_t kMostComponents = 30;
+// The longest ladder a record holds and the designs make.
+inline constexpr std::size_t kMostComponents = 20;
 
 // Where reading stopped, and why.
 struct ReadFailure {
@@ -49,6 +50,18 @@ std::string withoutBlanks(std::string_view text);
 double number(const Line& line, std::string_view text, const char* what);
 // A node number 0..1000 of the line, or a failure.
 float node(const Line& line, std::string_view text);
+// A written number above 0: a part's value. "L=    0.0000" fails with
+// "the inductance '0.0000' is not above 0".
+double positiveNumber(const Line& line, std::string_view text,
+                      const char* what);
+// A termination in ohms, above 0 and finite also as the single the record
+// keeps it in.
+float resistance(const Line& line, std::string_view text);
+// A sweep or plot frequency in displayed units: 0 or above, finite also as
+// a single.
+float frequency(const Line& line, std::string_view text, const char* what);
+// Fails unless the sweep from `start` to `stop` runs upwards.
+void checkRange(const Line& line, float start, float stop, const char* what);
 
 // A unit text and the single-precision scale the record keeps with it.
 struct Unit {
@@ -118,6 +131,8 @@ class Reader {
     std::string label;
     double value = 0;
     Unit unit{};
+    int line = 0;
+    std::string text;  // the number as written
   };
 
   static std::optional<FrequencyLine> frequencyLine(const Line& line);
@@ -127,8 +142,6 @@ class Reader {
 
   // --- Touchstone and MMICAD ------------------------------------------
   void readTouchstoneOrMmicad(std::size_t index);
-
-  float single(const Line& line, std::string_view text);
 
   void readUnitLine(const Line& line, const std::vector<std::string>& words);
 
@@ -182,8 +195,8 @@ class Reader {
   std::optional<Unit> frequencyUnit_;
   std::optional<Unit> inductanceUnit_;
   std::optional<Unit> capacitanceUnit_;
-  std::optional<double> rSource_;
-  std::optional<double> rLoad_;
+  std::optional<float> rSource_;
+  std::optional<float> rLoad_;
   std::optional<float> outputNode_;
   int outputLine_ = 0;
   int sweepLine_ = 0;

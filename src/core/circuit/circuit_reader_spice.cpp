@@ -43,7 +43,7 @@ void Reader::readSpice(std::size_t index) {
       if (words.size() != 4 || words[1] != "100" || words[2] != "1") {
         fail(line.number, "expected Rs 100 1 <ohms>");
       }
-      rSource_ = number(line, words[3], "the resistance");
+      rSource_ = resistance(line, words[3]);
       sourceNode = 1;
     } else if (name == "RL") {
       if (words.size() != 4 || words[2] != "0") {
@@ -51,7 +51,7 @@ void Reader::readSpice(std::size_t index) {
       }
       outputNode_ = node(line, words[1]);
       outputLine_ = line.number;
-      rLoad_ = number(line, words[3], "the resistance");
+      rLoad_ = resistance(line, words[3]);
     } else if ((name[0] == 'L' || name[0] == 'C') && name.size() > 1) {
       readSpiceElement(line, words, parts);
     } else {
@@ -137,8 +137,9 @@ void Reader::readSpiceSweep(const Line& line,
   const std::string start = rest.substr(0, split);
   const std::string stop = rest.substr(
       split + unitText.size(), rest.size() - split - 2 * unitText.size());
-  circuit_.sweepStart = single(line, start);
-  circuit_.sweepStop = single(line, stop);
+  circuit_.sweepStart = frequency(line, start, "the sweep start");
+  circuit_.sweepStop = frequency(line, stop, "the sweep stop");
+  checkRange(line, circuit_.sweepStart, circuit_.sweepStop, "the sweep");
   frequencyUnit_ =
       unitByText(kFrequencyUnits, unitText == "MEGHZ" ? "MHZ" : unitText);
   sweepLine_ = line.number;
@@ -154,6 +155,11 @@ void Reader::readSpiceElement(
   const bool inductor = name[0] == 'L';
   const std::optional<double> numberValue =
       readWrittenNumber(std::string_view(name).substr(1));
+  if (numberValue && *numberValue > static_cast<double>(kMostComponents) &&
+      std::floor(*numberValue) == *numberValue && words.size() >= 4) {
+    fail(line.number,
+         "more than " + std::to_string(kMostComponents) + " components");
+  }
   if (!numberValue || *numberValue < 1 ||
       *numberValue > static_cast<double>(kMostComponents) ||
       std::floor(*numberValue) != *numberValue || words.size() < 4) {
@@ -183,8 +189,8 @@ void Reader::readSpiceElement(
     findUnit(kCapacitanceUnits);
   }
   if (unit) value.resize(value.size() - std::string_view(unit->text).size());
-  const double amount =
-      number(line, value, inductor ? "the inductance" : "the capacitance");
+  const double amount = positiveNumber(
+      line, value, inductor ? "the inductance" : "the capacitance");
   std::optional<Unit>& held = inductor ? inductanceUnit_ : capacitanceUnit_;
   if (unit && held && std::string_view(held->text) != unit->text) {
     fail(line.number, std::string("the unit ") + unit->text +

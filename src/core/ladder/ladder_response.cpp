@@ -55,7 +55,7 @@ double partValue(double displayed, float scale, const std::string& unit,
   if (source == ValueSource::kUnrounded) {
     return displayed * static_cast<double>(scale);
   }
-  return asWritten(displayed) * unitMultiplier(unit);
+  return asWrittenValue(displayed) * unitMultiplier(unit);
 }
 
 double resistance(float value, ValueSource source) {

@@ -188,6 +188,66 @@ TEST(LadderResponse, ValuesAsWrittenAndTheirUnits) {
   EXPECT_NEAR(s21(d, 200e6, ValueSource::kAsWritten), s21(d, 200e6), 1e-3);
 }
 
+// The fields of the files: the pattern's four decimals where they carry a
+// part's value, six significant digits plainly where they would not.
+TEST(LadderResponse, PartValuesTheFourDecimalsCannotCarryAreWrittenPlainly) {
+  struct Case {
+    double value;
+    const char* written;
+  } values[] = {
+      // The pattern's own text: four significant digits or more.
+      {7.95776, "    7.9578"},
+      {0.2436238, "    0.2436"},
+      {0.1, "    0.1000"},
+      {0, "    0.0000"},
+      {99999.99, "99999.9900"},
+      // Fewer than four significant digits: fixed where six fit.
+      {0.09999, "    0.1000"},  // rounds up to four digits
+      {0.0999, " 0.0999000"},
+      {0.013932, " 0.0139320"},
+      {-0.013932, "-0.0139320"},
+      {0.00123456789, "0.00123457"},
+      // ... else an E exponent.
+      {0.000999, "9.99000E-04"},
+      {0.0004, "4.00000E-04"},
+      {1e-300, "1.00000E-300"},
+      // The "%" overflow: the whole digits and what decimals fit.
+      {99999.99996, "100000.000"},
+      {123456.78901, "123456.789"},
+      {1591550.76032, "1591550.76"},
+      {12345678.9, "12345678.9"},
+      {123456789.4, " 123456789"},
+      {1.5e10, "1.50000E+10"},
+  };
+  for (const Case& c : values) {
+    EXPECT_EQ(writtenValue(c.value), c.written) << c.value;
+    // A simulator reads back the digits written.
+    EXPECT_EQ(asWrittenValue(c.value), *readWrittenNumber(c.written))
+        << c.value;
+  }
+  // Frequencies keep the pattern unless it gives "%" or no digit at all,
+  // and always stand after a blank.
+  struct FrequencyCase {
+    float value;
+    const char* pattern;
+    const char* written;
+  } frequencies[] = {
+      {88.0f, "#####.####", "   88.0000"},
+      {0.0016f, "#####.####", "    0.0016"},
+      {0.00006f, "#####.####", "    0.0001"},
+      {0.000015f, "#####.####", " 1.50000E-05"},
+      {13748000.0f, "#####.####", " 13748000.0"},
+      {0, "#####.####", "    0.0000"},
+      {2.5f, "########.####", "       2.5000"},
+      {1e9f, "########.####", " 1000000000.00"},
+  };
+  for (const FrequencyCase& c : frequencies) {
+    EXPECT_EQ(writtenNumber(c.value, c.pattern), c.written) << c.value;
+  }
+  EXPECT_EQ(asWritten(0.0016), 0.0016);
+  EXPECT_EQ(asWritten(0.00159155), 0.0016);
+}
+
 TEST(ResponsePoints, TheCutOffOrTheBandAndAroundThem) {
   const auto hertz = [](const ResponsePoints& p) {
     std::vector<double> result;
@@ -551,7 +611,8 @@ void expectSound(const CircuitFileReading& reading, const std::string& label) {
 }
 
 // Damaged files of every format, line by line and byte by byte: the reader
-// reports them or reads a sound filter from them; it never fails otherwise (the
+// reports them or reads a sound filter from them, and what it reads writes
+// a file that reads back; it never fails otherwise (the
 // sanitizer build watches for that). A minus sign put before any value or
 // termination, or a value set to zero, must be refused.
 TEST(CircuitReader, SurvivesDamagedFiles) {
@@ -594,8 +655,15 @@ TEST(CircuitReader, SurvivesDamagedFiles) {
       }
       ++read;
       expectSound(reading, label);
-      (void)touchstoneText(reading.circuit, reading.design);
-      (void)spiceText(reading.circuit, reading.design);
+      const std::string again =
+          reading.format == CircuitFormat::kTouchstone
+              ? touchstoneText(reading.circuit, reading.design)
+          : reading.format == CircuitFormat::kMmicad
+              ? mmicadText(reading.circuit, reading.design)
+              : spiceText(reading.circuit, reading.design);
+      const CircuitFileReading back = readCircuitFile(again);
+      ASSERT_TRUE(back.ok())
+          << label << ": line " << back.errorLine << ": " << back.error;
       (void)responsePoints(reading.circuit);
     }
 

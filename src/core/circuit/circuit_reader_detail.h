@@ -105,7 +105,27 @@ struct Component {
                         // "C" or "LC" for a resonator
   std::optional<double> inductance;
   std::optional<double> capacitance;
+  // A PSPICE element's value as SPICE reads it: the number written times
+  // the scale of its suffix, the record's unit text that suffix spells ("nH",
+  // "pF"; "H" or "F" for none; empty for a scale no record unit has), and
+  // the value as written, for messages.
+  double spiceScale = 1;
+  std::string spiceUnit;
+  std::string valueText;
+  std::string name;
 };
+
+// A number as SPICE reads it: "14.7872p" -> 14.7872 and scale 1E-12,
+// "1.5MEG" -> 1.5 and 1E6, "7.9577nH" -> 7.9577 and 1E-9 (the letters after
+// the scale are ignored), "1.47872E-11" -> scale 1. Scales: T G MEG K MIL
+// M(milli) U N P F(femto), in any case. `suffix` is the scale's upper-case
+// spelling, empty for none. An older file's "%" overflow form is read too.
+struct SpiceNumber {
+  double number = 0;
+  double scale = 1;
+  std::string suffix;
+};
+std::optional<SpiceNumber> readSpiceNumber(std::string_view text);
 
 inline const char* const kFilterTitles[] = {
     "Low Pass Filter", "High Pass Filter", "Band Pass Filter"};
@@ -165,6 +185,11 @@ class Reader {
                std::pair<std::optional<Component>, std::optional<Component>>>&
           parts);
 
+  // The record's unit of the inductors (or capacitors) among `elements`:
+  // the unit most of them are written in; each value in that unit, and a
+  // warning for each written in another.
+  void settleSpiceUnits(std::vector<Component*>& elements, bool inductors);
+
   // --- The ladder -------------------------------------------------------
   void addComponent(const Component& component);
 
@@ -201,6 +226,7 @@ class Reader {
   int outputLine_ = 0;
   int sweepLine_ = 0;
   std::vector<Component> components_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace korvel::reader_detail

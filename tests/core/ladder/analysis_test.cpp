@@ -329,6 +329,7 @@ TEST(CircuitReader, ReadsBackWhatEveryWriterWrites) {
           << "line " << reading.errorLine << ": " << reading.error;
       EXPECT_EQ(reading.format, writer.format);
       EXPECT_EQ(writer.text(reading.circuit, reading.design), text);
+      EXPECT_TRUE(reading.warnings.empty()) << reading.warnings.front();
 
       const Ladder original =
           circuitLadder(c.d.circuit, c.d.design, ValueSource::kAsWritten);
@@ -420,8 +421,6 @@ TEST(CircuitReader, NamesTheLineOfWhatItCannotRead) {
       {"PSPICE resonator", withLine(spice, 21, " C1 104  2     1.5915pF"), 21,
        "L1 and C1 form neither a series nor a parallel resonator"},
       {"PSPICE end", withLine(spice, 31, "<gone>"), 30, "the file has no .END"},
-      {"PSPICE unit", withLine(spice, 22, " L2 2  0     1.9894uH"), 22,
-       "the unit uH differs from the file's nH"},
       {"wrong part", withLine(lowpassFile, 16, " IND 1  0 L=    1.0000"), 16,
        "expected a capacitor (CAP) as shunt element 1"},
   };
@@ -440,6 +439,113 @@ TEST(CircuitReader, NamesTheLineOfWhatItCannotRead) {
   const CircuitFileReading reading = readCircuitFile(unix);
   ASSERT_TRUE(reading.ok()) << reading.error;
   EXPECT_EQ(spiceText(reading.circuit, reading.design), spice);
+}
+
+// A PSPICE value is read as SPICE reads it: a bare number in henries or
+// farads, a suffix scaling it in any case, letters after the suffix
+// ignored. A value in another unit than the file's others is read all the
+// same and named in a warning at its line.
+TEST(CircuitReader, ReadsSpiceValuesAsSpiceDoes) {
+  const Designed bandpass =
+      designed(butterworth(3, 50, 50, kSeriesInductorFirst), Kind::kBandpass,
+               1e9f, 2e9f);
+  const std::string spice = spiceText(bandpass.circuit, bandpass.design);
+  // Lines 20..25: L1 7.9577nH, C1 1.5916pF, L2 1.9894nH, C2 6.3662pF (the
+  // shunt resonator, component 2), L3, C3.
+  const auto otherUnit = [](const char* line, const char* name,
+                            const char* text, const char* unit,
+                            const char* files, const char* fileUnit) {
+    return std::string("line ") + line + ": " + name + " '" + text +
+           "' is in " + unit + ", while the file's " + files + " are in " +
+           fileUnit + "; it is read as SPICE reads it";
+  };
+  struct Case {
+    const char* label;
+    int line;
+    std::string replacement;
+    double inductance;    // henries, of component 2
+    double capacitance;   // farads
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"as written", 23, " C2 2  0     6.3662pF", 1.9894e-9, 6.3662e-12, ""},
+      {"a bare number is farads", 23, " C2 2  0 6.3662E-12", 1.9894e-9,
+       6.3662e-12,
+       otherUnit("23", "C2", "6.3662E-12", "farads, having no suffix",
+                 "capacitances", "pF")},
+      {"farads written bare", 23, " C2 2  0 1.47872E-11", 1.9894e-9,
+       1.47872e-11,
+       otherUnit("23", "C2", "1.47872E-11", "farads, having no suffix",
+                 "capacitances", "pF")},
+      {"p alone is pico", 23, " C2 2  0 14.7872p", 1.9894e-9, 14.7872e-12, ""},
+      {"case does not matter", 22, " L2 2  0     1.9894NH", 1.9894e-9,
+       6.3662e-12, ""},
+      {"F is femto", 23, " C2 2  0 6366.2f", 1.9894e-9, 6.3662e-12,
+       otherUnit("23", "C2", "6366.2f", "a SPICE scale no unit of the file has",
+                 "capacitances", "pF")},
+      {"meg is mega", 23, " C2 2  0 6.3662E-18meg", 1.9894e-9, 6.3662e-12,
+       otherUnit("23", "C2", "6.3662E-18meg",
+                 "a SPICE scale no unit of the file has", "capacitances",
+                 "pF")},
+      {"an exponent and a scale", 23, " C2 2  0 6.3662E-6uF", 1.9894e-9,
+       6.3662e-12,
+       otherUnit("23", "C2", "6.3662E-6uF", "uF", "capacitances", "pF")},
+      {"microhenries among nanohenries", 22, " L2 2  0     1.9894uH", 1.9894e-6,
+       6.3662e-12,
+       otherUnit("22", "L2", "1.9894uH", "uH", "inductances", "nH")},
+      {"letters after no scale", 22, " L2 2  0 1.9894E-9henry", 1.9894e-9,
+       6.3662e-12,
+       otherUnit("22", "L2", "1.9894E-9henry", "henries, having no suffix",
+                 "inductances", "nH")},
+  };
+  for (const Case& c : cases) {
+    const CircuitFileReading reading =
+        readCircuitFile(withLine(spice, c.line, c.replacement));
+    ASSERT_TRUE(reading.ok())
+        << c.label << ": line " << reading.errorLine << ": " << reading.error;
+    EXPECT_EQ(reading.circuit.inductanceUnit, "nH") << c.label;
+    EXPECT_EQ(reading.circuit.capacitanceUnit, "pF") << c.label;
+    const Ladder ladder =
+        circuitLadder(reading.circuit, reading.design, ValueSource::kUnrounded);
+    ASSERT_EQ(ladder.branches.size(), 3u) << c.label;
+    EXPECT_NEAR(ladder.branches[1].inductance, c.inductance,
+                1e-6 * c.inductance)
+        << c.label;
+    EXPECT_NEAR(ladder.branches[1].capacitance, c.capacitance,
+                1e-6 * c.capacitance)
+        << c.label;
+    if (c.warning.empty()) {
+      EXPECT_TRUE(reading.warnings.empty()) << c.label;
+    } else {
+      ASSERT_EQ(reading.warnings.size(), 1u) << c.label;
+      EXPECT_EQ(reading.warnings[0], c.warning) << c.label;
+    }
+  }
+
+  // A prototype's bare numbers are henries and farads, with no warning.
+  const Designed prototype = designed(butterworth(5), Kind::kPrototype);
+  const CircuitFileReading normalized =
+      readCircuitFile(spiceText(prototype.circuit, prototype.design));
+  ASSERT_TRUE(normalized.ok()) << normalized.error;
+  EXPECT_TRUE(normalized.warnings.empty());
+  EXPECT_EQ(normalized.circuit.inductanceUnit, "H");
+  EXPECT_EQ(normalized.circuit.capacitanceUnit, "F");
+
+  // What SPICE cannot read either.
+  struct Refused {
+    const char* label;
+    const char* replacement;
+    const char* message;
+  } refused[] = {
+      {"no number", " C2 2  0 pF", "cannot read the capacitance 'pF'"},
+      {"a digit after the unit", " C2 2  0 6.3662pF2",
+       "cannot read the capacitance '6.3662pF2'"},
+  };
+  for (const Refused& r : refused) {
+    const CircuitFileReading reading =
+        readCircuitFile(withLine(spice, 23, r.replacement));
+    EXPECT_EQ(reading.errorLine, 23) << r.label;
+    EXPECT_EQ(reading.error, r.message) << r.label;
+  }
 }
 
 // Values no filter has are refused at their line: parts and terminations
@@ -483,10 +589,10 @@ TEST(CircuitReader, RefusesValuesNoFilterHas) {
        withLine(mmicad, 19, " SLC 1  2 L=    7.9577 C=    0.0000"), 19,
        "the capacitance '0.0000' is not above 0"},
       {"PSPICE zero inductance", withLine(spice, 20, " L1 1  102     0.0000nH"),
-       20, "the inductance '0.0000' is not above 0"},
+       20, "the inductance '0.0000nH' is not above 0"},
       {"PSPICE negative capacitance",
        withLine(spice, 23, " C2 2  0    -6.3662pF"), 23,
-       "the capacitance '-6.3662' is not above 0"},
+       "the capacitance '-6.3662pF' is not above 0"},
       {"a value no double holds in henries",
        withLine(touchstone, 17, " SLC 1  2 L=1.0E-300 C=    1.5916"), 17,
        "the inductance of component 1 is out of range in henries"},

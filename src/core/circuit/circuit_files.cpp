@@ -168,9 +168,12 @@ void addCktComponents(Lines& lines, const CircuitRecord& circuit,
     const std::string nodes = printedNumber(circuit.firstNode[k]) +
                               printedNumber(circuit.secondNode[k]);
     if (kind == Kind::bandpass) {
-      lines.add(" " + labels[bandpassColumn] + nodes +
-                "L=" + writtenValue(circuit.bandpassInductance[k]) +
-                " C=" + writtenValue(circuit.bandpassCapacitance[k]));
+      lines.add(
+          " " + labels[bandpassColumn] + nodes + "L=" +
+          writtenValue(circuit.bandpassInductance[k], valueTolerance(circuit)) +
+          " C=" +
+          writtenValue(circuit.bandpassCapacitance[k],
+                       valueTolerance(circuit)));
     } else {
       lines.add(" " + labels[kElementKeyword] + nodes + labels[kValuePrefix] +
                 writtenValue(singleValue(circuit, design, kind, k)));
@@ -276,6 +279,16 @@ std::string mmicadText(const CircuitRecord& circuit,
   return lines.take();
 }
 
+double valueTolerance(const CircuitRecord& circuit) {
+  if (kindOf(circuit) != Kind::bandpass) return 0;
+  const double lower = circuit.lowerEdgeFrequency;
+  const double upper = circuit.upperEdgeFrequency;
+  const double centre = centreFrequencyExact(circuit.lowerEdgeFrequency,
+                                             circuit.upperEdgeFrequency);
+  const double tolerance = 1E-3 * (upper - lower) / centre;
+  return std::isfinite(tolerance) && tolerance > 0 ? tolerance : 0;
+}
+
 std::string spiceFrequencyUnit(std::string_view frequencyUnit) {
   if (frequencyUnit == "MHZ") return "MEGHZ";
   return std::string(frequencyUnit);
@@ -326,11 +339,13 @@ std::string spiceText(const CircuitRecord& circuit,
       // resonator is L and C side by side from the ladder node to ground.
       const std::string inner = printedNumber(i + 101.0f);
       const bool series = t != 0.0f;
-      lines.add(" L" + n + first + (series ? inner : second) +
-                writtenValue(circuit.bandpassInductance[k]) +
-                circuit.inductanceUnit);
+      lines.add(
+          " L" + n + first + (series ? inner : second) +
+          writtenValue(circuit.bandpassInductance[k], valueTolerance(circuit)) +
+          circuit.inductanceUnit);
       lines.add(" C" + n + (series ? inner : first) + second +
-                writtenValue(circuit.bandpassCapacitance[k]) +
+                writtenValue(circuit.bandpassCapacitance[k],
+                             valueTolerance(circuit)) +
                 circuit.capacitanceUnit);
     } else {
       // Inductors are the series elements of a prototype or lowpass and

@@ -56,9 +56,11 @@ std::string plainForm(double value, std::size_t width, int decimals) {
     // 0.0139320: the six significant digits after the zeros.
     const std::string fixed = fixedDigits(value, 5 - exponent);
     if (fixed.size() <= room) digits = fixed;
-  } else if (exponent >= 5) {
-    // 123456.789: at least the whole digits, then what room is left.
-    for (int places = decimals; places >= 0 && digits.empty(); --places) {
+  } else {
+    // 123456.789: at least the whole digits, then what room is left; below
+    // 100000 (a narrow band's value) every decimal the field holds.
+    const int most = exponent >= 5 ? decimals : 9;
+    for (int places = most; places >= 0 && digits.empty(); --places) {
       const std::string fixed = fixedDigits(value, places);
       if (fixed.size() <= room) digits = fixed;
     }
@@ -101,11 +103,14 @@ std::string mendedNumber(double value, std::string patterned,
 
 }  // namespace
 
-std::string writtenValue(double value) {
+std::string writtenValue(double value, double tolerance) {
   const std::string patterned = formatWithPattern(value, kValuePattern);
   if (!std::isfinite(value) || value == 0) return patterned;
   const bool overflow = patterned.find('%') != std::string::npos;
-  if (!overflow && significantDigits(patterned) >= 4) return patterned;
+  const bool coarse = tolerance > 0 && 0.00005 / std::fabs(value) > tolerance;
+  if (!overflow && !coarse && significantDigits(patterned) >= 4) {
+    return patterned;
+  }
   return plainForm(value, kValuePattern.size(), 4);
 }
 
@@ -118,8 +123,8 @@ std::string writtenNumber(double value, std::string_view pattern) {
   return mendedNumber(value, formatWithPattern(value, pattern), pattern);
 }
 
-double asWrittenValue(double value) {
-  return readWrittenNumber(writtenValue(value)).value_or(value);
+double asWrittenValue(double value, double tolerance) {
+  return readWrittenNumber(writtenValue(value, tolerance)).value_or(value);
 }
 
 std::optional<double> readWrittenNumber(std::string_view text) {

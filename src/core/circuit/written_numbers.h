@@ -31,7 +31,15 @@ namespace korvel {
 //                                    1.5E10 -> "1.50000E+10"
 // A value that is not finite keeps the pattern's "%INF" or "%NAN"; no file
 // should carry one (see unwritableComponent).
-std::string writtenValue(double value);
+//
+// A narrow band needs more: where `tolerance` (a relative error, see
+// valueTolerance in circuit_files.h) is above 0 and the four decimals could
+// move the value by more than that (0.00005 / |value| > tolerance), it is
+// written plainly as well; from 1 to 100000 with as many decimals as the
+// ten positions hold:
+//   0.3180027, tolerance 1E-6 -> "  0.318003"
+//   3.1830989, tolerance 1E-6 -> "3.18309890"
+std::string writtenValue(double value, double tolerance = 0);
 
 // Any other number of the files in the field of `pattern` ("#####.####"
 // for frequencies, "########.####" for the PSPICE source's magnitude): the
@@ -51,7 +59,7 @@ double asWritten(double value);
 
 // A part's value as the files write it (writtenValue) and a simulator reads
 // it back: 7.95776 -> 7.9578, 0.013932 -> 0.013932, 0.0004 -> 0.0004.
-double asWrittenValue(double value);
+double asWrittenValue(double value, double tolerance = 0);
 
 // A number as the files write it: a printed number (" 50 ", " .5 ",
 // " 1.5E+07 "), a pattern field ("    7.9578", "   -0.5000"), a plain form

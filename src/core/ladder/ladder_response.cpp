@@ -8,6 +8,7 @@
 #include <numbers>
 #include <utility>
 
+#include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
 #include "core/prototype/prototypes.h"
 #include "core/transform/transformations.h"
@@ -51,11 +52,11 @@ Complex admittance(const LadderBranch& branch, double omega) {
 double decibels(Complex ratio) { return 20.0 * std::log10(std::abs(ratio)); }
 
 double partValue(double displayed, float scale, const std::string& unit,
-                 ValueSource source) {
+                 ValueSource source, double tolerance) {
   if (source == ValueSource::kUnrounded) {
     return displayed * static_cast<double>(scale);
   }
-  return asWrittenValue(displayed) * unitMultiplier(unit);
+  return asWrittenValue(displayed, tolerance) * unitMultiplier(unit);
 }
 
 double resistance(float value, ValueSource source) {
@@ -109,11 +110,12 @@ Ladder circuitLadder(const CircuitRecord& circuit, const FilterDesign& design,
     branch.series = circuit.secondNode[k] != 0;
     const auto inductance = [&](double displayed) {
       return partValue(displayed, circuit.inductanceScale,
-                       circuit.inductanceUnit, source);
+                       circuit.inductanceUnit, source, valueTolerance(circuit));
     };
     const auto capacitance = [&](double displayed) {
       return partValue(displayed, circuit.capacitanceScale,
-                       circuit.capacitanceUnit, source);
+                       circuit.capacitanceUnit, source,
+                       valueTolerance(circuit));
     };
     if (kind == 4) {
       branch.kind = branch.series ? BranchKind::kSeriesResonator

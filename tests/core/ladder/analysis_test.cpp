@@ -225,6 +225,21 @@ TEST(LadderResponse, PartValuesTheFourDecimalsCannotCarryAreWrittenPlainly) {
     EXPECT_EQ(asWrittenValue(c.value), *readWrittenNumber(c.written))
         << c.value;
   }
+  // A narrow band's resonators: every value the four decimals could move by
+  // more than the tolerance, with the digits the field holds.
+  struct TolerantCase {
+    double value;
+    double tolerance;
+    const char* written;
+  } narrow[] = {
+      {0.3180027, 1e-6, "  0.318003"}, {3.1830989, 1e-6, "3.18309890"},
+      {795.7748, 1e-6, "  795.7748"},   // four decimals suffice
+      {3.1830989, 1e-4, "    3.1831"},  // a wide band's tolerance
+      {0.0004, 1e-6, "4.00000E-04"},
+  };
+  for (const TolerantCase& c : narrow) {
+    EXPECT_EQ(writtenValue(c.value, c.tolerance), c.written) << c.value;
+  }
   // Frequencies keep the pattern unless it gives "%" or no digit at all,
   // and always stand after a blank.
   struct FrequencyCase {

@@ -503,10 +503,12 @@ TEST(CircuitFiles, TwentiethSeriesResonatorUsesInnerNode121) {
   // The ".CKT" files name the same output node.
   const std::vector<std::string> ckt =
       crlfLines(touchstoneText(f.circuit, f.design));
+  ASSERT_GT(ckt.size(), 16u + 20);
   EXPECT_EQ(ckt[16 + 20], "DEF2P 1 11  FILTER");
   EXPECT_EQ(ckt[16 + 19], " SLC 10  11 L=    0.5000 C=   12.5000");
   const std::vector<std::string> mmicad =
       crlfLines(mmicadText(f.circuit, f.design));
+  ASSERT_GT(mmicad.size(), 18u);
   EXPECT_EQ(mmicad[18], " PRLC 1  0 L=    0.5000 C=   12.5000");
 }
 
@@ -538,8 +540,10 @@ TEST(CircuitFiles, UnusualRecordsKeepTheirForms) {
       crlfLines(mmicadText(slow.circuit, slow.design));
   ASSERT_EQ(mmicad.size(), 42u);
   EXPECT_EQ(mmicad[27], " SWEEP    0.0001    0.0025 1.50000E-05");
-  EXPECT_EQ(crlfLines(touchstoneText(slow.circuit, slow.design))[31],
-            " SWEEP    0.0001    0.0025    0.0001");
+  const std::vector<std::string> slowTouchstone =
+      crlfLines(touchstoneText(slow.circuit, slow.design));
+  ASSERT_EQ(slowTouchstone.size(), 46u);
+  EXPECT_EQ(slowTouchstone[31], " SWEEP    0.0001    0.0025    0.0001");
 
   // A source magnitude beyond the wide field: 1 GOhm into 1 ohm.
   Filter lopsided = lowpass4ShuntFirst();
@@ -553,12 +557,16 @@ TEST(CircuitFiles, UnusualRecordsKeepTheirForms) {
   // Rs 50 and RL 100 drive the source with 1.5; Rs 75 and RL 50 with 2.5.
   Filter unequal = lowpass4ShuntFirst();
   unequal.circuit.loadResistance = 100;
-  EXPECT_EQ(crlfLines(spiceText(unequal.circuit, unequal.design))[15],
-            " Vin 100 0 AC        1.5000");
+  const std::vector<std::string> toHundred =
+      crlfLines(spiceText(unequal.circuit, unequal.design));
+  ASSERT_EQ(toHundred.size(), 28u);
+  EXPECT_EQ(toHundred[15], " Vin 100 0 AC        1.5000");
   unequal.circuit.sourceResistance = 75;
   unequal.circuit.loadResistance = 50;
-  EXPECT_EQ(crlfLines(spiceText(unequal.circuit, unequal.design))[15],
-            " Vin 100 0 AC        2.5000");
+  const std::vector<std::string> toFifty =
+      crlfLines(spiceText(unequal.circuit, unequal.design));
+  ASSERT_EQ(toFifty.size(), 28u);
+  EXPECT_EQ(toFifty[15], " Vin 100 0 AC        2.5000");
 
   // A Chebyshev design's labels and a typed-in design's blank-framed name.
   Filter cheby = highpass4ShuntFirst();
@@ -567,6 +575,7 @@ TEST(CircuitFiles, UnusualRecordsKeepTheirForms) {
   cheby.circuit.cutoffFrequency = 2.45e9f;
   const std::vector<std::string> head =
       crlfLines(touchstoneText(cheby.circuit, cheby.design));
+  ASSERT_EQ(head.size(), 46u);
   EXPECT_EQ(head[3], "!  USER DEFINED High Pass Filter");
   EXPECT_EQ(head[5], "! Ripple band edge frequency=    2.4500 GHZ");
 }
@@ -667,7 +676,10 @@ TEST(CircuitFiles, MmicadDimLineFormatsTheScales) {
     f.circuit.frequencyScale = c.frequencyScale;
     f.circuit.capacitanceScale = c.capacitanceScale;
     f.circuit.inductanceScale = c.inductanceScale;
-    EXPECT_EQ(crlfLines(mmicadText(f.circuit, f.design))[10], c.expected);
+    const std::vector<std::string> lines =
+        crlfLines(mmicadText(f.circuit, f.design));
+    ASSERT_EQ(lines.size(), 42u) << c.expected;
+    EXPECT_EQ(lines[10], c.expected);
   }
 }
 

@@ -14,7 +14,6 @@
 #include "console/screen_rows.h"
 #include "console/windows.h"
 #include "core/prototype/prototypes.h"
-#include "numtext/number_text.h"
 #include "support/memory_file_system.h"
 #include "support/scripted_console.h"
 
@@ -59,6 +58,27 @@ CircuitRecord afterPrototype() {
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
+}
+
+// The node columns of component i of a ladder that starts with a series
+// element, as a table row prints them (each number with a blank before and
+// after it). The series components 1, 3, 5, ... step along the ladder:
+// component 2j-1 joins node j to node j+1, and the shunt component 2j
+// after it joins node j+1 to ground. Worked by hand for N = 5: 1-2, 2-0,
+// 2-3, 3-0, 3-4; for component 19 of 20: 10-11, and 20: 11-0.
+std::string seriesFirstNodes(int i) {
+  const int j = (i + 1) / 2;
+  const bool series = i % 2 == 1;
+  const int first = series ? j : j + 1;
+  const int second = series ? j + 1 : 0;
+  return " " + std::to_string(first) + "  " + std::to_string(second) + " ";
+}
+
+TEST(SeriesFirstNodes, WorkedByHand) {
+  const char* n5[] = {" 1  2 ", " 2  0 ", " 2  3 ", " 3  0 ", " 3  4 "};
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(seriesFirstNodes(i), n5[i - 1]) << i;
+  EXPECT_EQ(seriesFirstNodes(19), " 10  11 ");
+  EXPECT_EQ(seriesFirstNodes(20), " 11  0 ");
 }
 
 class TransformScreensTest : public ::testing::Test {
@@ -425,9 +445,7 @@ TEST_F(TransformScreensTest, LongLaddersArePaged) {
       }
       ASSERT_EQ(rows.size(), static_cast<std::size_t>(n)) << what;
       for (std::size_t i = 1; i <= rows.size(); ++i) {
-        const auto k = i;
-        const std::string nodes = printedNumber(s.circuit.firstNode[k]) +
-                                  printedNumber(s.circuit.secondNode[k]);
+        const std::string nodes = seriesFirstNodes(static_cast<int>(i));
         EXPECT_EQ(rows[i - 1].substr(3, nodes.size()), nodes)
             << what << " row " << i;
       }

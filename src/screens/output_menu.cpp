@@ -57,7 +57,7 @@ struct OutputFormat {
 };
 
 // The red box over the file-name box, with two lines; waits for a key.
-void showFileError(Session& session, const char* message) {
+void showFileError(Session& session, std::string_view message) {
   Console& console = session.console;
   drawShadowBox(console, kBoxTop, kBoxLeft, kBoxBottom, kBoxRight,
                 session.colors.boxForeground, kErrorBackground);
@@ -139,8 +139,7 @@ bool fileNameWorks(FileSystem& files, std::string_view name) {
         return code < 32 || code == 127;
       });
   if (systemName.empty() || hasControl) return false;
-  std::unique_ptr<TextFile> file = files.create(systemName);
-  return file != nullptr && file->close();
+  return files.checkOutputName(systemName).usable;
 }
 
 FileWriteStatus writeTouchstoneFile(Session& session) {

@@ -174,7 +174,9 @@ TEST_F(OutputMenuTest, EachFormatAsksItsNameAndWritesItsFile) {
     ASSERT_EQ(disk.files.size(), 1u) << c.key;
     ASSERT_EQ(disk.files.count(c.fileName), 1u) << c.key;
     EXPECT_EQ(disk.files[c.fileName], c.text(s.circuit, s.design)) << c.key;
-    EXPECT_EQ(disk.created, 2) << c.key;  // the file test, then the writer
+    // The file test looks without creating anything; the writer creates.
+    EXPECT_EQ(disk.checked, 1) << c.key;
+    EXPECT_EQ(disk.created, 1) << c.key;
 
     // "Writing to " and the name as edited, blanks included.
     const std::string writing = "Writing to " + c.shownName + "...";

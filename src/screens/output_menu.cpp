@@ -1,6 +1,7 @@
 #include "screens/output_menu.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "console/line_editor.h"
@@ -67,10 +68,19 @@ void showFileError(Session& session, std::string_view message) {
   console.waitForKey();
 }
 
-// Asks for the name until a file under it has been written.
+// Asks for the name until a file under it has been written. A design with
+// a value no file can hold is not asked for a name at all: its red box
+// names the part, and the menu ends without a file, since no name could
+// help.
 void writeWithName(Session& session, const OutputFormat& format) {
   Console& console = session.console;
   const ScreenColors& colors = session.colors;
+  if (const std::optional<std::string> part =
+          unwritableComponent(session.circuit, session.design)) {
+    showFileError(session,
+                  "ERROR: " + *part + " has no value a file can hold ");
+    return;
+  }
   std::string& name = session.circuit.*format.name;
   for (;;) {
     drawShadowBox(console, kBoxTop, kBoxLeft, kBoxBottom, kBoxRight,

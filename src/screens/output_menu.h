@@ -22,6 +22,10 @@ namespace korvel {
 // incomplete " when something incomplete stays behind; the name is then
 // asked again. After a good write "Writing to " + the name as edited +
 // "..." stands at row 10, column 38. At most one file is written.
+// A design with a value no file can carry (0, or not finite) asks for no
+// name: a red box in the same place names the part ("ERROR: C2 has no
+// value a file can hold "), and after a key the menu returns, writing
+// nothing.
 void showOutputMenu(Session& session);
 
 // The file test: whether a file written under the name could take its

@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
+
+#include "numtext/number_reader.h"
 
 namespace korvel {
 namespace {
@@ -235,6 +238,40 @@ TEST(ReadNumberWithMultiplier, SymbolSpellings) {
       {"75\xCE\xA9", kRefused},
   };
   expectReads(std::begin(cp437), std::end(cp437), "ohm", kCp437);
+}
+
+// A multiplier is the same as its exponent: "12.5k" reads exactly as
+// "12.5e3" does with the lenient reader (itself checked against strtod),
+// for random decimals of up to 20 digits, with and without blanks.
+TEST(ReadNumberWithMultiplier, MultiplierEqualsItsExponent) {
+  const struct {
+    const char* multiplier;
+    const char* exponent;
+  } multipliers[] = {
+      {"T", "e12"}, {"G", "e9"},  {"M", "e6"},  {"MEG", "e6"}, {"k", "e3"},
+      {"m", "e-3"}, {"u", "e-6"}, {"n", "e-9"}, {"p", "e-12"},
+  };
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> length(1, 20);
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::string number;
+    const int digits = length(random);
+    const int point = std::uniform_int_distribution<int>(0, digits)(random);
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) number += '.';
+      number += static_cast<char>('0' + digit(random));
+      if (digit(random) == 0) number += ' ';  // blanks count for nothing
+    }
+    if (trial % 3 == 0) number.insert(0, "-");
+    for (const auto& m : multipliers) {
+      const std::string text = number + m.multiplier + "Hz";
+      const std::optional<double> value =
+          readNumberWithMultiplier(text, "Hz", kCp437);
+      ASSERT_TRUE(value.has_value()) << '"' << text << '"';
+      ASSERT_EQ(*value, readNumber(number + m.exponent)) << '"' << text << '"';
+    }
+  }
 }
 
 }  // namespace

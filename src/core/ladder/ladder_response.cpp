@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
 #include "core/prototype/prototypes.h"
 #include "core/transform/transformations.h"
@@ -623,11 +624,11 @@ TwoPortResponse run(const Program& program, std::span<Immittance> stack,
 double decibels(Complex ratio) { return 20.0 * std::log10(std::abs(ratio)); }
 
 double partValue(double displayed, float scale, const std::string& unit,
-                 ValueSource source) {
+                 ValueSource source, double tolerance) {
   if (source == ValueSource::kUnrounded) {
     return displayed * static_cast<double>(scale);
   }
-  return asWritten(displayed) * unitMultiplier(unit);
+  return asWrittenValue(displayed, tolerance) * unitMultiplier(unit);
 }
 
 double resistance(float value, ValueSource source) {
@@ -814,16 +815,18 @@ Ladder circuitLadder(const CircuitRecord& circuit, const FilterDesign& design,
     const bool series = circuit.secondNode[k] != 0;
     const std::string number = std::to_string(k);
     const auto inductor = [&](double displayed) {
-      return partNetwork(PartKind::kInductor,
-                         partValue(displayed, circuit.inductanceScale,
-                                   circuit.inductanceUnit, source),
-                         "L" + number);
+      return partNetwork(
+          PartKind::kInductor,
+          partValue(displayed, circuit.inductanceScale, circuit.inductanceUnit,
+                    source, valueTolerance(circuit)),
+          "L" + number);
     };
     const auto capacitor = [&](double displayed) {
-      return partNetwork(PartKind::kCapacitor,
-                         partValue(displayed, circuit.capacitanceScale,
-                                   circuit.capacitanceUnit, source),
-                         "C" + number);
+      return partNetwork(
+          PartKind::kCapacitor,
+          partValue(displayed, circuit.capacitanceScale,
+                    circuit.capacitanceUnit, source, valueTolerance(circuit)),
+          "C" + number);
     };
     if (kind == 4) {
       std::vector<Network> resonator;

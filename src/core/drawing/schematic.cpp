@@ -506,8 +506,6 @@ class Drawer {
         box, frame.axis == Axis::kHorizontal);
   }
 
-  InnerNodes& inner() { return inner_; }
-
  private:
   Canvas& canvas_;
   const SchematicOptions& options_;

@@ -12,16 +12,18 @@
 namespace korvel {
 
 using synthesis_detail::add;
-using synthesis_detail::Complex;
 using synthesis_detail::evaluate;
-using synthesis_detail::fromRoots;
+using synthesis_detail::fromRootSet;
+using synthesis_detail::leftHalfPlaneRoots;
 using synthesis_detail::multiply;
 using synthesis_detail::Poly;
 using synthesis_detail::Real;
-using synthesis_detail::roots;
 using synthesis_detail::scaled;
 using synthesis_detail::squaredMagnitude;
 using synthesis_detail::timesS;
+using synthesis_detail::Wide;
+using synthesis_detail::widen;
+using synthesis_detail::WidePoly;
 
 namespace {
 
@@ -67,14 +69,8 @@ Poly besselDenominator(int n) {
 
 // The Hurwitz polynomial with E(0) = 1 whose |E(jw)|^2 is p(w^2), p(0) = 1:
 // the left-half-plane roots of p(-s^2).
-Poly hurwitzFactor(const Poly& p) {
-  std::vector<Complex> sRoots;
-  for (const Complex& x : roots(p)) {
-    Complex s = std::sqrt(-x);
-    if (s.real() > 0) s = -s;
-    sRoots.push_back(s);
-  }
-  Poly e = fromRoots(sRoots, 1);
+WidePoly hurwitzFactor(const Poly& p) {
+  const WidePoly e = fromRootSet(leftHalfPlaneRoots(widen(p)), 1);
   return scaled(e, 1 / e[0]);
 }
 
@@ -136,7 +132,7 @@ Poly legendreMagnitude(int n) {
     v = add(v, scaled(shifted[static_cast<std::size_t>(i)], weight));
   }
   Poly integrand = multiply(v, v);
-  if (!odd) integrand = timesS(scaled(integrand, 2));
+  if (!odd) integrand = timesS(scaled(integrand, Real(2)));
   // dt = 2 du; integrate from 0.
   Poly result(integrand.size() + 1, 0);
   result[0] = 1;
@@ -159,11 +155,12 @@ std::string validateAllPole(int n, double rLoad) {
 }
 
 // The ladder of the response |S21|^2 = K / |E(jw)|^2.
-PrototypeSynthesis allPoleOnce(const Poly& e, double rLoad, bool seriesFirst) {
+PrototypeSynthesis allPoleOnce(const WidePoly& e, double rLoad,
+                               bool seriesFirst) {
   PrototypeSynthesis result;
   const Real load = seriesFirst ? Real(1) / rLoad : Real(rLoad);
-  Poly reflection = squaredMagnitude(e);
-  reflection[0] = 1 - synthesis_detail::mismatch(load);
+  WidePoly reflection = squaredMagnitude(e);
+  reflection[0] = static_cast<Wide>(1 - synthesis_detail::mismatch(load));
   const auto f =
       synthesis_detail::reflectionNumerator(reflection, e.back(), load);
   if (!f) {
@@ -174,6 +171,7 @@ PrototypeSynthesis allPoleOnce(const Poly& e, double rLoad, bool seriesFirst) {
       synthesis_detail::synthesizeShuntFirst(e, *f, {}, load);
   if (!extraction.problem.empty()) {
     result.error = extraction.problem;
+    result.precisionExhausted = !extraction.unrealizable;
     return result;
   }
   result.ladder = {1, static_cast<double>(load), extraction.branches};
@@ -182,9 +180,12 @@ PrototypeSynthesis allPoleOnce(const Poly& e, double rLoad, bool seriesFirst) {
   return result;
 }
 
-PrototypeSynthesis allPole(const Poly& e, double rLoad, bool seriesFirst) {
+PrototypeSynthesis allPole(const WidePoly& e, double rLoad, bool seriesFirst) {
   PrototypeSynthesis result = allPoleOnce(e, rLoad, seriesFirst);
-  if (!result.ok()) {
+  if (result.precisionExhausted) {
+    result.error = "order " + std::to_string(e.size() - 1) + ": " +
+                   result.error + " in the working precision";
+  } else if (!result.ok()) {
     const auto range = synthesis_detail::realizableLoads(
         [&](double r) { return allPoleOnce(e, r, seriesFirst).ok(); });
     result.error = synthesis_detail::loadRangeText(rLoad, range);
@@ -206,7 +207,7 @@ PrototypeSynthesis besselLadder(int n, double rLoad, bool seriesFirst) {
   if (std::string error = validateAllPole(n, rLoad); !error.empty()) {
     return refusal(error);
   }
-  return allPole(besselDenominator(n), rLoad, seriesFirst);
+  return allPole(widen(besselDenominator(n)), rLoad, seriesFirst);
 }
 
 PrototypeSynthesis gaussianLadder(int n, double rLoad, bool seriesFirst) {

@@ -10,69 +10,59 @@ namespace korvel::synthesis_detail {
 
 namespace {
 
-// The left-half-plane square root of -x: a root of F(s)F(-s) in s.
-Complex leftRoot(Complex x) {
-  const Complex s = std::sqrt(-x);
-  return s.real() > 0 ? -s : s;
-}
-
-bool isRealRoot(Complex z) {
-  return std::abs(z.imag()) <= 1e-12L * std::max<Real>(1, std::abs(z));
-}
-
 bool positiveFinite(Real value) {
   return value > 0 && value < std::numeric_limits<Real>::max();
+}
+
+bool positiveFinite(Wide value) {
+  return positiveFinite(static_cast<Real>(value));
 }
 
 }  // namespace
 
 Real mismatch(Real load) { return 4 * load / ((1 + load) * (1 + load)); }
 
-std::optional<Poly> reflectionNumerator(const Poly& magnitudeInX, Real lead,
-                                        Real load) {
-  std::vector<Complex> sRoots;
-  for (const Complex& x : roots(magnitudeInX)) {
-    Complex s = leftRoot(x);
-    if (isRealRoot(x)) s = Complex(s.real(), 0);
-    sRoots.push_back(s);
-  }
-  Poly f = fromRoots(sRoots, lead);
+std::optional<WidePoly> reflectionNumerator(const WidePoly& magnitudeInX,
+                                            Wide lead, Real load) {
+  RootSet roots = leftHalfPlaneRoots(magnitudeInX);
+  const WidePoly f = fromRootSet(roots, lead);
   const Real wanted = 1 - load;
   if (wanted == 0 || f[0] == 0 || (f[0] > 0) == (wanted > 0)) return f;
-  if (sRoots.size() % 2 == 1) {
-    for (Complex& s : sRoots) s = -s;
-    return fromRoots(sRoots, lead);
+  if (roots.real.size() % 2 == 1) {  // odd degree: mirror every root
+    for (Wide& x : roots.real) x = -x;
+    for (WideComplex& z : roots.upper) z.re = -z.re;
+    return fromRootSet(roots, lead);
   }
-  std::size_t nearest = sRoots.size();
-  for (std::size_t i = 0; i < sRoots.size(); ++i) {
-    if (!isRealRoot(sRoots[i]) || sRoots[i] == Complex(0)) continue;
-    if (nearest == sRoots.size() ||
-        std::abs(sRoots[i]) < std::abs(sRoots[nearest])) {
+  std::size_t nearest = roots.real.size();
+  for (std::size_t i = 0; i < roots.real.size(); ++i) {
+    if (roots.real[i] == 0) continue;
+    if (nearest == roots.real.size() ||
+        magnitude(roots.real[i]) < magnitude(roots.real[nearest])) {
       nearest = i;
     }
   }
-  if (nearest == sRoots.size()) return std::nullopt;
-  sRoots[nearest] = -sRoots[nearest];
-  return fromRoots(sRoots, lead);
+  if (nearest == roots.real.size()) return std::nullopt;
+  roots.real[nearest] = -roots.real[nearest];
+  return fromRootSet(roots, lead);
 }
 
 namespace {
 
 // A driving-point immittance num / den looking into the rest of the ladder.
 struct Immittance {
-  Poly num;
-  Poly den;
+  WidePoly num;
+  WidePoly den;
   bool admittance = true;
 };
 
 // (E + G) / (E - G) with the sign of G that gives a pole at infinity: an
 // admittance when G has E's lead, else (E - G) / (E + G), an impedance.
-Immittance immittanceFrom(const Poly& e, const Poly& g) {
+Immittance immittanceFrom(const WidePoly& e, const WidePoly& g) {
   Immittance im;
   const bool sameLead = (g.back() > 0) == (e.back() > 0);
-  const Poly signedG = sameLead ? g : scaled(g, -1);
+  const WidePoly signedG = sameLead ? g : scaled(g, Wide(-1));
   im.num = add(e, signedG);
-  im.den = add(e, scaled(signedG, -1));
+  im.den = add(e, scaled(signedG, Wide(-1)));
   // E and G share their lead, so the difference is one degree lower.
   im.den.resize(
       std::min(im.den.size(), static_cast<std::size_t>(degree(im.num))));
@@ -87,7 +77,7 @@ bool takePole(Immittance& im, std::vector<PrototypeBranch>& branches) {
   const int dn = degree(im.num);
   const int dd = degree(im.den);
   if (dd < 0 || dn != dd + 1) return false;
-  const Real g = im.num[static_cast<std::size_t>(dn)] /
+  const Wide g = im.num[static_cast<std::size_t>(dn)] /
                  im.den[static_cast<std::size_t>(dd)];
   if (!positiveFinite(g)) return false;
   im.num = add(im.num, scaled(timesS(im.den), -g));
@@ -108,12 +98,12 @@ bool takePole(Immittance& im, std::vector<PrototypeBranch>& branches) {
 // The shunt capacitor whose removal from an admittance with a pole at
 // infinity leaves a zero at j wp; the admittance keeps the zero as a factor
 // taken out of its numerator.
-bool takePartialCapacitor(Immittance& im, Real wp,
+bool takePartialCapacitor(Immittance& im, Wide wp,
                           std::vector<PrototypeBranch>& branches) {
   if (!im.admittance || degree(im.num) != degree(im.den) + 1) return false;
-  const Real full = im.num.back() / im.den.back();
-  const Complex jw(0, wp);
-  const Real c = (evaluate(im.num, jw) / evaluate(im.den, jw)).imag() / wp;
+  const Wide full = im.num.back() / im.den.back();
+  const WideComplex jw{0, wp};
+  const Wide c = (evaluate(im.num, jw) / evaluate(im.den, jw)).im / wp;
   if (!(c > 0) || !(c < full)) return false;
   im.num = divideByResonance(add(im.num, scaled(timesS(im.den), -c)), wp * wp);
   trim(im.num);
@@ -125,12 +115,12 @@ bool takePartialCapacitor(Immittance& im, Real wp,
 // the immittance is an impedance, the partial shunt capacitor, then the
 // parallel-LC series arm resonant at wp, whose residue
 // Z = den / ((s^2 + wp^2) num) has at j wp.
-bool takeSection(Immittance& im, Real wp,
+bool takeSection(Immittance& im, Wide wp,
                  std::vector<PrototypeBranch>& branches) {
   if (!im.admittance && !takePole(im, branches)) return false;
   if (!takePartialCapacitor(im, wp, branches)) return false;
-  const Complex jw(0, wp);
-  const Real twoK = (evaluate(im.den, jw) / (jw * evaluate(im.num, jw))).real();
+  const WideComplex jw{0, wp};
+  const Wide twoK = (evaluate(im.den, jw) / (jw * evaluate(im.num, jw))).re;
   if (!positiveFinite(twoK)) return false;
   im.den =
       divideByResonance(add(im.den, scaled(timesS(im.num), -twoK)), wp * wp);
@@ -239,13 +229,14 @@ Real refine(std::vector<PrototypeBranch>& branches, const Poly& target,
     Real worst = 0;
     for (std::size_t k = 0; k < equations; ++k) {
       out[k] = chain[k + 1] / goal[k + 1] - 1;
+      if (!std::isfinite(out[k])) return std::numeric_limits<Real>::infinity();
       worst = std::max(worst, std::abs(out[k]));
     }
     return worst;
   };
   std::vector<Real> r;
   Real worst = residual(values, r);
-  for (int iteration = 0; iteration < 60 && worst > 1e-18L; ++iteration) {
+  for (int iteration = 0; iteration < 200 && worst > 1e-18L; ++iteration) {
     // Columns: d residual / d log value, by central differences.
     std::vector<std::vector<Real>> jacobian(equations, std::vector<Real>(n));
     for (std::size_t j = 0; j < n; ++j) {
@@ -264,7 +255,10 @@ Real refine(std::vector<PrototypeBranch>& branches, const Poly& target,
     if (equations != n) break;
     const std::vector<Real> step = solve(jacobian, rhs);
     if (step.empty()) break;
-    Real scale = 1;
+    // At most a factor e^0.5 on any value in one step.
+    Real largest = 0;
+    for (const Real x : step) largest = std::max(largest, std::abs(x));
+    Real scale = largest > 0.5L ? 0.5L / largest : 1;
     bool improved = false;
     for (int halving = 0; halving < 30; ++halving, scale /= 2) {
       std::vector<Real> next = values;
@@ -287,7 +281,7 @@ Real refine(std::vector<PrototypeBranch>& branches, const Poly& target,
 
 }  // namespace
 
-Extraction synthesizeShuntFirst(const Poly& e, const Poly& f,
+Extraction synthesizeShuntFirst(const WidePoly& e, const WidePoly& f,
                                 const std::vector<Real>& zeros, Real load) {
   Extraction result;
   const std::size_t m = zeros.size();
@@ -296,6 +290,7 @@ Extraction synthesizeShuntFirst(const Poly& e, const Poly& f,
   std::vector<PrototypeBranch> back;
   auto fail = [&](const char* problem) {
     result.problem = problem;
+    result.unrealizable = true;
     return result;
   };
 
@@ -304,12 +299,13 @@ Extraction synthesizeShuntFirst(const Poly& e, const Poly& f,
   Immittance source = immittanceFrom(e, f);
   const std::size_t sourceSections = m < 2 ? m : m / 2;
   for (std::size_t i = 0; i < sourceSections; ++i) {
-    if (!takeSection(source, zeros[i], front)) {
+    if (!takeSection(source, static_cast<Wide>(zeros[i]), front)) {
       return fail("an element next to a notch came out negative");
     }
   }
   if (sourceSections < m) {
-    if (!takePartialCapacitor(source, zeros[sourceSections], front)) {
+    if (!takePartialCapacitor(source, static_cast<Wide>(zeros[sourceSections]),
+                              front)) {
       return fail("a shunt capacitor before a notch came out negative");
     }
   } else {
@@ -324,11 +320,7 @@ Extraction synthesizeShuntFirst(const Poly& e, const Poly& f,
   // From the load end, on the admittance normalized to the load: the
   // remaining sections in reverse, or the remaining elements.
   if (sourceSections < m || m == 0) {
-    Poly mirrored = f;  // -F(-s)
-    for (std::size_t i = 0; i < mirrored.size(); ++i) {
-      if (i % 2 == 0) mirrored[i] = -mirrored[i];
-    }
-    Immittance loadEnd = immittanceFrom(e, mirrored);
+    Immittance loadEnd = immittanceFrom(e, scaled(mirrored(f), Wide(-1)));
     if (m == 0) {
       for (std::size_t i = 0; i < n / 2; ++i) {
         if (!takePole(loadEnd, back)) {
@@ -337,7 +329,7 @@ Extraction synthesizeShuntFirst(const Poly& e, const Poly& f,
       }
     } else {
       for (std::size_t i = m; i-- > sourceSections;) {
-        if (!takeSection(loadEnd, zeros[i], back)) {
+        if (!takeSection(loadEnd, static_cast<Wide>(zeros[i]), back)) {
           return fail("an element next to a notch came out negative");
         }
       }
@@ -348,8 +340,9 @@ Extraction synthesizeShuntFirst(const Poly& e, const Poly& f,
     }
   }
 
-  if (!(refine(front, e, load) <= 1e-12L)) {
-    return fail("the element values did not converge at this order");
+  if (!(refine(front, narrow(e), load) <= 1e-12L)) {
+    result.problem = "the element values did not converge";
+    return result;
   }
   for (const PrototypeBranch& b : front) {
     if (!(b.inductance >= 0 && b.capacitance >= 0)) {

@@ -25,8 +25,8 @@ namespace korvel::synthesis_detail {
 // mirror image of the ladder for the reciprocal load) and an even degree
 // mirrors its real root nearest the origin. An even degree without a real
 // root cannot change the sign: nullopt.
-std::optional<Poly> reflectionNumerator(const Poly& magnitudeInX, Real lead,
-                                        Real load);
+std::optional<WidePoly> reflectionNumerator(const WidePoly& magnitudeInX,
+                                            Wide lead, Real load);
 
 // The shunt-first ladder (source 1 ohm, load `load`) of the transfer
 // S21 = sqrt(K) P(s) / E(s), P(s) = prod (s^2 + wp^2) over `zeros`, with
@@ -50,8 +50,12 @@ std::optional<Poly> reflectionNumerator(const Poly& magnitudeInX, Real lead,
 struct Extraction {
   std::vector<PrototypeBranch> branches;
   std::string problem;
+  // True when the problem is a negative element (the load or the response
+  // asks for a ladder that does not exist), false when the values did not
+  // converge (the working precision ran out).
+  bool unrealizable = false;
 };
-Extraction synthesizeShuntFirst(const Poly& e, const Poly& f,
+Extraction synthesizeShuntFirst(const WidePoly& e, const WidePoly& f,
                                 const std::vector<Real>& zeros, Real load);
 
 // The series-first dual of a shunt-first ladder for a 1 ohm source: every

@@ -16,16 +16,18 @@
 namespace korvel {
 
 using synthesis_detail::add;
-using synthesis_detail::Complex;
 using synthesis_detail::evaluate;
-using synthesis_detail::fromRoots;
+using synthesis_detail::fromRootSet;
+using synthesis_detail::leftHalfPlaneRoots;
 using synthesis_detail::multiply;
 using synthesis_detail::Poly;
 using synthesis_detail::Real;
-using synthesis_detail::roots;
 using synthesis_detail::scaled;
 using synthesis_detail::squaredMagnitude;
 using synthesis_detail::timesS;
+using synthesis_detail::Wide;
+using synthesis_detail::widen;
+using synthesis_detail::WidePoly;
 
 namespace {
 
@@ -187,38 +189,63 @@ Characteristic characteristicForEdge(int n, Real stopEdge) {
              stopEdge * stopEdge));
 }
 
+// The notch frequencies in the order of their arms from the source. Zero
+// shifting keeps every element positive over the widest range of loads
+// when the notches nearest the passband sit inside the ladder: for odd n
+// the highest notch at the load end, the next at the source end, and so on
+// inwards, the lowest in the middle; for even n (whose load end already
+// holds the two zeros at infinity) the highest next to the source and the
+// rest rising towards the load.
+//   odd, 5 notches w0 < .. < w4: w3 w1 w0 w2 w4
+//   even, 4 notches:             w3 w0 w1 w2
+std::vector<Real> armOrder(const Characteristic& ch) {
+  std::vector<Real> rising;
+  for (const Real x : ch.transmissionZeros) rising.push_back(std::sqrt(x));
+  const std::size_t m = rising.size();
+  std::vector<Real> order(m);
+  if (ch.dcPower == 2) {
+    if (m == 0) return order;
+    order[0] = rising[m - 1];
+    std::copy(rising.begin(), rising.end() - 1, order.begin() + 1);
+    return order;
+  }
+  std::size_t front = 0;
+  std::size_t back = m;
+  for (std::size_t i = m; i-- > 0;) {
+    if ((m - 1 - i) % 2 == 0) {
+      order[--back] = rising[i];
+    } else {
+      order[front++] = rising[i];
+    }
+  }
+  return order;
+}
+
 // The ladder of the characteristic for one load, shunt first.
 PrototypeSynthesis shuntFirst(const Characteristic& ch, Real epsilon2,
                               Real load) {
   PrototypeSynthesis result;
-  const Real epsilon = std::sqrt(epsilon2);
-  const Real lead = epsilon * std::sqrt(ch.c2);
-  const Poly d = productOfFactors(ch.transmissionZeros);
-  const Poly z = productOfFactors(ch.reflectionZeros);
-  Poly xa{1};
+  const Wide lead = static_cast<Wide>(std::sqrt(epsilon2 * ch.c2));
+  const WidePoly d = widen(productOfFactors(ch.transmissionZeros));
+  const WidePoly z = widen(productOfFactors(ch.reflectionZeros));
+  WidePoly xa{1};
   for (int i = 0; i < ch.dcPower; ++i) xa = timesS(xa);
-  const Poly reflected = scaled(multiply(xa, multiply(z, z)), lead * lead);
-  const Poly passed = multiply(d, d);
+  const WidePoly reflected = scaled(multiply(xa, multiply(z, z)), lead * lead);
+  const WidePoly passed = multiply(d, d);
+  const WidePoly e =
+      fromRootSet(leftHalfPlaneRoots(add(passed, reflected)), lead);
 
-  std::vector<Complex> eRoots;
-  for (const Complex& x : roots(add(passed, reflected))) {
-    Complex s = std::sqrt(-x);
-    if (s.real() > 0) s = -s;
-    eRoots.push_back(s);
-  }
-  const Poly e = fromRoots(eRoots, lead);
-
-  Poly f;
+  WidePoly f;
   const Real k = synthesis_detail::mismatch(load);
   if (k == 1) {
     // F(s) = eps c s^a prod (s^2 + z): the reflection zeros on the axis.
-    f = scaled(xa, lead);  // s^a as the x^a coefficients happen to be
+    f = scaled(xa, lead);  // s^a has the coefficients of x^a
     for (const Real zero : ch.reflectionZeros) {
-      f = multiply(f, {zero, 0, 1});
+      f = multiply(f, WidePoly{static_cast<Wide>(zero), 0, 1});
     }
   } else {
     const auto numerator = synthesis_detail::reflectionNumerator(
-        add(scaled(passed, 1 - k), reflected), lead, load);
+        add(scaled(passed, static_cast<Wide>(1 - k)), reflected), lead, load);
     if (!numerator) {
       result.error = "no reflection polynomial for this load and form";
       return result;
@@ -226,12 +253,12 @@ PrototypeSynthesis shuntFirst(const Characteristic& ch, Real epsilon2,
     f = *numerator;
   }
 
-  std::vector<Real> notches;
-  for (const Real x : ch.transmissionZeros) notches.push_back(std::sqrt(x));
+  const std::vector<Real> notches = armOrder(ch);
   const synthesis_detail::Extraction extraction =
       synthesis_detail::synthesizeShuntFirst(e, f, notches, load);
   if (!extraction.problem.empty()) {
     result.error = extraction.problem;
+    result.precisionExhausted = !extraction.unrealizable;
     return result;
   }
   result.ladder = {1, static_cast<double>(load), extraction.branches};
@@ -244,8 +271,27 @@ PrototypeSynthesis shuntFirst(const Characteristic& ch, Real epsilon2,
 PrototypeSynthesis ellipticOnce(const Characteristic& ch, Real epsilon2,
                                 double rLoad, bool seriesFirst) {
   const Real load = seriesFirst ? Real(1) / rLoad : Real(rLoad);
-  PrototypeSynthesis result = shuntFirst(ch, epsilon2, load);
-  if (!result.ok()) return result;
+  PrototypeSynthesis result;
+  if (ch.dcPower == 1 && load > 1) {
+    // An odd order is symmetric in form: the ladder for a load above the
+    // source is the one for its reciprocal turned round, its impedances
+    // scaled by the load, so that both get the lowest notch in the arm
+    // next to the smaller termination.
+    result = shuntFirst(ch, epsilon2, 1 / load);
+    if (!result.ok()) return result;
+    std::vector<PrototypeBranch> turned;
+    for (auto it = result.ladder.branches.rbegin();
+         it != result.ladder.branches.rend(); ++it) {
+      turned.push_back({it->series, static_cast<double>(it->inductance * load),
+                        static_cast<double>(it->capacitance / load)});
+    }
+    result.ladder.branches = turned;
+    std::reverse(result.transmissionZeros.begin(),
+                 result.transmissionZeros.end());
+  } else {
+    result = shuntFirst(ch, epsilon2, load);
+    if (!result.ok()) return result;
+  }
   if (seriesFirst) result.ladder = synthesis_detail::dualLadder(result.ladder);
   result.ladder.rLoad = rLoad;
   return result;
@@ -306,7 +352,11 @@ PrototypeSynthesis ellipticLadder(int n, double rippleDb, double stopEdge,
   const Characteristic ch = characteristicForEdge(n, stopEdge);
   const Real epsilon2 = rippleFactor2(rippleDb);
   result = ellipticOnce(ch, epsilon2, rLoad, seriesFirst);
-  if (!result.ok()) {
+  if (result.precisionExhausted) {
+    result.error = "order " + std::to_string(n) + ", stop-band edge " +
+                   synthesis_detail::numberText(stopEdge) + ": " +
+                   result.error + " in the working precision";
+  } else if (!result.ok()) {
     const auto range = synthesis_detail::realizableLoads([&](double r) {
       return ellipticOnce(ch, epsilon2, r, seriesFirst).ok();
     });

@@ -4,105 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <type_traits>
 
 namespace korvel::synthesis_detail {
-
-int degree(const Poly& p) {
-  int d = static_cast<int>(p.size()) - 1;
-  while (d >= 0 && p[static_cast<std::size_t>(d)] == 0) --d;
-  return d;
-}
-
-void trim(Poly& p) { p.resize(static_cast<std::size_t>(degree(p) + 1)); }
-
-Poly add(const Poly& a, const Poly& b) {
-  Poly sum(std::max(a.size(), b.size()), 0);
-  for (std::size_t i = 0; i < a.size(); ++i) sum[i] += a[i];
-  for (std::size_t i = 0; i < b.size(); ++i) sum[i] += b[i];
-  return sum;
-}
-
-Poly multiply(const Poly& a, const Poly& b) {
-  if (a.empty() || b.empty()) return {};
-  Poly product(a.size() + b.size() - 1, 0);
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    for (std::size_t j = 0; j < b.size(); ++j) product[i + j] += a[i] * b[j];
-  }
-  return product;
-}
-
-Poly scaled(const Poly& p, Real factor) {
-  Poly result = p;
-  for (Real& c : result) c *= factor;
-  return result;
-}
-
-Poly timesS(const Poly& p) {
-  Poly result(p.size() + 1, 0);
-  std::copy(p.begin(), p.end(), result.begin() + 1);
-  return result;
-}
-
-Poly derivative(const Poly& p) {
-  if (p.size() <= 1) return {0};
-  Poly result(p.size() - 1);
-  for (std::size_t i = 1; i < p.size(); ++i) {
-    result[i - 1] = static_cast<Real>(i) * p[i];
-  }
-  return result;
-}
-
-Real evaluate(const Poly& p, Real x) {
-  Real value = 0;
-  for (std::size_t i = p.size(); i-- > 0;) value = value * x + p[i];
-  return value;
-}
-
-Complex evaluate(const Poly& p, Complex x) {
-  Complex value = 0;
-  for (std::size_t i = p.size(); i-- > 0;) value = value * x + p[i];
-  return value;
-}
-
-Poly squaredMagnitude(const Poly& p) {
-  Poly mirrored = p;  // p(-s)
-  for (std::size_t i = 1; i < mirrored.size(); i += 2)
-    mirrored[i] = -mirrored[i];
-  const Poly even = multiply(p, mirrored);  // only even powers of s remain
-  Poly inX((even.size() + 1) / 2, 0);
-  for (std::size_t k = 0; k < inX.size(); ++k) {
-    // s^(2k) = (-x)^k
-    inX[k] = (k % 2 == 0) ? even[2 * k] : -even[2 * k];
-  }
-  return inX;
-}
-
-Poly fromRoots(const std::vector<Complex>& rootList, Real lead) {
-  Poly p{lead};
-  for (const Complex& z : rootList) {
-    const Real size = std::max<Real>(1, std::abs(z));
-    if (std::abs(z.imag()) <= 1e-12L * size) {
-      p = multiply(p, {-z.real(), 1});
-    } else if (z.imag() > 0) {
-      p = multiply(p, {std::norm(z), -2 * z.real(), 1});
-    }
-  }
-  return p;
-}
-
-Poly divideByResonance(const Poly& p, Real w2) {
-  const int n = degree(p);
-  if (n < 2) return {0};
-  // p = q (s^2 + w2) + remainder, from the top down.
-  Poly q(static_cast<std::size_t>(n - 1), 0);
-  Poly rest(p.begin(), p.begin() + n + 1);
-  for (int k = n; k >= 2; --k) {
-    const Real c = rest[static_cast<std::size_t>(k)];
-    q[static_cast<std::size_t>(k - 2)] = c;
-    rest[static_cast<std::size_t>(k - 2)] -= c * w2;
-  }
-  return q;
-}
 
 namespace {
 
@@ -135,16 +39,47 @@ std::vector<Complex> aberth(const Poly& p) {
   return z;
 }
 
+// Newton steps on p in Wide, kept while the residual falls.
+template <typename Number>
+Number polish(const WidePoly& p, const WidePoly& dp, Number z) {
+  auto size = [](const Number& v) {
+    if constexpr (std::is_same_v<Number, Wide>) {
+      return magnitude(v);
+    } else {
+      return v.norm();
+    }
+  };
+  Wide residual = size(evaluate(p, z));
+  for (int step = 0; step < 6 && residual > 0; ++step) {
+    const Number next = z - evaluate(p, z) / evaluate(dp, z);
+    const Wide nextResidual = size(evaluate(p, next));
+    if (!(nextResidual < residual)) break;
+    z = next;
+    residual = nextResidual;
+  }
+  return z;
+}
+
+// The square root of a complex Wide, the long double one refined by a
+// Newton step.
+WideComplex complexRoot(WideComplex t) {
+  const Complex guess =
+      std::sqrt(Complex(static_cast<Real>(t.re), static_cast<Real>(t.im)));
+  WideComplex y{static_cast<Wide>(guess.real()),
+                static_cast<Wide>(guess.imag())};
+  if (y.norm() == 0) return y;
+  const WideComplex sum = y + t / y;
+  return {sum.re / 2, sum.im / 2};
+}
+
 }  // namespace
 
 std::vector<Complex> roots(const Poly& polynomial) {
   Poly p = polynomial;
   trim(p);
-  std::vector<Complex> found;
-  // Exact roots at the origin first.
   std::size_t zeros = 0;
   while (zeros < p.size() && p[zeros] == 0) ++zeros;
-  found.assign(zeros, Complex(0));
+  std::vector<Complex> found(zeros, Complex(0));
   p.erase(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(zeros));
   const int n = degree(p);
   if (n < 1) return found;
@@ -160,21 +95,88 @@ std::vector<Complex> roots(const Poly& polynomial) {
     power *= rho;
   }
   for (Real& c : unitSize) c /= largest;
-  const Poly dp = derivative(p);
-  for (Complex z : aberth(unitSize)) {
-    z *= rho;
-    // Newton polish on the unscaled polynomial, kept only while it helps.
-    Real residual = std::abs(evaluate(p, z));
-    for (int step = 0; step < 4 && residual > 0; ++step) {
-      const Complex next = z - evaluate(p, z) / evaluate(dp, z);
-      const Real nextResidual = std::abs(evaluate(p, next));
-      if (!(nextResidual < residual)) break;
-      z = next;
-      residual = nextResidual;
-    }
-    found.push_back(z);
-  }
+  for (const Complex& z : aberth(unitSize)) found.push_back(z * rho);
   return found;
+}
+
+RootSet rootSet(const WidePoly& polynomial) {
+  WidePoly p = polynomial;
+  trim(p);
+  RootSet set;
+  std::size_t zeros = 0;
+  while (zeros < p.size() && p[zeros] == 0) ++zeros;
+  set.real.assign(zeros, 0);
+  p.erase(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(zeros));
+  if (degree(p) < 1) return set;
+  std::vector<Complex> found = roots(narrow(p));
+  std::sort(found.begin(), found.end(), [](const Complex& a, const Complex& b) {
+    return a.imag() > b.imag();
+  });
+  auto offAxis = [](const Complex& z) {
+    return std::abs(z.imag()) > 1e-13L * std::max<Real>(1, std::abs(z));
+  };
+  std::size_t above = 0;
+  std::size_t below = 0;
+  for (const Complex& z : found) {
+    if (offAxis(z)) (z.imag() > 0 ? above : below) += 1;
+  }
+  const std::size_t pairs = std::min(above, below);
+  const WidePoly dp = derivative(p);
+  for (std::size_t i = 0; i < found.size() - pairs; ++i) {
+    if (i < pairs) {
+      set.upper.push_back(
+          polish(p, dp,
+                 WideComplex{static_cast<Wide>(found[i].real()),
+                             static_cast<Wide>(found[i].imag())}));
+    } else {
+      set.real.push_back(polish(p, dp, static_cast<Wide>(found[i].real())));
+    }
+  }
+  return set;
+}
+
+WidePoly fromRootSet(const RootSet& set, Wide lead) {
+  WidePoly p{lead};
+  for (const Wide x : set.real) p = multiply(p, WidePoly{-x, 1});
+  for (const WideComplex& z : set.upper) {
+    p = multiply(p, WidePoly{z.norm(), -2 * z.re, 1});
+  }
+  return p;
+}
+
+RootSet leftHalfPlaneRoots(const WidePoly& m) {
+  const RootSet xRoots = rootSet(m);
+  RootSet s;
+  for (const Wide x : xRoots.real) {
+    if (x <= 0) {
+      s.real.push_back(-squareRoot(-x));
+    } else {
+      s.upper.push_back({0, squareRoot(x)});  // a pair on the axis
+    }
+  }
+  for (const WideComplex& x : xRoots.upper) {
+    WideComplex root = complexRoot(-x);
+    if (root.re > 0) root = -root;
+    if (root.im < 0) root.im = -root.im;  // the conjugate's root
+    s.upper.push_back(root);
+  }
+  return s;
+}
+
+Poly narrow(const WidePoly& p) {
+  Poly result(p.size());
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    result[i] = static_cast<Real>(p[i]);
+  }
+  return result;
+}
+
+WidePoly widen(const Poly& p) {
+  WidePoly result(p.size());
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    result[i] = static_cast<Wide>(p[i]);
+  }
+  return result;
 }
 
 }  // namespace korvel::synthesis_detail

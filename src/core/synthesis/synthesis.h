@@ -50,6 +50,10 @@ struct PrototypeSynthesis {
   // load is refused for being out of that range (maxLoad may be infinite).
   double minLoad = 0;
   double maxLoad = 0;
+  // True when the design exists but the working precision ran out before
+  // its element values converged (very high orders with a stop-band edge
+  // very close to the passband); false for every other refusal.
+  bool precisionExhausted = false;
   bool ok() const { return error.empty(); }
 };
 

@@ -71,7 +71,9 @@ struct PrototypeSynthesis {
 // Bessel: S21 = sqrt(K) theta_n(0) / theta_n(w3 s), theta_n the Bessel
 // polynomial, w3 its 3 dB frequency found numerically. Maximally flat
 // delay; the delay at DC is the sum of the elements / 2 for rLoad = 1.
-//   n = 3, rLoad = 1, shunt first: C 0.3374, L 0.9705, C 2.2034
+// The reflection zeros are taken in the left half plane, which puts the
+// largest element next to the source (tables print it from the other end):
+//   n = 3, rLoad = 1, shunt first: C 2.2034, L 0.9705, C 0.3374
 PrototypeSynthesis besselLadder(int n, double rLoad, bool seriesFirst);
 
 // Gaussian: |S21|^2 = K / (1 + sum_{k=1..n} (w/a)^(2k) / k!), the

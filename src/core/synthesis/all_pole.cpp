@@ -155,8 +155,9 @@ std::string validateAllPole(int n, double rLoad) {
 }
 
 // The ladder of the response |S21|^2 = K / |E(jw)|^2.
+// refineValues false: only whether the load can be built.
 PrototypeSynthesis allPoleOnce(const WidePoly& e, double rLoad,
-                               bool seriesFirst) {
+                               bool seriesFirst, bool refineValues = true) {
   PrototypeSynthesis result;
   const Real load = seriesFirst ? Real(1) / rLoad : Real(rLoad);
   WidePoly reflection = squaredMagnitude(e);
@@ -168,7 +169,7 @@ PrototypeSynthesis allPoleOnce(const WidePoly& e, double rLoad,
     return result;
   }
   const synthesis_detail::Extraction extraction =
-      synthesis_detail::synthesizeShuntFirst(e, *f, {}, load);
+      synthesis_detail::synthesizeShuntFirst(e, *f, {}, load, refineValues);
   if (!extraction.problem.empty()) {
     result.error = extraction.problem;
     result.precisionExhausted = !extraction.unrealizable;
@@ -187,7 +188,7 @@ PrototypeSynthesis allPole(const WidePoly& e, double rLoad, bool seriesFirst) {
                    result.error + " in the working precision";
   } else if (!result.ok()) {
     const auto range = synthesis_detail::realizableLoads(
-        [&](double r) { return allPoleOnce(e, r, seriesFirst).ok(); });
+        [&](double r) { return allPoleOnce(e, r, seriesFirst, false).ok(); });
     result.error = synthesis_detail::loadRangeText(rLoad, range);
     result.minLoad = range.minLoad;
     result.maxLoad = range.maxLoad;

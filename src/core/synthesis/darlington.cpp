@@ -53,7 +53,25 @@ struct Immittance {
   WidePoly num;
   WidePoly den;
   bool admittance = true;
+  // The largest relative size of what the extraction dropped as zero (a
+  // remainder that exact arithmetic cancels): a measure of the precision
+  // lost so far.
+  Wide lost = 0;
 };
+
+void noteLost(Immittance& im, Wide dropped, Wide scale) {
+  if (scale > 0) im.lost = std::max(im.lost, magnitude(dropped) / scale);
+}
+
+// The quotient of p by (s^2 + w2), its remainder noted as lost precision.
+WidePoly divideOut(Immittance& im, const WidePoly& p, Wide w2) {
+  const WidePoly q = divideByResonance(p, w2);
+  for (std::size_t k = 0; k < 2 && k < p.size(); ++k) {
+    const Wide qk = k < q.size() ? q[k] : 0;
+    noteLost(im, p[k] - qk * w2, magnitude(p[k]) + magnitude(qk * w2));
+  }
+  return q;
+}
 
 // (E + G) / (E - G) with the sign of G that gives a pole at infinity: an
 // admittance when G has E's lead, else (E - G) / (E + G), an impedance.
@@ -80,10 +98,17 @@ bool takePole(Immittance& im, std::vector<PrototypeBranch>& branches) {
   const Wide g = im.num[static_cast<std::size_t>(dn)] /
                  im.den[static_cast<std::size_t>(dd)];
   if (!positiveFinite(g)) return false;
+  const WidePoly before = im.num;
   im.num = add(im.num, scaled(timesS(im.den), -g));
   im.num.resize(static_cast<std::size_t>(dn));
   // A reactive element follows: the remainder vanishes at infinity.
-  if (dd >= 1) im.num.resize(static_cast<std::size_t>(dn - 1));
+  if (dd >= 1) {
+    const std::size_t top = static_cast<std::size_t>(dn - 1);
+    noteLost(im, im.num[top],
+             magnitude(before[top]) +
+                 magnitude(g * im.den[static_cast<std::size_t>(dd - 1)]));
+    im.num.resize(top);
+  }
   trim(im.num);
   if (im.admittance) {
     branches.push_back({false, 0, static_cast<double>(g)});
@@ -105,7 +130,7 @@ bool takePartialCapacitor(Immittance& im, Wide wp,
   const WideComplex jw{0, wp};
   const Wide c = (evaluate(im.num, jw) / evaluate(im.den, jw)).im / wp;
   if (!(c > 0) || !(c < full)) return false;
-  im.num = divideByResonance(add(im.num, scaled(timesS(im.den), -c)), wp * wp);
+  im.num = divideOut(im, add(im.num, scaled(timesS(im.den), -c)), wp * wp);
   trim(im.num);
   branches.push_back({false, 0, static_cast<double>(c)});
   return true;
@@ -122,8 +147,7 @@ bool takeSection(Immittance& im, Wide wp,
   const WideComplex jw{0, wp};
   const Wide twoK = (evaluate(im.den, jw) / (jw * evaluate(im.num, jw))).re;
   if (!positiveFinite(twoK)) return false;
-  im.den =
-      divideByResonance(add(im.den, scaled(timesS(im.num), -twoK)), wp * wp);
+  im.den = divideOut(im, add(im.den, scaled(timesS(im.num), -twoK)), wp * wp);
   trim(im.den);
   branches.push_back({true, static_cast<double>(twoK / (wp * wp)),
                       static_cast<double>(1 / twoK)});
@@ -236,7 +260,9 @@ Real refine(std::vector<PrototypeBranch>& branches, const Poly& target,
   };
   std::vector<Real> r;
   Real worst = residual(values, r);
-  for (int iteration = 0; iteration < 200 && worst > 1e-18L; ++iteration) {
+  // Until the mismatch is at the rounding level of the chain, or a step
+  // no longer halves it once it is small.
+  for (int iteration = 0; iteration < 200 && worst > 1e-17L; ++iteration) {
     // Columns: d residual / d log value, by central differences.
     std::vector<std::vector<Real>> jacobian(equations, std::vector<Real>(n));
     for (std::size_t j = 0; j < n; ++j) {
@@ -266,10 +292,10 @@ Real refine(std::vector<PrototypeBranch>& branches, const Poly& target,
       std::vector<Real> rNext;
       const Real nextWorst = residual(next, rNext);
       if (nextWorst < worst) {
+        improved = worst > 1e-13L || nextWorst < worst / 2;
         values = next;
         r = rNext;
         worst = nextWorst;
-        improved = true;
         break;
       }
     }
@@ -282,21 +308,26 @@ Real refine(std::vector<PrototypeBranch>& branches, const Poly& target,
 }  // namespace
 
 Extraction synthesizeShuntFirst(const WidePoly& e, const WidePoly& f,
-                                const std::vector<Real>& zeros, Real load) {
+                                const std::vector<Real>& zeros, Real load,
+                                bool refineValues) {
   Extraction result;
   const std::size_t m = zeros.size();
   const std::size_t n = static_cast<std::size_t>(degree(e));
   std::vector<PrototypeBranch> front;
   std::vector<PrototypeBranch> back;
+  Immittance source = immittanceFrom(e, f);
+  Immittance loadEnd = immittanceFrom(e, scaled(mirrored(f), Wide(-1)));
+  // A negative element is the answer only while the expansion still holds
+  // its digits; past that it is noise.
   auto fail = [&](const char* problem) {
+    result.lost = static_cast<Real>(std::max(source.lost, loadEnd.lost));
     result.problem = problem;
-    result.unrealizable = true;
+    result.unrealizable = result.lost < kLostPrecisionLimit;
     return result;
   };
 
   // From the source end: the first half of the sections, then the partial
   // capacitor of the next one; without finite zeros, half the elements.
-  Immittance source = immittanceFrom(e, f);
   const std::size_t sourceSections = m < 2 ? m : m / 2;
   for (std::size_t i = 0; i < sourceSections; ++i) {
     if (!takeSection(source, static_cast<Wide>(zeros[i]), front)) {
@@ -320,7 +351,6 @@ Extraction synthesizeShuntFirst(const WidePoly& e, const WidePoly& f,
   // From the load end, on the admittance normalized to the load: the
   // remaining sections in reverse, or the remaining elements.
   if (sourceSections < m || m == 0) {
-    Immittance loadEnd = immittanceFrom(e, scaled(mirrored(f), Wide(-1)));
     if (m == 0) {
       for (std::size_t i = 0; i < n / 2; ++i) {
         if (!takePole(loadEnd, back)) {
@@ -339,15 +369,11 @@ Extraction synthesizeShuntFirst(const WidePoly& e, const WidePoly& f,
                        static_cast<double>(it->capacitance / load)});
     }
   }
+  result.lost = static_cast<Real>(std::max(source.lost, loadEnd.lost));
 
-  if (!(refine(front, narrow(e), load) <= 1e-12L)) {
+  if (refineValues && !(refine(front, narrow(e), load) <= 1e-12L)) {
     result.problem = "the element values did not converge";
     return result;
-  }
-  for (const PrototypeBranch& b : front) {
-    if (!(b.inductance >= 0 && b.capacitance >= 0)) {
-      return fail("an element came out negative");
-    }
   }
   result.branches = front;
   return result;
@@ -368,7 +394,7 @@ PrototypeLadder dualLadder(const PrototypeLadder& ladder) {
 namespace korvel::synthesis_detail {
 
 LoadRange realizableLoads(const std::function<bool(double)>& builds) {
-  constexpr int kSteps = 96;  // 16 points per decade over six decades
+  constexpr int kSteps = 48;  // 8 points per decade over six decades
   auto loadAt = [](double t) {
     return kMinLoad * std::pow(kMaxLoad / kMinLoad, t / kSteps);
   };
@@ -381,7 +407,7 @@ LoadRange realizableLoads(const std::function<bool(double)>& builds) {
   if (start < 0) return {};
   // Bisection in the logarithm between a building and a failing load.
   auto edge = [&](double good, double bad) {
-    for (int i = 0; i < 60 && std::abs(good - bad) > 1e-11 * kSteps; ++i) {
+    for (int i = 0; i < 40 && std::abs(good - bad) > 1e-11 * kSteps; ++i) {
       const double mid = (good + bad) / 2;
       (builds(loadAt(mid)) ? good : bad) = mid;
     }

@@ -54,9 +54,16 @@ struct Extraction {
   // asks for a ladder that does not exist), false when the values did not
   // converge (the working precision ran out).
   bool unrealizable = false;
+  // The largest relative remainder the expansion dropped as zero.
+  Real lost = 0;
 };
+// Beyond this relative loss a negative element says nothing.
+inline constexpr Real kLostPrecisionLimit = 1e-6L;
+// refineValues false skips the Newton steps: enough to tell whether a load
+// can be built, as the search for the realizable range asks.
 Extraction synthesizeShuntFirst(const WidePoly& e, const WidePoly& f,
-                                const std::vector<Real>& zeros, Real load);
+                                const std::vector<Real>& zeros, Real load,
+                                bool refineValues = true);
 
 // The series-first dual of a shunt-first ladder for a 1 ohm source: every
 // shunt capacitor becomes a series inductor of the same value, every

@@ -223,7 +223,7 @@ std::vector<Real> armOrder(const Characteristic& ch) {
 
 // The ladder of the characteristic for one load, shunt first.
 PrototypeSynthesis shuntFirst(const Characteristic& ch, Real epsilon2,
-                              Real load) {
+                              Real load, bool refineValues) {
   PrototypeSynthesis result;
   const Wide lead = static_cast<Wide>(std::sqrt(epsilon2 * ch.c2));
   const WidePoly d = widen(productOfFactors(ch.transmissionZeros));
@@ -255,7 +255,7 @@ PrototypeSynthesis shuntFirst(const Characteristic& ch, Real epsilon2,
 
   const std::vector<Real> notches = armOrder(ch);
   const synthesis_detail::Extraction extraction =
-      synthesis_detail::synthesizeShuntFirst(e, f, notches, load);
+      synthesis_detail::synthesizeShuntFirst(e, f, notches, load, refineValues);
   if (!extraction.problem.empty()) {
     result.error = extraction.problem;
     result.precisionExhausted = !extraction.unrealizable;
@@ -268,8 +268,10 @@ PrototypeSynthesis shuntFirst(const Characteristic& ch, Real epsilon2,
   return result;
 }
 
+// refineValues false: only whether the load can be built.
 PrototypeSynthesis ellipticOnce(const Characteristic& ch, Real epsilon2,
-                                double rLoad, bool seriesFirst) {
+                                double rLoad, bool seriesFirst,
+                                bool refineValues = true) {
   const Real load = seriesFirst ? Real(1) / rLoad : Real(rLoad);
   PrototypeSynthesis result;
   if (ch.dcPower == 1 && load > 1) {
@@ -277,7 +279,7 @@ PrototypeSynthesis ellipticOnce(const Characteristic& ch, Real epsilon2,
     // source is the one for its reciprocal turned round, its impedances
     // scaled by the load, so that both get the lowest notch in the arm
     // next to the smaller termination.
-    result = shuntFirst(ch, epsilon2, 1 / load);
+    result = shuntFirst(ch, epsilon2, 1 / load, refineValues);
     if (!result.ok()) return result;
     std::vector<PrototypeBranch> turned;
     for (auto it = result.ladder.branches.rbegin();
@@ -289,7 +291,7 @@ PrototypeSynthesis ellipticOnce(const Characteristic& ch, Real epsilon2,
     std::reverse(result.transmissionZeros.begin(),
                  result.transmissionZeros.end());
   } else {
-    result = shuntFirst(ch, epsilon2, load);
+    result = shuntFirst(ch, epsilon2, load, refineValues);
     if (!result.ok()) return result;
   }
   if (seriesFirst) result.ladder = synthesis_detail::dualLadder(result.ladder);
@@ -358,7 +360,7 @@ PrototypeSynthesis ellipticLadder(int n, double rippleDb, double stopEdge,
                    result.error + " in the working precision";
   } else if (!result.ok()) {
     const auto range = synthesis_detail::realizableLoads([&](double r) {
-      return ellipticOnce(ch, epsilon2, r, seriesFirst).ok();
+      return ellipticOnce(ch, epsilon2, r, seriesFirst, false).ok();
     });
     result.error = synthesis_detail::loadRangeText(rLoad, range);
     result.minLoad = range.minLoad;

@@ -405,7 +405,16 @@ TEST(SynthesisTest, Refusals) {
     EXPECT_NE(c.result.error.find(c.message), std::string::npos)
         << c.what << ": " << c.result.error;
     EXPECT_TRUE(c.result.ladder.branches.empty()) << c.what;
+    EXPECT_FALSE(c.result.precisionExhausted) << c.what;
   }
+  // Past the working precision (a 20th order whose stop band starts 2.6 %
+  // above the passband) the answer is a refusal that says so, not a ladder
+  // of noise.
+  const PrototypeSynthesis steep = ellipticLadder(20, 0.1, 1.02614, 1, false);
+  EXPECT_FALSE(steep.ok());
+  EXPECT_TRUE(steep.precisionExhausted);
+  EXPECT_NE(steep.error.find("working precision"), std::string::npos)
+      << steep.error;
   struct BandCase {
     const char* what;
     EllipticStopband result;

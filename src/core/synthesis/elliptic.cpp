@@ -307,7 +307,7 @@ EllipticStopband ellipticStopbandForEdge(int n, double rippleDb,
   band.error = validateOrderAndRipple(n, rippleDb);
   if (band.error.empty() && !(stopEdge > 1 && stopEdge < 1e12)) {
     band.error = "stop-band edge " + synthesis_detail::numberText(stopEdge) +
-                 " is not above 1";
+                 " is outside 1 to 1e12 (exclusive)";
   }
   if (!band.error.empty()) return band;
   band = stopbandOf(characteristicForEdge(n, stopEdge), rippleDb);

@@ -9,8 +9,19 @@
 // Hurwitz denominator E(s) from its roots, the reflection numerator F(s)
 // from E(s)E(-s) - K P(s)P(-s), the input immittance (E + F) / (E - F), and
 // the elements taken off it one by one (a continued fraction about
-// s = infinity, with zero shifting for the finite transmission zeros). The
-// polynomial work is done in long double.
+// s = infinity, with zero shifting for the finite transmission zeros).
+//
+// The expansion loses about two digits for every order, so the roots are
+// found in long double and polished in binary128 (where the compiler has
+// __float128; long double elsewhere), which carries the polynomials from
+// the roots to the elements; the expansion runs from both ends to the
+// middle, and Newton steps then refine the values until the ladder's own
+// response polynomial equals the target. All-pole ladders match their
+// definitions within 1E-8 dB up to n = 20. Elliptic ladders do so as far
+// as the expansion keeps its digits: every order up to 15 at stop-band
+// edges down to about 1.05 (n = 15, 0.1 dB, 100 dB), higher orders at
+// wider edges; beyond that the design is refused with precisionExhausted
+// set rather than returned inaccurate.
 //
 // Where the load differs from the source, the response is the one of equal
 // terminations times the mismatch K = 4r / (1 + r)^2: the transmission at
@@ -47,7 +58,8 @@ struct PrototypeSynthesis {
   // of their arms from the source; empty for the all-pole responses.
   std::vector<double> transmissionZeros;
   // The loads this response and form can be built for, filled in when a
-  // load is refused for being out of that range (maxLoad may be infinite).
+  // load is refused for being out of that range; an end at 0.001 or 1000
+  // is the limit of the loads accepted at all.
   double minLoad = 0;
   double maxLoad = 0;
   // True when the design exists but the working precision ran out before
@@ -58,7 +70,8 @@ struct PrototypeSynthesis {
 };
 
 // The all-pole responses: a ladder of n alternating elements (n = 2..20)
-// for the load rLoad > 0, 3 dB below its DC level at 1 rad/s. seriesFirst
+// for a load 0.001 <= rLoad <= 1000, 3 dB below its DC level at 1 rad/s.
+// seriesFirst
 // puts a series inductor next to the source, otherwise a shunt capacitor;
 // the two forms are duals (same values, L and C exchanged, rLoad -> 1/rLoad).
 //
@@ -100,11 +113,24 @@ PrototypeSynthesis legendreLadder(int n, double rLoad, bool seriesFirst);
 // Shunt-first form (seriesFirst false): shunt capacitors with parallel-LC
 // series arms, ending in a shunt capacitor for odd n and in a shunt
 // capacitor and a series inductor for even n. Series-first form: series
-// inductors with series-LC shunt arms, its dual.
+// inductors with series-LC shunt arms, its dual (ending in a series
+// inductor, or a series inductor and a shunt capacitor). An even order
+// therefore takes a load at most the source shunt first and at least the
+// source series first.
 //
-// n = 2..20 (n = 2 has no finite zero), 0.001 <= rippleDb <= 10, stopEdge
-// > 1 with the minimum attenuation up to 300 dB. A load whose ladder would
-// need a negative element is refused with the realizable range.
+// The notches are placed with the ones nearest the passband inside the
+// ladder (odd n: the highest at the load end, the next at the source end,
+// and so on inwards; even n: the highest next to the source, the rest
+// rising towards the load), the arrangement that keeps the elements
+// positive over the widest range of loads; an odd order with its load
+// above the source is the ladder for the reciprocal load turned round.
+// transmissionZeros lists the notches in that arm order.
+//
+// n = 2..20 (n = 2 has no finite zero), 0.001 <= rippleDb <= 10,
+// 1 < stopEdge < 1E12 with the minimum attenuation up to 300 dB, 0.001 <=
+// rLoad <= 1000. A load whose ladder would need a negative element is
+// refused with the realizable range (steep, low-ripple designs may need a
+// load below the source even for odd n).
 //   n = 3, 0.17729 dB, stopEdge 2.790428, rLoad 1, shunt first:
 //   C 1.12149, L 1.05926 || C 0.0924741 (notch 3.19513), C 1.12149
 PrototypeSynthesis ellipticLadder(int n, double rippleDb, double stopEdge,

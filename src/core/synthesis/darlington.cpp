@@ -63,12 +63,16 @@ void noteLost(Immittance& im, Wide dropped, Wide scale) {
   if (scale > 0) im.lost = std::max(im.lost, magnitude(dropped) / scale);
 }
 
-// The quotient of p by (s^2 + w2), its remainder noted as lost precision.
+// The quotient of p by (s^2 + w2), its remainder noted as lost precision:
+// each coefficient of p - q (s^2 + w2) against the size of the terms that
+// should have cancelled in it.
 WidePoly divideOut(Immittance& im, const WidePoly& p, Wide w2) {
   const WidePoly q = divideByResonance(p, w2);
-  for (std::size_t k = 0; k < 2 && k < p.size(); ++k) {
-    const Wide qk = k < q.size() ? q[k] : 0;
-    noteLost(im, p[k] - qk * w2, magnitude(p[k]) + magnitude(qk * w2));
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    const Wide low = k < q.size() ? q[k] * w2 : Wide(0);
+    const Wide high = k >= 2 && k - 2 < q.size() ? q[k - 2] : Wide(0);
+    noteLost(im, p[k] - low - high,
+             magnitude(p[k]) + magnitude(low) + magnitude(high));
   }
   return q;
 }

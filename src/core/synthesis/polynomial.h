@@ -174,17 +174,28 @@ PolyOf<T> squaredMagnitude(const PolyOf<T>& p) {
 }
 
 // The quotient of p by (s^2 + w2), the remainder dropped: the division that
-// removes a resonance the caller knows p to contain.
+// removes a resonance the caller knows p to contain. It runs from the top
+// down for w2 <= 1 and from the bottom up for w2 > 1, the direction in
+// which each step divides the carried error by w2 or multiplies it by w2
+// <= 1 instead of multiplying it by w2 > 1.
 template <typename T>
 PolyOf<T> divideByResonance(const PolyOf<T>& p, T w2) {
   const int n = degree(p);
   if (n < 2) return {0};
-  PolyOf<T> q(static_cast<std::size_t>(n - 1), 0);
-  PolyOf<T> rest(p.begin(), p.begin() + n + 1);
-  for (int k = n; k >= 2; --k) {
-    const T c = rest[static_cast<std::size_t>(k)];
-    q[static_cast<std::size_t>(k - 2)] = c;
-    rest[static_cast<std::size_t>(k - 2)] -= c * w2;
+  const std::size_t size = static_cast<std::size_t>(n - 1);
+  PolyOf<T> q(size, 0);
+  if (w2 <= 1) {
+    // p_k = q_(k-2) + w2 q_k: q_(k-2) = p_k - w2 q_k, k from n down.
+    for (std::size_t k = size + 1; k >= 2; --k) {
+      const T above = k < size ? q[k] : T(0);
+      q[k - 2] = p[k] - w2 * above;
+    }
+  } else {
+    // q_k = (p_k - q_(k-2)) / w2, k from 0 up.
+    for (std::size_t k = 0; k < size; ++k) {
+      const T below = k >= 2 ? q[k - 2] : T(0);
+      q[k] = (p[k] - below) / w2;
+    }
   }
   return q;
 }

@@ -18,9 +18,10 @@
 // middle, and Newton steps then refine the values until the ladder's own
 // response polynomial equals the target. All-pole ladders match their
 // definitions within 1E-8 dB up to n = 20. Elliptic ladders do so as far
-// as the expansion keeps its digits: every order up to 15 at stop-band
-// edges down to about 1.05 (n = 15, 0.1 dB, 100 dB), higher orders at
-// wider edges; beyond that the design is refused with precisionExhausted
+// as the expansion keeps its digits, which runs out as the stop-band edge
+// nears the passband: with 0.01 to 1 dB ripple, stop-band edges from
+// about 1.002 up to n = 13, 1.01 up to n = 17, 1.05 up to n = 19 and 1.07
+// for n = 20. Beyond that the design is refused with precisionExhausted
 // set rather than returned inaccurate.
 //
 // Where the load differs from the source, the response is the one of equal

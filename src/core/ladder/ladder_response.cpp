@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
 #include "core/prototype/prototypes.h"
 #include "core/transform/transformations.h"
@@ -623,11 +624,11 @@ TwoPortResponse run(const Program& program, std::span<Immittance> stack,
 double decibels(Complex ratio) { return 20.0 * std::log10(std::abs(ratio)); }
 
 double partValue(double displayed, float scale, const std::string& unit,
-                 ValueSource source) {
+                 ValueSource source, double tolerance) {
   if (source == ValueSource::kUnrounded) {
     return displayed * static_cast<double>(scale);
   }
-  return asWritten(displayed) * unitMultiplier(unit);
+  return asWrittenValue(displayed, tolerance) * unitMultiplier(unit);
 }
 
 double resistance(float value, ValueSource source) {
@@ -816,13 +817,15 @@ Ladder circuitLadder(const CircuitRecord& circuit, const FilterDesign& design,
     const auto inductor = [&](double displayed) {
       return partNetwork(PartKind::kInductor,
                          partValue(displayed, circuit.inductanceScale,
-                                   circuit.inductanceUnit, source),
+                                   circuit.inductanceUnit, source,
+                                   valueTolerance(circuit)),
                          "L" + number);
     };
     const auto capacitor = [&](double displayed) {
       return partNetwork(PartKind::kCapacitor,
                          partValue(displayed, circuit.capacitanceScale,
-                                   circuit.capacitanceUnit, source),
+                                   circuit.capacitanceUnit, source,
+                                   valueTolerance(circuit)),
                          "C" + number);
     };
     if (kind == 4) {

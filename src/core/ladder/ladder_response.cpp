@@ -815,18 +815,18 @@ Ladder circuitLadder(const CircuitRecord& circuit, const FilterDesign& design,
     const bool series = circuit.secondNode[k] != 0;
     const std::string number = std::to_string(k);
     const auto inductor = [&](double displayed) {
-      return partNetwork(PartKind::kInductor,
-                         partValue(displayed, circuit.inductanceScale,
-                                   circuit.inductanceUnit, source,
-                                   valueTolerance(circuit)),
-                         "L" + number);
+      return partNetwork(
+          PartKind::kInductor,
+          partValue(displayed, circuit.inductanceScale, circuit.inductanceUnit,
+                    source, valueTolerance(circuit)),
+          "L" + number);
     };
     const auto capacitor = [&](double displayed) {
-      return partNetwork(PartKind::kCapacitor,
-                         partValue(displayed, circuit.capacitanceScale,
-                                   circuit.capacitanceUnit, source,
-                                   valueTolerance(circuit)),
-                         "C" + number);
+      return partNetwork(
+          PartKind::kCapacitor,
+          partValue(displayed, circuit.capacitanceScale,
+                    circuit.capacitanceUnit, source, valueTolerance(circuit)),
+          "C" + number);
     };
     if (kind == 4) {
       std::vector<Network> resonator;

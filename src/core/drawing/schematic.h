@@ -87,7 +87,7 @@ struct SchematicOptions {
   std::string title;
   // The widest a row may be, in the viewBox's units (px); a wider ladder
   // continues on further rows. A row holds at least one branch, however
-  // narrow this is.
+  // narrow this is. The picture adds a margin of 16 all round.
   double maxRowWidth = 1000;
 };
 

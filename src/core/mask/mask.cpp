@@ -180,9 +180,9 @@ std::optional<std::string> maskError(const std::vector<MaskBand>& mask) {
 int bandPoints(double lowerHz, double upperHz) {
   const double decades = std::log10(upperHz / lowerHz);
   const double wanted = std::ceil(decades * kBandPointsPerDecade) + 1;
-  return static_cast<int>(std::clamp(
-      wanted, static_cast<double>(kMinimumBandPoints),
-      static_cast<double>(kMaximumBandPoints)));
+  return static_cast<int>(std::clamp(wanted,
+                                     static_cast<double>(kMinimumBandPoints),
+                                     static_cast<double>(kMaximumBandPoints)));
 }
 
 MaskSearch::MaskSearch(const std::vector<MaskBand>& mask) : mask_(mask) {
@@ -200,9 +200,7 @@ MaskSearch::MaskSearch(const std::vector<MaskBand>& mask) : mask_(mask) {
                                              : std::exp(x);
       const double omega = 2.0 * std::numbers::pi * hertz;
       grid.hertz.push_back(hertz);
-      grid.logHertz.push_back(i == 0            ? first
-                              : i == points - 1 ? last
-                                                : x);
+      grid.logHertz.push_back(i == 0 ? first : i == points - 1 ? last : x);
       grid.omega.push_back(omega);
       grid.inverseOmega.push_back(1.0 / omega);
     }

@@ -84,6 +84,7 @@ struct MaskResult {
 // ladder, as described above. The 5-pole 0.1 dB Chebyshev lowpass loses
 // 34.85 dB at twice its cut-off: a stop band from 2 fc to 10 fc at 34.8 dB
 // passes with its worst point at 2 fc, one at 34.9 dB fails.
-MaskResult evaluateMask(const Ladder& ladder, const std::vector<MaskBand>& mask);
+MaskResult evaluateMask(const Ladder& ladder,
+                        const std::vector<MaskBand>& mask);
 
 }  // namespace korvel

@@ -4,6 +4,8 @@
 // worst point passes and one just outside fails. The fast evaluator the
 // search runs on agrees with the ladder model's own evaluator and with
 // ngspice on every kind of branch.
+#include "core/mask/mask.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +17,6 @@
 #include "core/ladder/ladder_check.h"
 #include "core/ladder/ladder_response.h"
 #include "core/mask/fast_ladder.h"
-#include "core/mask/mask.h"
 #include "core/mask/mask_search.h"
 #include "support/ngspice_runner.h"
 #include "textbook_filters.h"
@@ -119,8 +120,10 @@ TEST(MaskTest, WorstPointLiesWhereTheChebyshevFormulaPutsIt) {
     SCOPED_TRACE(c.label);
     const Ladder ladder = testing::textbookLadder(
         testing::chebyshevValues(c.n, 0.1), c.shape, 50, kFc, bandwidth);
-    const double f1 = testing::frequencyOf(c.shape, c.lowerOmega, kFc, bandwidth);
-    const double f2 = testing::frequencyOf(c.shape, c.upperOmega, kFc, bandwidth);
+    const double f1 =
+        testing::frequencyOf(c.shape, c.lowerOmega, kFc, bandwidth);
+    const double f2 =
+        testing::frequencyOf(c.shape, c.upperOmega, kFc, bandwidth);
     const double lower = std::min(f1, f2);
     const double upper = std::max(f1, f2);
     const double worstHz =
@@ -242,9 +245,9 @@ TEST(MaskTest, GridsGrowWithTheBandsDecades) {
     double upper;
     int points;
   };
-  for (const Case& c : {Case{1e6, 2e6, kMinimumBandPoints},
-                        Case{1e6, 1e7, 401}, Case{1e6, 1e8, 801},
-                        Case{1, 1e12, kMaximumBandPoints}}) {
+  for (const Case& c :
+       {Case{1e6, 2e6, kMinimumBandPoints}, Case{1e6, 1e7, 401},
+        Case{1e6, 1e8, 801}, Case{1, 1e12, kMaximumBandPoints}}) {
     SCOPED_TRACE(std::to_string(c.lower) + " .. " + std::to_string(c.upper));
     EXPECT_EQ(bandPoints(c.lower, c.upper), c.points);
   }
@@ -270,37 +273,38 @@ std::vector<EvaluatorCase> evaluatorCases() {
   cases.push_back({"highpass, even order, unequal load",
                    testing::textbookLadder(testing::chebyshevValues(6, 0.5),
                                            Shape::kHighpass, 75, kFc)});
-  cases.push_back({"bandpass",
-                   testing::textbookLadder(testing::chebyshevValues(7, 0.1),
+  cases.push_back(
+      {"bandpass", testing::textbookLadder(testing::chebyshevValues(7, 0.1),
                                            Shape::kBandpass, 50, kFc, 8e6)});
   // Shorthand branches only, series first, as older callers build them.
-  cases.push_back({"shorthand bandpass, series first",
-                   testing::bandpassOf(testing::butterworthG(4), 50, kFc, 20e6,
-                                       true)});
+  cases.push_back(
+      {"shorthand bandpass, series first",
+       testing::bandpassOf(testing::butterworthG(4), 50, kFc, 20e6, true)});
   // The duals: a parallel LC in a series arm, a series LC in a shunt arm
   // (a bandstop), and an elliptic-style arm of three members.
   Ladder bandstop;
   bandstop.rSource = 50;
   bandstop.rLoad = 50;
-  bandstop.branches.push_back(networkBranch(
-      true, parallelNetwork({l(80e-9, "L1"), c(30e-12, "C1")})));
-  bandstop.branches.push_back(networkBranch(
-      false, seriesNetwork({c(20e-12, "C2"), l(120e-9, "L2")})));
+  bandstop.branches.push_back(
+      networkBranch(true, parallelNetwork({l(80e-9, "L1"), c(30e-12, "C1")})));
+  bandstop.branches.push_back(
+      networkBranch(false, seriesNetwork({c(20e-12, "C2"), l(120e-9, "L2")})));
   bandstop.branches.push_back(networkBranch(
       true, parallelNetwork({seriesNetwork({l(40e-9, "L3"), c(60e-12, "C3")}),
                              l(90e-9, "L4"), c(10e-12, "C4")})));
   bandstop.branches.push_back(networkBranch(false, c(25e-12, "C5")));
   cases.push_back({"bandstop and elliptic arms", bandstop});
   // Loss: every part with a finite Q, and a plain resistor in an arm.
-  Ladder lossy = lossyLadder(
-      testing::textbookLadder(testing::chebyshevValues(5, 0.1),
-                              Shape::kBandpass, 50, kFc, 10e6),
-      {120, 400, kFc});
+  Ladder lossy =
+      lossyLadder(testing::textbookLadder(testing::chebyshevValues(5, 0.1),
+                                          Shape::kBandpass, 50, kFc, 10e6),
+                  {120, 400, kFc});
   lossy.branches.push_back(networkBranch(
-      true, seriesNetwork({partNetwork(PartKind::kResistor, 3, "R9"),
-                           l(5e-9, "L9")})));
+      true, seriesNetwork(
+                {partNetwork(PartKind::kResistor, 3, "R9"), l(5e-9, "L9")})));
   cases.push_back({"lossy bandpass with a resistor arm", lossy});
-  cases.push_back({"lossy elliptic arms", lossyLadder(bandstop, {50, 200, kFc})});
+  cases.push_back(
+      {"lossy elliptic arms", lossyLadder(bandstop, {50, 200, kFc})});
   return cases;
 }
 

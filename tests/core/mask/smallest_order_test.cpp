@@ -3,6 +3,8 @@
 // the formula's, rounded up, and the order below it fails its stop band by
 // what the attenuation formula says; even Chebyshev orders that cannot be
 // realized between equal terminations are skipped and named.
+#include "core/mask/smallest_order.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "core/mask/smallest_order.h"
 #include "core/prototype/prototypes.h"
 #include "textbook_filters.h"
 
@@ -56,17 +57,17 @@ struct OrderCase {
   double omegaStop;
 };
 
-constexpr double kEdge = 10e6;       // lowpass and highpass edge; centre
-constexpr double kBandwidth = 2e6;   // of the bandpass passband
-constexpr double kCushionDb = 0.001; // the pass band's level above Ap
+constexpr double kEdge = 10e6;        // lowpass and highpass edge; centre
+constexpr double kBandwidth = 2e6;    // of the bandpass passband
+constexpr double kCushionDb = 0.001;  // the pass band's level above Ap
 
 std::vector<MaskBand> maskOf(const OrderCase& c) {
   const double level = c.passDb + kCushionDb;
   switch (c.shape) {
     case Shape::kLowpass:
       return {{BandKind::kPass, kEdge / 100, kEdge, level},
-              {BandKind::kStop, kEdge * c.omegaStop,
-               10 * kEdge * c.omegaStop, c.stopDb}};
+              {BandKind::kStop, kEdge * c.omegaStop, 10 * kEdge * c.omegaStop,
+               c.stopDb}};
     case Shape::kHighpass:
       return {{BandKind::kPass, kEdge, 100 * kEdge, level},
               {BandKind::kStop, kEdge / c.omegaStop / 10, kEdge / c.omegaStop,
@@ -146,10 +147,10 @@ TEST(SmallestOrderTest, TheOrderIsTheTextbookFormulasRoundedUp) {
             ? testing::butterworthOrder(c.passDb, c.stopDb, c.omegaStop)
             : testing::chebyshevOrder(c.passDb, c.stopDb, c.omegaStop);
     const std::string label =
-        std::string(familyName(c.family)) + " " + shapeName(c.shape) +
-        ", Ap " + std::to_string(c.passDb) + " dB, As " +
-        std::to_string(c.stopDb) + " dB at Ωs " + std::to_string(c.omegaStop) +
-        ": formula " + std::to_string(formula);
+        std::string(familyName(c.family)) + " " + shapeName(c.shape) + ", Ap " +
+        std::to_string(c.passDb) + " dB, As " + std::to_string(c.stopDb) +
+        " dB at Ωs " + std::to_string(c.omegaStop) + ": formula " +
+        std::to_string(formula);
     SCOPED_TRACE(label);
     // Far enough from a whole number that the pass band's cushion cannot
     // tip it.
@@ -185,13 +186,13 @@ TEST(SmallestOrderTest, TheOrderIsTheTextbookFormulasRoundedUp) {
 TEST(SmallestOrderTest, TheProgramsOwnChebyshevDesignsSkipEvenOrders) {
   // The prototype designs as the program makes them, equal terminations:
   // even orders are not realizable there, and the search skips them.
-  const OrderCase c{Family::kChebyshevEqualEnds, Shape::kLowpass, 0.5, 80,
-                    2.2};
+  const OrderCase c{Family::kChebyshevEqualEnds, Shape::kLowpass, 0.5, 80, 2.2};
   const double epsilon = rippleFactor(0.5f);
   const OrderDesigner design = [&](int n) -> std::optional<Ladder> {
     const auto poles = static_cast<float>(n);
     if (!isChebyshevRealizable(poles, 1, epsilon)) return std::nullopt;
-    const PrototypeValues values = korvel::chebyshevValues(poles, 1, epsilon, 1);
+    const PrototypeValues values =
+        korvel::chebyshevValues(poles, 1, epsilon, 1);
     std::vector<double> g(static_cast<std::size_t>(n) + 2, 1.0);
     for (int k = 1; k <= n; ++k) {
       g[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(k)];
@@ -256,8 +257,9 @@ TEST(SmallestOrderTest, EdgeCasesOfTheSearch) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const OrderSearch search = smallestOrder(maskOf(easy), c.design);
-    EXPECT_EQ(search.chosen ? std::optional(search.chosen->order) : std::nullopt,
-              c.chosen);
+    EXPECT_EQ(
+        search.chosen ? std::optional(search.chosen->order) : std::nullopt,
+        c.chosen);
     EXPECT_EQ(search.below ? std::optional(search.below->order) : std::nullopt,
               c.below);
     EXPECT_EQ(search.best ? std::optional(search.best->order) : std::nullopt,

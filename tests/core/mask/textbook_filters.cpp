@@ -16,7 +16,8 @@ std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
 std::vector<double> butterworthValues(int n) {
   std::vector<double> g(at(n) + 2, 1.0);
-  for (int k = 1; k <= n; ++k) g[at(k)] = 2 * std::sin((2 * k - 1) * kPi / (2 * n));
+  for (int k = 1; k <= n; ++k)
+    g[at(k)] = 2 * std::sin((2 * k - 1) * kPi / (2 * n));
   return g;
 }
 
@@ -39,8 +40,8 @@ std::vector<double> chebyshevValues(int n, double rippleDb) {
   return g;
 }
 
-Ladder textbookLadder(const std::vector<double>& g, Shape shape,
-                      double rSource, double edgeHz, double bandwidthHz) {
+Ladder textbookLadder(const std::vector<double>& g, Shape shape, double rSource,
+                      double edgeHz, double bandwidthHz) {
   const int n = static_cast<int>(g.size()) - 2;
   const double w = 2 * kPi * edgeHz;
   const double dw = 2 * kPi * bandwidthHz;
@@ -77,7 +78,8 @@ Ladder textbookLadder(const std::vector<double>& g, Shape shape,
   // The load g(N+1): a resistance after a shunt element, a conductance
   // after a series one.
   const double load = g.back();
-  ladder.rLoad = ladder.branches.back().series ? rSource / load : rSource * load;
+  ladder.rLoad =
+      ladder.branches.back().series ? rSource / load : rSource * load;
   return ladder;
 }
 
@@ -113,7 +115,8 @@ double frequencyOf(Shape shape, double omega, double edgeHz,
 double chebyshevLossDb(int n, double rippleDb, double omega) {
   const double eps2 = std::pow(10.0, rippleDb / 10) - 1;
   const double x = std::abs(omega);
-  const double t = x <= 1 ? std::cos(n * std::acos(x)) : std::cosh(n * std::acosh(x));
+  const double t =
+      x <= 1 ? std::cos(n * std::acos(x)) : std::cosh(n * std::acosh(x));
   return 10 * std::log10(1 + eps2 * t * t);
 }
 

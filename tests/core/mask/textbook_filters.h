@@ -28,8 +28,8 @@ enum class Shape { kLowpass, kHighpass, kBandpass };
 // shunt L), or a bandpass centred on `edgeHz` (geometric centre) and
 // `bandwidthHz` wide at the prototype's 1 rad/s (series LC, shunt parallel
 // LC).
-Ladder textbookLadder(const std::vector<double>& g, Shape shape,
-                      double rSource, double edgeHz, double bandwidthHz = 0);
+Ladder textbookLadder(const std::vector<double>& g, Shape shape, double rSource,
+                      double edgeHz, double bandwidthHz = 0);
 
 // The normalized frequency Ω of `hertz` for a lowpass of edge e (f/e), a
 // highpass (e/f) or a bandpass of centre e and width w ((f/e - e/f)·e/w).

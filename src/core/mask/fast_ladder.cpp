@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <complex>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 
 namespace korvel {
@@ -23,6 +24,94 @@ bool hasResistor(const Network& network) {
 }
 
 std::size_t index(int i) { return static_cast<std::size_t>(i); }
+
+// Four frequencies side by side, as the compiler's vector extension holds
+// them (one AVX register, or two SSE2 ones); the chain runs two such
+// groups at once, so that one group's multiplies fill the other's wait.
+typedef double Lanes __attribute__((vector_size(32)));
+constexpr std::size_t kLanes = 4;
+constexpr std::size_t kBlock = 2 * kLanes;
+
+// The lossless chain of a ladder whose every branch is one uniform or
+// inverted step, over `n` frequencies, eight at a time. Compiled twice on
+// x86-64, for AVX2 and for the baseline, and chosen by the processor at
+// load time; neither contracts a multiply and an add into one rounding,
+// so both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define KORVEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KORVEL_VECTOR_CLONES
+#endif
+KORVEL_VECTOR_CLONES
+void blockChain(const LosslessStep* __restrict steps, std::size_t stepCount,
+                const double* __restrict w, const double* __restrict iw,
+                std::size_t n, double rs, double rl, double* __restrict loss,
+                double* __restrict reflected) {
+  const double rsrl = rs * rl;
+  const double scale = 1.0 / (4.0 * rsrl);
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    const std::size_t count = std::min(kBlock, n - start);
+    // A short last block repeats its last frequency.
+    double wb[kBlock];
+    double iwb[kBlock];
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      const std::size_t i = start + std::min(k, count - 1);
+      wb[k] = w[i];
+      iwb[k] = iw[i];
+    }
+    Lanes w0, w1, iw0, iw1;
+    std::memcpy(&w0, wb, sizeof w0);
+    std::memcpy(&w1, wb + kLanes, sizeof w1);
+    std::memcpy(&iw0, iwb, sizeof iw0);
+    std::memcpy(&iw1, iwb + kLanes, sizeof iw1);
+    const Lanes one = {1, 1, 1, 1};
+    Lanes a0 = one, a1 = one, d0 = one, d1 = one;
+    Lanes b0 = {}, b1 = {}, c0 = {}, c1 = {};
+    for (std::size_t j = 0; j < stepCount; ++j) {
+      const double p = steps[j].p;
+      const double q = steps[j].q;
+      Lanes x0 = w0 * p - iw0 * q;
+      Lanes x1 = w1 * p - iw1 * q;
+      if (steps[j].inverted) {
+        x0 = -one / x0;
+        x1 = -one / x1;
+      }
+      if (steps[j].series) {
+        b0 += a0 * x0;
+        d0 -= c0 * x0;
+        b1 += a1 * x1;
+        d1 -= c1 * x1;
+      } else {
+        a0 -= b0 * x0;
+        c0 += d0 * x0;
+        a1 -= b1 * x1;
+        c1 += d1 * x1;
+      }
+    }
+    const auto finish = [&](const Lanes& a, const Lanes& b, const Lanes& c,
+                            const Lanes& d, double* outLoss, double* outBack) {
+      const Lanes forwardReal = a * rl;
+      const Lanes backwardReal = d * rs;
+      const Lanes ci = c * rsrl;
+      const Lanes deltaReal = forwardReal + backwardReal;
+      const Lanes deltaImag = b + ci;
+      const Lanes nReal = forwardReal - backwardReal;
+      const Lanes nImag = b - ci;
+      const Lanes l = (deltaReal * deltaReal + deltaImag * deltaImag) * scale;
+      const Lanes r = (nReal * nReal + nImag * nImag) * scale;
+      std::memcpy(outLoss, &l, sizeof l);
+      std::memcpy(outBack, &r, sizeof r);
+    };
+    double out[kBlock];
+    double back[kBlock];
+    finish(a0, b0, c0, d0, out, back);
+    finish(a1, b1, c1, d1, out + kLanes, back + kLanes);
+    for (std::size_t k = 0; k < count; ++k) {
+      loss[start + k] = out[k];
+      reflected[start + k] = back[k];
+    }
+  }
+}
 
 }  // namespace
 
@@ -76,6 +165,15 @@ FastLadder::FastLadder(const Ladder& ladder)
     }
     branches_.push_back(branch);
   }
+  const bool everyStepSimple =
+      lossless_ &&
+      std::none_of(branches_.begin(), branches_.end(),
+                   [](const Branch& b) { return b.step == Step::kNetwork; });
+  if (everyStepSimple) {
+    for (const Branch& branch : branches_) {
+      steps_.push_back({0, 0, branch.series, branch.step == Step::kInverted});
+    }
+  }
   values_.resize(parts_.size());
   for (std::size_t i = 0; i < parts_.size(); ++i) values_[i] = parts_[i].value;
   inverses_.resize(parts_.size());
@@ -109,9 +207,14 @@ void FastLadder::setValues(std::span<const double> values) {
   for (std::size_t i = 0; i < values_.size(); ++i) {
     inverses_[i] = 1.0 / values_[i];
   }
-  for (Branch& branch : branches_) {
+  for (std::size_t i = 0; i < branches_.size(); ++i) {
+    Branch& branch = branches_[i];
     branch.p = branch.pPart >= 0 ? values_[index(branch.pPart)] : 0.0;
     branch.q = branch.qPart >= 0 ? inverses_[index(branch.qPart)] : 0.0;
+    if (i < steps_.size()) {
+      steps_[i].p = branch.p;
+      steps_[i].q = branch.q;
+    }
   }
 }
 
@@ -160,7 +263,10 @@ double FastLadder::susceptance(int at, double omega,
 void FastLadder::evaluate(std::span<const double> omega,
                           std::span<const double> inverseOmega,
                           std::span<double> loss, std::span<double> reflected) {
-  if (lossless_) {
+  if (!steps_.empty()) {
+    blockChain(steps_.data(), steps_.size(), omega.data(), inverseOmega.data(),
+               omega.size(), rSource_, rLoad_, loss.data(), reflected.data());
+  } else if (lossless_) {
     evaluateLossless(omega, inverseOmega, loss, reflected);
   } else {
     evaluateGeneral(omega, loss, reflected);
@@ -171,8 +277,37 @@ FastLadder::Ratios FastLadder::at(double hertz) {
   const double omega = 2.0 * std::numbers::pi * hertz;
   const double inverseOmega = 1.0 / omega;
   Ratios ratios;
-  evaluate(std::span(&omega, 1), std::span(&inverseOmega, 1),
-           std::span(&ratios.loss, 1), std::span(&ratios.reflected, 1));
+  if (steps_.empty()) {
+    evaluate(std::span(&omega, 1), std::span(&inverseOmega, 1),
+             std::span(&ratios.loss, 1), std::span(&ratios.reflected, 1));
+    return ratios;
+  }
+  // One frequency: the same steps as a block's lane, in scalars.
+  double a = 1, b = 0, c = 0, d = 1;
+  for (const LosslessStep& step : steps_) {
+    double x = omega * step.p - inverseOmega * step.q;
+    if (step.inverted) x = -1.0 / x;
+    if (step.series) {
+      b += a * x;
+      d -= c * x;
+    } else {
+      a -= b * x;
+      c += d * x;
+    }
+  }
+  const double rs = rSource_;
+  const double rl = rLoad_;
+  const double rsrl = rs * rl;
+  const double scale = 1.0 / (4.0 * rsrl);
+  const double forwardReal = a * rl;
+  const double backwardReal = d * rs;
+  const double ci = c * rsrl;
+  const double deltaReal = forwardReal + backwardReal;
+  const double deltaImag = b + ci;
+  const double nReal = forwardReal - backwardReal;
+  const double nImag = b - ci;
+  ratios.loss = (deltaReal * deltaReal + deltaImag * deltaImag) * scale;
+  ratios.reflected = (nReal * nReal + nImag * nImag) * scale;
   return ratios;
 }
 

@@ -8,6 +8,16 @@
 
 namespace korvel {
 
+// One branch of a lossless ladder as the chain steps through it: its
+// immittance is ω·p - q/ω, or -1 over that when inverted, in a series or a
+// shunt arm.
+struct LosslessStep {
+  double p = 0;
+  double q = 0;
+  bool series = true;
+  bool inverted = false;
+};
+
 // A ladder laid out for evaluating its transmission and reflection over
 // and over, at many frequencies and with changing part values, without
 // allocating: the mask's search and the tolerance trials run on it.
@@ -102,6 +112,9 @@ class FastLadder {
   std::vector<Node> nodes_;
   std::vector<int> children_;
   std::vector<Branch> branches_;
+  // The branches as steps, when every one is uniform or inverted (empty
+  // otherwise): the chain then runs block by block.
+  std::vector<LosslessStep> steps_;
   double rSource_ = 0;
   double rLoad_ = 0;
   bool lossless_ = true;

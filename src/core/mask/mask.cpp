@@ -32,32 +32,34 @@ constexpr int kMostCandidates = 4;
 
 // Brent's method (Brent 1973, "localmin"): the maximum of h over [0, 1],
 // by parabolic interpolation through the three best points where it
-// behaves and golden-section steps where it does not. Ends when the point
-// is known to about 1E-8 of the interval; the best point seen and its
-// value come back.
+// behaves and golden-section steps where it does not. It starts from three
+// points already known (the worst grid point `x` inside, its neighbours at
+// 0 and 1), so its first step is the parabola through them; it ends when
+// the point is known to kTolerance of the interval (for a grid step of
+// 0.23 %, about 5E-9 of the frequency). The best point seen and its value
+// come back.
 struct Maximum {
   double at = 0;
   double value = 0;
 };
 template <typename H>
-Maximum brentMaximum(H&& h) {
+Maximum brentMaximum(H&& h, double x, double hx, double h0, double h1) {
   constexpr double kGolden = 0.3819660112501051;  // (3 - sqrt 5) / 2
-  constexpr double kRelative = 1.5e-8;
-  constexpr double kAbsolute = 1e-9;
-  constexpr int kMostSteps = 100;
+  constexpr double kTolerance = 1e-6;
+  constexpr int kMostSteps = 60;
   double lo = 0;
   double hi = 1;
-  double x = kGolden;
-  double w = x;
-  double v = x;
-  double fx = -h(x);
-  double fw = fx;
-  double fv = fx;
+  // Minimizing -h: x the best point, w the second best, v the third.
+  double fx = -hx;
+  double w = h0 >= h1 ? 0.0 : 1.0;
+  double fw = -(h0 >= h1 ? h0 : h1);
+  double v = 1.0 - w;
+  double fv = -(h0 >= h1 ? h1 : h0);
   double d = 0;
-  double e = 0;
+  double e = hi - lo;  // lets the first step be parabolic
   for (int step = 0; step < kMostSteps; ++step) {
     const double middle = 0.5 * (lo + hi);
-    const double tol1 = kRelative * std::abs(x) + kAbsolute;
+    const double tol1 = kTolerance;
     const double tol2 = 2 * tol1;
     if (std::abs(x - middle) <= tol2 - 0.5 * (hi - lo)) break;
     bool golden = true;
@@ -112,14 +114,14 @@ Maximum brentMaximum(H&& h) {
 }
 
 // How bad a point is, as a number that grows the worse it gets: the loss
-// ratio 1/|S21|^2 for a pass band, |S21|^2 for a stop band, |S11|^2 for
+// ratio 1/|S21|^2 for a pass band, minus it for a stop band, |S11|^2 for
 // return loss.
 double badness(BandKind kind, double loss, double reflected) {
   switch (kind) {
     case BandKind::kPass:
       return loss;
     case BandKind::kStop:
-      return 1.0 / loss;
+      return -loss;
     case BandKind::kReturnLoss:
       return reflected / loss;
   }
@@ -129,8 +131,15 @@ double badness(BandKind kind, double loss, double reflected) {
 // The band's quantity in dB at a point of that badness: the insertion loss
 // for pass and stop bands, the return loss.
 double bandDb(BandKind kind, double badnessValue) {
-  const double db = 10.0 * std::log10(badnessValue);
-  return kind == BandKind::kPass ? db : -db;
+  switch (kind) {
+    case BandKind::kPass:
+      return 10.0 * std::log10(badnessValue);
+    case BandKind::kStop:
+      return 10.0 * std::log10(-badnessValue);
+    case BandKind::kReturnLoss:
+      return -10.0 * std::log10(badnessValue);
+  }
+  return 0;
 }
 
 double marginOf(BandKind kind, double levelDb, double worstDb) {
@@ -185,10 +194,13 @@ int bandPoints(double lowerHz, double upperHz) {
                                      static_cast<double>(kMaximumBandPoints)));
 }
 
-MaskSearch::MaskSearch(const std::vector<MaskBand>& mask) : mask_(mask) {
+MaskSearch::MaskSearch(const std::vector<MaskBand>& mask, int pointsPerBand)
+    : mask_(mask) {
   std::size_t longest = 0;
   for (const MaskBand& band : mask_) {
-    const int points = bandPoints(band.lowerHz, band.upperHz);
+    const int points = pointsPerBand > 0
+                           ? std::max(3, pointsPerBand)
+                           : bandPoints(band.lowerHz, band.upperHz);
     Grid grid;
     const double first = std::log(band.lowerHz);
     const double last = std::log(band.upperHz);
@@ -224,7 +236,7 @@ BandResult MaskSearch::evaluateBand(FastLadder& ladder, const MaskBand& band,
       std::copy_n(loss.data(), n, bad);
       break;
     case BandKind::kStop:
-      for (std::size_t i = 0; i < n; ++i) bad[i] = 1.0 / loss[i];
+      for (std::size_t i = 0; i < n; ++i) bad[i] = -loss[i];
       break;
     case BandKind::kReturnLoss:
       for (std::size_t i = 0; i < n; ++i) bad[i] = reflected[i] / loss[i];
@@ -237,10 +249,13 @@ BandResult MaskSearch::evaluateBand(FastLadder& ladder, const MaskBand& band,
   double worstBadness = bad[worst];
   double worstHz = grid.hertz[worst];
 
-  // The local worsts near the grid's worst, the highest first.
+  // The local worsts near the grid's worst, the highest first. (A stop
+  // band's badness is negative: its floor lies below the worst by the
+  // same ratio.)
   std::array<std::size_t, kMostCandidates> candidates{};
   int count = 0;
-  const double floor = worstBadness * kCandidateRatio;
+  const double floor = worstBadness >= 0 ? worstBadness * kCandidateRatio
+                                         : worstBadness / kCandidateRatio;
   for (std::size_t i = 0; i < n; ++i) {
     const double here = bad[i];
     if (!(here >= floor)) continue;
@@ -259,13 +274,37 @@ BandResult MaskSearch::evaluateBand(FastLadder& ladder, const MaskBand& band,
 
   for (int k = 0; k < count; ++k) {
     const std::size_t i = candidates[static_cast<std::size_t>(k)];
-    const double lo = grid.logHertz[i > 0 ? i - 1 : 0];
-    const double hi = grid.logHertz[std::min(i + 1, n - 1)];
+    const bool edge = i == 0 || i + 1 == n;
+    // Around an inner grid point, its two neighbours; at an edge, the
+    // edge and the point next to it.
+    const std::size_t left = i == 0 ? 0 : i - 1;
+    const std::size_t right = i + 1 == n ? i : i + 1;
+    const double lo = grid.logHertz[left];
+    const double hi = grid.logHertz[right];
     const auto h = [&](double t) {
       const FastLadder::Ratios r = ladder.at(std::exp(lo + (hi - lo) * t));
       return badness(band.kind, r.loss, r.reflected);
     };
-    const Maximum found = brentMaximum(h);
+    double x = 0.5;
+    double hx = 0;
+    if (edge) {
+      // Falling away from the edge through the middle of the first step:
+      // the edge is the worst point there, as the grid found.
+      hx = h(0.5);
+      const double atEdge = bad[i];
+      const double inner = bad[i == 0 ? 1 : n - 2];
+      if (atEdge >= hx && hx >= inner) continue;
+    } else {
+      hx = bad[i];
+    }
+    const double h0 = bad[left];
+    const double h1 = bad[right];
+    if (edge && !(hx >= h0 && hx >= h1)) {
+      // The middle is not the best of the three: start from the best.
+      x = h0 >= h1 ? 1e-3 : 1 - 1e-3;
+      hx = h(x);
+    }
+    const Maximum found = brentMaximum(h, x, hx, h0, h1);
     if (found.value > worstBadness) {
       worstBadness = found.value;
       worstHz = std::exp(lo + (hi - lo) * found.at);

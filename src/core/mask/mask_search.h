@@ -14,8 +14,10 @@ namespace korvel {
 // worker.
 class MaskSearch {
  public:
-  // For a valid mask (maskError gives nothing).
-  explicit MaskSearch(const std::vector<MaskBand>& mask);
+  // For a valid mask (maskError gives nothing), each band on the grid
+  // bandPoints lays over it, or on `pointsPerBand` points (at least 3)
+  // when that is given.
+  explicit MaskSearch(const std::vector<MaskBand>& mask, int pointsPerBand = 0);
 
   // The mask's result on the ladder's values now in force, into `result`
   // (its band list resized to the mask's).

@@ -213,6 +213,12 @@ std::optional<std::string> toleranceError(const ToleranceSpec& spec) {
     return "jobs " + std::to_string(spec.jobs) + ": it must lie from 1 to " +
            std::to_string(kMostJobs);
   }
+  if (spec.trialBandPoints != 0 &&
+      (spec.trialBandPoints < 3 || spec.trialBandPoints > kMaximumBandPoints)) {
+    return "trial band points " + std::to_string(spec.trialBandPoints) +
+           ": it must be 0 (the full grid) or from 3 to " +
+           std::to_string(kMaximumBandPoints);
+  }
   for (const double hertz : spec.envelopeHertz) {
     if (!std::isfinite(hertz) || hertz <= 0) {
       return "envelope frequency " + shortest(hertz) +
@@ -282,7 +288,7 @@ YieldResult toleranceYield(const Ladder& ladder,
 
   const auto work = [&](std::size_t worker) {
     FastLadder fast = nominal;
-    MaskSearch search(mask);
+    MaskSearch search(mask, spec.trialBandPoints);
     MaskResult result;
     std::vector<double> values(plan.parts.size());
     WorkerEnvelope& envelope = envelopes[worker];
@@ -405,7 +411,7 @@ YieldResult toleranceYield(const Ladder& ladder,
     drawValues(plan, worstIndex, values);
     FastLadder fast = nominal;
     fast.setValues(values);
-    MaskSearch search(mask);
+    MaskSearch search(mask, spec.trialBandPoints);
     search.evaluate(fast, worst.result);
     for (std::size_t i = 0; i < plan.parts.size(); ++i) {
       worst.parts.push_back({plan.parts[i].name, plan.parts[i].kind,

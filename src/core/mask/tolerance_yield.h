@@ -35,8 +35,12 @@ namespace korvel {
 // parallel R it is R/X; keeping either means R in proportion to X). Every
 // other resistor, and the terminations, keep their values.
 //
-// Each trial evaluates the mask exactly as evaluateMask does (the same
-// grids, the same refinement), so the trials give up no accuracy.
+// Each trial evaluates the mask as evaluateMask does (the same grids, the
+// same refinement), so the trials give up no accuracy; or, when
+// trialBandPoints is set, on a coarser grid of that many points a band,
+// refined the same way: faster, and as exact wherever the coarse grid
+// still brackets the worst point (docs/benchmarks.md measures what a
+// 9-pole bandpass gives up on 64 points).
 enum class ToleranceDistribution { kUniform, kNormal };
 
 // The limits of a run.
@@ -51,6 +55,9 @@ struct ToleranceSpec {
   long long trials = 1000;
   std::uint64_t seed = 1;
   int jobs = 1;  // worker threads
+  // Grid points a band in the trials (at least 3); 0: the grid
+  // evaluateMask lays.
+  int trialBandPoints = 0;
   // The envelope of S21 in dB at these frequencies (none when empty) over
   // the first envelopeTrials trials (all of them when 0).
   std::vector<double> envelopeHertz;
@@ -62,6 +69,7 @@ struct ToleranceSpec {
 //   inductor tolerance 60 %: it must lie from 0 to 50 %
 //   trials 0: it must lie from 1 to 10000000
 //   jobs 0: it must lie from 1 to 256
+//   trial band points 2: it must be 0 (the full grid) or from 3 to 4096
 //   envelope frequency -1 Hz: it must be a finite frequency above 0 Hz
 std::optional<std::string> toleranceError(const ToleranceSpec& spec);
 

@@ -438,6 +438,37 @@ TEST(ToleranceYieldTest, TheSameSeedGivesTheSameRunOnAnyNumberOfThreads) {
   }
 }
 
+TEST(ToleranceYieldTest, ACoarseTrialGridStillFindsTheWorstPoints) {
+  // A lossless 7-pole bandpass: 64 points a band bracket every worst point
+  // the full grid finds, and the refinement then lands on the same ones.
+  const Ladder ladder = testing::textbookLadder(
+      testing::chebyshevValues(7, 0.1), Shape::kBandpass, 50, 100e6, 10e6);
+  const std::vector<MaskBand> mask = {{BandKind::kStop, 50e6, 90e6, 40},
+                                      {BandKind::kPass, 96e6, 104e6, 0.5},
+                                      {BandKind::kReturnLoss, 96e6, 104e6, 14},
+                                      {BandKind::kStop, 111e6, 200e6, 40}};
+  std::vector<YieldResult> runs;
+  for (const int points : {0, 64}) {
+    ToleranceSpec spec = bandpassSpec(ToleranceDistribution::kNormal);
+    spec.inductorPercent = 1;
+    spec.capacitorPercent = 1;
+    spec.trialBandPoints = points;
+    spec.jobs = 4;
+    std::atomic<bool> stop{false};
+    runs.push_back(toleranceYield(ladder, mask, spec, stop));
+  }
+  EXPECT_EQ(runs[1].passCount, runs[0].passCount);
+  EXPECT_GT(runs[0].passCount, 0);
+  EXPECT_LT(runs[0].passCount, runs[0].trialsDone);
+  for (std::size_t b = 0; b < mask.size(); ++b) {
+    SCOPED_TRACE("band " + std::to_string(b + 1));
+    EXPECT_NEAR(runs[1].bands[b].minimum, runs[0].bands[b].minimum, 0.01);
+    EXPECT_NEAR(runs[1].bands[b].percentile5, runs[0].bands[b].percentile5,
+                0.01);
+    EXPECT_NEAR(runs[1].bands[b].median, runs[0].bands[b].median, 0.01);
+  }
+}
+
 TEST(ToleranceYieldTest, TheEnvelopeHoldsEveryTrialItCovers) {
   // Each of the first 200 trials, rebuilt and evaluated by the ladder
   // model, lies inside the envelope, and at each frequency some trial
@@ -544,6 +575,11 @@ TEST(ToleranceYieldTest, ValidationNamesTheValueAndItsRange) {
        "trials 10000001: it must lie from 1 to 10000000"},
       {"no jobs", [](ToleranceSpec& s) { s.jobs = 0; },
        "jobs 0: it must lie from 1 to 256"},
+      {"a trial grid of 2 points",
+       [](ToleranceSpec& s) { s.trialBandPoints = 2; },
+       "trial band points 2: it must be 0 (the full grid) or from 3 to 4096"},
+      {"a trial grid of 64 points",
+       [](ToleranceSpec& s) { s.trialBandPoints = 64; }, ""},
       {"an envelope frequency at 0 Hz",
        [](ToleranceSpec& s) {
          s.envelopeHertz = {1e6, 0};

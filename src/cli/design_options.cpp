@@ -6,8 +6,8 @@
 #include <map>
 #include <string_view>
 
-#include "numtext/engineering_number.h"
 #include "core/transform/transformations.h"
+#include "numtext/engineering_number.h"
 
 namespace korvel::cli {
 namespace {

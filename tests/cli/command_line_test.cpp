@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "numtext/engineering_number.h"
 #include "console/entry_prompts.h"
+#include "numtext/engineering_number.h"
 #include "support/memory_file_system.h"
 
 namespace korvel::cli {

@@ -1,8 +1,10 @@
 #include "core/ladder/sparameter_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <complex>
 #include <system_error>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -40,6 +42,19 @@ void appendComments(std::string& text, std::span<const std::string> comments) {
 std::string sParameterFileText(std::span<const TwoPortResponse> points,
                                double rSource, double rLoad,
                                std::span<const std::string> comments) {
+  // Readers take a frequency below the one before as the start of noise
+  // data, so the points go in rising order, each frequency once.
+  std::vector<TwoPortResponse> rising(points.begin(), points.end());
+  std::stable_sort(rising.begin(), rising.end(),
+                   [](const TwoPortResponse& a, const TwoPortResponse& b) {
+                     return a.hertz < b.hertz;
+                   });
+  rising.erase(
+      std::unique(rising.begin(), rising.end(),
+                  [](const TwoPortResponse& a, const TwoPortResponse& b) {
+                    return a.hertz == b.hertz;
+                  }),
+      rising.end());
   std::string text;
   appendComments(text, comments);
   const bool equal = rSource == rLoad;
@@ -56,7 +71,7 @@ std::string sParameterFileText(std::span<const TwoPortResponse> points,
     text += "[Two-Port Data Order] 12_21";
     text += kEnd;
     text += "[Number of Frequencies] ";
-    text += std::to_string(points.size());
+    text += std::to_string(rising.size());
     text += kEnd;
     text += "[Reference]";
     text += kEnd;
@@ -67,7 +82,7 @@ std::string sParameterFileText(std::span<const TwoPortResponse> points,
     text += "[Network Data]";
     text += kEnd;
   }
-  for (const TwoPortResponse& point : points) {
+  for (const TwoPortResponse& point : rising) {
     appendNumber(text, point.hertz);
     appendComplex(text, point.s11);
     // Version 1.1 keeps the two-port order N11 N21 N12 N22; version 2.0

@@ -33,11 +33,15 @@ namespace korvel {
 // (the reference resistances stand on the line after their keyword, which
 // the format allows and which every reader takes).
 //
+// The points are written in rising frequency, each frequency once (the
+// first of equal ones), whatever their order in `points`: a reader takes a
+// frequency below the one before it as the start of noise data.
+//
 // Numbers are the shortest decimal that reads back to the same double
-// ("50", "2.3e+09", "-0.12345678901234568"), so a reader's S-parameters
-// are ours to the last bit, and its dB figures agree with ours far below
-// 1E-6 dB. A comment's control characters (a line break) become blanks, so
-// that each comment stays one line.
+// ("50", "1e+08", "2.3e+09", "-0.12345678901234568"), so a reader's
+// S-parameters are ours to the last bit, and its dB figures agree with ours far
+// below 1E-6 dB. A comment's control characters (a line break) become blanks,
+// so that each comment stays one line.
 std::string sParameterFileText(std::span<const TwoPortResponse> points,
                                double rSource, double rLoad,
                                std::span<const std::string> comments);

@@ -175,7 +175,8 @@ std::vector<double> butterworthG(int n) {
 }
 
 std::vector<double> chebyshevG(int n, double rippleDb) {
-  const double beta = std::log(1 / std::tanh(rippleDb / 17.37));
+  // β = ln coth(Ap / 17.37), with 17.37 in full: 40 / ln 10.
+  const double beta = std::log(1 / std::tanh(rippleDb * std::log(10.0) / 40));
   const double gamma = std::sinh(beta / (2 * n));
   std::vector<double> a(static_cast<std::size_t>(n) + 1);
   std::vector<double> b(static_cast<std::size_t>(n) + 1);

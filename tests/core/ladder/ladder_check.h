@@ -76,7 +76,7 @@ int runPython(const std::filesystem::path& script,
 // Lowpass prototype element values g1..gN (index 0 is g0 = 1, index N+1
 // the load) for equal-ripple and maximally flat designs, from the closed
 // forms: Butterworth g_k = 2·sin((2k−1)π/2N); Chebyshev from
-// β = ln coth(Ap/17.37), γ = sinh(β/2N), a_k, b_k.
+// β = ln coth(Ap·ln10/40), γ = sinh(β/2N), a_k, b_k.
 std::vector<double> butterworthG(int n);
 std::vector<double> chebyshevG(int n, double rippleDb);
 

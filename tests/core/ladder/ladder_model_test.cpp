@@ -6,6 +6,7 @@
 // the phase's slope, the prototype's DC delay Σg/2).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <complex>
@@ -112,9 +113,16 @@ TEST(LadderModel, RecordLaddersAnswerDigitForDigitAsTheShorthandDid) {
           const SParameters before = ladderResponse(old, hertz);
           EXPECT_EQ(now.s21Db, before.s21Db) << hertz;
           EXPECT_EQ(now.s11Db, before.s11Db) << hertz;
+          // The full evaluator does its complex arithmetic its own way:
+          // S21 the same to 1E-12 dB; S11, which near a perfect match is a
+          // small difference of large terms, the same to 1E-12 of the
+          // incident wave.
           const TwoPortResponse full = twoPortResponse(general, hertz);
-          EXPECT_EQ(full.s21Db(), now.s21Db) << hertz;
-          EXPECT_EQ(full.s11Db(), now.s11Db) << hertz;
+          EXPECT_NEAR(full.s21Db(), now.s21Db,
+                      1e-12 * std::max(1.0, std::fabs(now.s21Db)))
+              << hertz;
+          EXPECT_NEAR(std::abs(full.s11), std::pow(10.0, now.s11Db / 20), 1e-12)
+              << hertz;
         }
       }
     }
@@ -328,6 +336,44 @@ TEST(TwoPortResponse, ConservesPowerIsReciprocalAndMirrorsToItsReverse) {
       EXPECT_NEAR(std::abs(r.s11 - m.s22), 0, 1e-9) << hertz;
       EXPECT_NEAR(std::abs(r.s21 - m.s21), 0, 1e-9 * std::abs(r.s21) + 1e-15)
           << hertz;
+    }
+  }
+}
+
+TEST(TwoPortResponse, ASweepGivesThePointsDigitForDigit) {
+  // A sweep runs the ladder compiled, a single point walks its tree: the
+  // same operations, so the same digits, for every shape of branch and for
+  // branches given by their shorthand alone.
+  std::vector<Shaped> cases = shapedLadders();
+  cases.push_back(
+      {"bandpass N=20 shorthand",
+       testing::bandpassOf(testing::butterworthG(20), 50, 2.45e9, 0.1e9, true),
+       true});
+  cases.push_back(
+      {"lowpass shorthand",
+       testing::lowpassOf(testing::chebyshevG(7, 0.1), 50, 1e9, false), true});
+  {
+    const DesignedFilter f =
+        testing::bandpassFilter(testing::butterworthFilter(9, 1, false), 50,
+                                88e6f, 108e6f, testing::kMegahertzPico);
+    cases.push_back(
+        {"bandpass record",
+         circuitLadder(f.circuit, f.design, ValueSource::kAsWritten), true});
+  }
+  for (const Shaped& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> hertz;
+    for (double f = 1e5; f < 1e10; f *= 1.05) hertz.push_back(f);
+    const std::vector<TwoPortResponse> sweep = sweepResponse(c.ladder, hertz);
+    ASSERT_EQ(sweep.size(), hertz.size());
+    for (std::size_t i = 0; i < hertz.size(); ++i) {
+      const TwoPortResponse point = twoPortResponse(c.ladder, hertz[i]);
+      EXPECT_EQ(sweep[i].hertz, hertz[i]);
+      EXPECT_EQ(sweep[i].s11, point.s11) << hertz[i];
+      EXPECT_EQ(sweep[i].s21, point.s21) << hertz[i];
+      EXPECT_EQ(sweep[i].s12, point.s12) << hertz[i];
+      EXPECT_EQ(sweep[i].s22, point.s22) << hertz[i];
+      EXPECT_EQ(sweep[i].groupDelay, point.groupDelay) << hertz[i];
     }
   }
 }

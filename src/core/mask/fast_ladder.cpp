@@ -1,15 +1,12 @@
 #include "core/mask/fast_ladder.h"
 
 #include <algorithm>
-#include <complex>
 #include <cstddef>
 #include <cstring>
 #include <numbers>
 
 namespace korvel {
 namespace {
-
-using Complex = std::complex<double>;
 
 bool isPartOf(const Network& network, PartKind kind) {
   return network.join == Join::kPart && network.part.kind == kind;
@@ -406,59 +403,93 @@ void FastLadder::evaluateLossless(std::span<const double> omega,
 
 namespace {
 
-// Impedance and admittance of a network of any parts at s = jω, member by
-// member as the ladder's own evaluator sums them.
+// A complex number with written-out arithmetic: no library calls for
+// the special cases of infinities, which a chain of finite parts never
+// meets.
+struct Cx {
+  double re = 0;
+  double im = 0;
+};
+Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
+Cx operator*(Cx a, Cx b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+Cx operator*(Cx a, double k) { return {a.re * k, a.im * k}; }
+Cx reciprocal(Cx a) {
+  const double norm = a.re * a.re + a.im * a.im;
+  return {a.re / norm, -a.im / norm};
+}
+
+// Impedance and admittance of a network of any parts at ω, member by
+// member; a part's own impedance or admittance takes the inverse of its
+// value, so only a join's inversion divides.
 struct GeneralWalk {
   const std::vector<Part>& parts;
   std::span<const double> values;
+  std::span<const double> inverses;
   std::span<const int> children;
 
   template <typename NodeT>
-  Complex impedance(const std::vector<NodeT>& nodes, int at, Complex s) const {
+  Cx impedance(const std::vector<NodeT>& nodes, int at, double omega,
+               double inverseOmega) const {
     const NodeT& node = nodes[index(at)];
     switch (node.join) {
       case Join::kPart: {
-        const double v = values[index(node.part)];
-        switch (parts[index(node.part)].kind) {
+        const std::size_t p = index(node.part);
+        switch (parts[p].kind) {
           case PartKind::kInductor:
-            return s * v;
+            return {0.0, omega * values[p]};
           case PartKind::kCapacitor:
-            return 1.0 / (s * v);
+            return {0.0, -inverseOmega * inverses[p]};
           case PartKind::kResistor:
-            return v;
+            return {values[p], 0.0};
         }
-        return 0.0;
+        return {};
       }
       case Join::kSeries: {
-        Complex sum = 0.0;
+        Cx sum;
         for (int i = 0; i < node.count; ++i) {
-          sum += impedance(nodes, children[index(node.first + i)], s);
+          sum = sum + impedance(nodes, children[index(node.first + i)], omega,
+                                inverseOmega);
         }
         return sum;
       }
       case Join::kParallel:
-        return 1.0 / admittance(nodes, at, s);
+        return reciprocal(admittance(nodes, at, omega, inverseOmega));
     }
-    return 0.0;
+    return {};
   }
 
   template <typename NodeT>
-  Complex admittance(const std::vector<NodeT>& nodes, int at, Complex s) const {
+  Cx admittance(const std::vector<NodeT>& nodes, int at, double omega,
+                double inverseOmega) const {
     const NodeT& node = nodes[index(at)];
     switch (node.join) {
-      case Join::kPart:
-        return 1.0 / impedance(nodes, at, s);
+      case Join::kPart: {
+        const std::size_t p = index(node.part);
+        switch (parts[p].kind) {
+          case PartKind::kInductor:
+            return {0.0, -inverseOmega * inverses[p]};
+          case PartKind::kCapacitor:
+            return {0.0, omega * values[p]};
+          case PartKind::kResistor:
+            return {inverses[p], 0.0};
+        }
+        return {};
+      }
       case Join::kParallel: {
-        Complex sum = 0.0;
+        Cx sum;
         for (int i = 0; i < node.count; ++i) {
-          sum += admittance(nodes, children[index(node.first + i)], s);
+          sum = sum + admittance(nodes, children[index(node.first + i)], omega,
+                                 inverseOmega);
         }
         return sum;
       }
       case Join::kSeries:
-        return 1.0 / impedance(nodes, at, s);
+        return reciprocal(impedance(nodes, at, omega, inverseOmega));
     }
-    return 0.0;
+    return {};
   }
 };
 
@@ -467,28 +498,31 @@ struct GeneralWalk {
 void FastLadder::evaluateGeneral(std::span<const double> omega,
                                  std::span<double> loss,
                                  std::span<double> reflected) const {
-  const GeneralWalk walk{parts_, values_, children_};
+  const GeneralWalk walk{parts_, values_, inverses_, children_};
   const double rs = rSource_;
   const double rl = rLoad_;
   const double scale = 1.0 / (4.0 * rs * rl);
   for (std::size_t i = 0; i < omega.size(); ++i) {
-    const Complex s(0.0, omega[i]);
-    Complex a = 1.0, b = 0.0, c = 0.0, d = 1.0;
+    const double w = omega[i];
+    const double iw = 1.0 / w;
+    Cx a{1, 0}, b, c, d{1, 0};
     for (const Branch& branch : branches_) {
       if (branch.series) {
-        const Complex z = walk.impedance(nodes_, branch.root, s);
+        const Cx z = walk.impedance(nodes_, branch.root, w, iw);
         b = a * z + b;
         d = c * z + d;
       } else {
-        const Complex y = walk.admittance(nodes_, branch.root, s);
+        const Cx y = walk.admittance(nodes_, branch.root, w, iw);
         a = a + b * y;
         c = c + d * y;
       }
     }
-    const Complex forward = a * rl + b;
-    const Complex backward = c * rs * rl + d * rs;
-    loss[i] = std::norm(forward + backward) * scale;
-    reflected[i] = std::norm(forward - backward) * scale;
+    const Cx forward = a * rl + b;
+    const Cx backward = (c * rl + d) * rs;
+    const Cx delta = forward + backward;
+    const Cx n = forward - backward;
+    loss[i] = (delta.re * delta.re + delta.im * delta.im) * scale;
+    reflected[i] = (n.re * n.re + n.im * n.im) * scale;
   }
 }
 

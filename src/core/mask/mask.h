@@ -28,10 +28,12 @@ namespace korvel {
 // kBandPointsPerDecade per decade for a wide band, up to
 // kMaximumBandPoints), then refined by Brent's method (parabolic steps,
 // golden-section where they fail) between the neighbours of the worst grid
-// point, and of every other local worst within 0.01 dB of it. A smooth
+// point, and of the other local worsts within 0.01 dB of it (the four
+// worst in all). A worst point at an edge that the response falls away
+// from, through the middle of the first step, is the edge itself. A smooth
 // extremum inside a band (a ripple peak) is located to about 1E-8 of its
-// frequency, and its value is then good to far better than 0.001 dB; a
-// worst point at a band edge is the edge itself. Features narrower than
+// frequency, and its value is then good to far better than 0.001 dB.
+// Features narrower than
 // the grid's step (about 0.2 % of frequency for a band under half a
 // decade) can be missed whole; for the bands a ladder filter's
 // specification sets they are not there.

@@ -95,10 +95,8 @@ int ladderOutputNode(const Ladder& ladder);
 // The Touchstone file (".CKT"): the FILTER two-port from node 1 to the
 // output node, terminated by RSOURCE and RLOAD (" RES 1 0 R= 50 " with
 // DEF1P). Its elements are " IND", " CAP" and " RES" lines; a lossless
-// resonator is one line, as in the record's file of that bandpass:
-// " SLC 1  2 L=    7.9578 C=    1.5916", " PLC 2  0 L=    1.9894 C=..."
-// (the record's own values, computed in single precision, round to
-// 7.9578 where the double 7.957747 gives 7.9577). The lossy bandpass:
+// resonator is one line, " SLC 1  2 L=    7.9577 C=    1.5915" or
+// " PLC 2  0 L=    1.9894 C=    6.3662". The lossy bandpass:
 //   " IND 1  102 L=    7.9577"     " IND 2  103 L=    1.9894"
 //   " RES 102  202 R=    1.4142"   " RES 103  0 R=    0.3536"
 //   " CAP 202  2 C=    1.5915"     " CAP 2  0 C=    6.3662"

@@ -103,6 +103,31 @@ Ladder highpassOf(const std::vector<double>& g, double rSource, double cutoffHz,
   return ladder;
 }
 
+// A bandstop from lowpass values: a series inductor becomes L and C in
+// parallel (L = g·R0·FBW/ω0, C = 1/(ω0·g·R0·FBW)), a shunt capacitor L
+// and C in series (L = R0/(ω0·g·FBW), C = g·FBW/(ω0·R0)).
+Ladder bandstopOf(const std::vector<double>& g, double rSource, double f0,
+                  double bw, bool seriesFirst) {
+  Ladder ladder = testing::lowpassOf(g, rSource, f0, seriesFirst);
+  const double w0 = kTwoPi * f0;
+  const double fbw = bw / f0;
+  for (std::size_t i = 0; i < ladder.branches.size(); ++i) {
+    LadderBranch& b = ladder.branches[i];
+    const double gk = g[i + 1];
+    b.network.reset();
+    if (b.series) {
+      b.kind = BranchKind::kParallelResonator;
+      b.inductance = gk * rSource * fbw / w0;
+      b.capacitance = 1 / (w0 * gk * rSource * fbw);
+    } else {
+      b.kind = BranchKind::kSeriesResonator;
+      b.inductance = rSource / (w0 * gk * fbw);
+      b.capacitance = gk * fbw / (w0 * rSource);
+    }
+  }
+  return ladder;
+}
+
 // The elliptic prototype (shunt capacitors, series arms L ∥ C) scaled to a
 // band of centre f0 and width bw from R0: an inductor becomes L and C in
 // series, a capacitor L and C in parallel, so that a series arm L ∥ C
@@ -264,6 +289,10 @@ std::vector<LossyCase> lossyCases() {
   add("bandpass N=20 Chebyshev (unequal ends)",
       testing::bandpassOf(chebyshevG(20, 0.1), 50, 10.7e6, 1.5e6, true), 10.7e6,
       kMegahertzPico, 9e6, 12.6e6);
+  // Bandstop: parallel resonators in the series arms, series ones in the
+  // shunt arms.
+  add("bandstop N=5 50/50", bandstopOf(butterworthG(5), 50, 1e9, 500e6, true),
+      1e9, kGigahertz, 0.3e9, 3e9);
   // One kind of part lossy, the other ideal: series(L, RL, C) beside
   // parallel(series(L, RL), C), and series(L, parallel(C, RC)) beside
   // parallel(L, C, RC); and no loss at all, the resonators as SLC and PLC.
@@ -555,7 +584,10 @@ TEST(LadderCktFiles, PartsNoFileCanCarryAreNamed) {
 // The reader read as a network must refuse what would hide a fault of the
 // writers: a lost node, a part off the ladder, the wrong output.
 TEST(LadderCktFiles, ReaderRefusesBrokenNetworks) {
-  const LossyCase c = lossyCases()[6];  // the 3-pole bandpass
+  LossyCase c;
+  for (const LossyCase& k : lossyCases()) {
+    if (k.name == "bandpass N=3 50/50") c = k;
+  }
   const std::string good = ladderTouchstoneText(c.ladder, headerOf(c));
   ASSERT_EQ(testing::readCircuitFile(good, CircuitFormat::touchstone,
                                      CircuitShape::network)

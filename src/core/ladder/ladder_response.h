@@ -132,7 +132,9 @@ std::vector<Part> ladderParts(const Ladder& ladder);
 
 // S21 (transmission) and S11 (reflection) in dB, both 0 or below for a
 // ladder of ideal parts: a 5-pole Butterworth lowpass of cut-off fc gives
-// S21 = -3.0103 dB at fc. A perfect match gives S11 = -infinity.
+// S21 = -3.0103 dB at fc. A perfect match gives S11 = -infinity. Computed
+// in std::complex arithmetic, the digits the batch command's response
+// table has always shown; twoPortResponse agrees with it to 1E-12 dB.
 struct SParameters {
   double s21Db = 0;
   double s11Db = 0;
@@ -158,8 +160,10 @@ struct TwoPortResponse {
 };
 TwoPortResponse twoPortResponse(const Ladder& ladder, double hertz);
 
-// The response at each of `hertz` into `out` (the same length), with no
-// allocation: the cost is linear in points times branches.
+// The response at each of `hertz` into `out` (as many as the shorter of
+// the two holds), digit for digit what twoPortResponse gives at each: the
+// ladder is compiled once per sweep, and no point allocates, so the cost
+// is linear in points times branches.
 void sweepResponse(const Ladder& ladder, std::span<const double> hertz,
                    std::span<TwoPortResponse> out);
 std::vector<TwoPortResponse> sweepResponse(const Ladder& ladder,

@@ -119,21 +119,21 @@ Network branchImage(const PrototypeBranch& branch, int position,
 
 }  // namespace
 
-FrequencyBand lowpassBand(double cutoffHz) {
+FrequencyBand lowpassTransformation(double cutoffHz) {
   FrequencyBand band;
   band.transformation = Transformation::kLowpass;
   band.cutoffHz = cutoffHz;
   return band;
 }
 
-FrequencyBand highpassBand(double cutoffHz) {
+FrequencyBand highpassTransformation(double cutoffHz) {
   FrequencyBand band;
   band.transformation = Transformation::kHighpass;
   band.cutoffHz = cutoffHz;
   return band;
 }
 
-FrequencyBand bandpassBand(double lowerHz, double upperHz) {
+FrequencyBand bandpassTransformation(double lowerHz, double upperHz) {
   FrequencyBand band;
   band.transformation = Transformation::kBandpass;
   band.lowerHz = lowerHz;
@@ -141,8 +141,8 @@ FrequencyBand bandpassBand(double lowerHz, double upperHz) {
   return band;
 }
 
-FrequencyBand bandstopBand(double lowerHz, double upperHz) {
-  FrequencyBand band = bandpassBand(lowerHz, upperHz);
+FrequencyBand bandstopTransformation(double lowerHz, double upperHz) {
+  FrequencyBand band = bandpassTransformation(lowerHz, upperHz);
   band.transformation = Transformation::kBandstop;
   return band;
 }

@@ -75,10 +75,10 @@ struct FrequencyBand {
 // The bands of each transformation: cutoffHz > 0, and 0 < lowerHz <
 // upperHz, all finite (the batch command refuses any other before it
 // transforms; other bands give no meaningful ladder).
-FrequencyBand lowpassBand(double cutoffHz);
-FrequencyBand highpassBand(double cutoffHz);
-FrequencyBand bandpassBand(double lowerHz, double upperHz);
-FrequencyBand bandstopBand(double lowerHz, double upperHz);
+FrequencyBand lowpassTransformation(double cutoffHz);
+FrequencyBand highpassTransformation(double cutoffHz);
+FrequencyBand bandpassTransformation(double lowerHz, double upperHz);
+FrequencyBand bandstopTransformation(double lowerHz, double upperHz);
 
 // The prototype ladder of a finished design's g values: g(1..N) from the
 // source side, the first a series inductor when leadingElement is 1 and a

@@ -328,7 +328,7 @@ TEST(KorvelCommands, CheckRefusesWhatItCannotRead) {
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_TRUE(good.out.starts_with(
       "s.cir: PSPICE file, Butterworth Band Pass Filter, N=3\n\n"
-      "Transformed Lowpass Filter Components:\n"
+      "Transformed Bandpass Filter Components:\n"
       "F=GHZ IND=nH CAP=pF RS= 50  RL= 50 \n"
       "Center Frequency=    1.4142 GHZ\n"
       "SLC 1  2 L=    7.95770 C=    1.59160\n"))

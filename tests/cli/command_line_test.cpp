@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "numtext/engineering_number.h"
 #include "console/entry_prompts.h"
+#include "numtext/engineering_number.h"
 #include "support/memory_file_system.h"
 
 namespace korvel::cli {
@@ -147,7 +147,8 @@ TEST(DesignCommandLine, EveryRefusalNamesItsOptionAndTouchesNoFile) {
        "--bandpass 1G,1G: the upper edge 1G must lie above the lower edge "
        "1G"},
       {{"--bandpass", "1G"},
-       "--bandpass '1G' needs two band edges, such as 88MHz,108MHz"},
+       "--bandpass '1G' needs two band edges, such as 88MHz,108MHz or 88MHz "
+       "108MHz"},
       {{"--values", "1,0,1"},
        "--values: G(2)=0 is out of range; use values above 0"},
       {{"--values", "1,x,1"}, "--values: G(2) 'x' is not a number"},
@@ -186,15 +187,18 @@ TEST(DesignCommandLine, EveryRefusalNamesItsOptionAndTouchesNoFile) {
       {{"--rs", "50", "--rs", "75"},
        "--rs is given more than once; give it once"},
       // Unknown options and stray arguments.
-      {{"--bogus"}, "The following argument was not expected: --bogus"},
-      {{"fm.cir"}, "The following argument was not expected: fm.cir"},
+      {{"--bogus"}, "--bogus is not an option; see korvel design --help"},
+      {{"fm.cir"},
+       "unexpected argument 'fm.cir'; each value follows its option, such as "
+       "--spice fm.cir"},
       {{"--rs"}, "--rs: 1 required OHMS missing"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"design"};
     for (const char* file : {"--touchstone", "--mmicad", "--spice", "--plot"}) {
       arguments.emplace_back(file);
-      arguments.push_back(std::string(file + 2) + ".out");
+      arguments.push_back(std::string(file + 2) +
+                          (std::string(file) == "--plot" ? ".svg" : ".out"));
     }
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     CommandRun result;
@@ -213,8 +217,8 @@ TEST(DesignCommandLine, OutputsThatCollideAreRefused) {
   } cases[] = {
       {{"--touchstone", "a.ckt", "--mmicad", "a.ckt"},
        "--touchstone and --mmicad name the same file 'a.ckt'"},
-      {{"--spice", "f", "--plot", "f"},
-       "--spice and --plot name the same file 'f'"},
+      {{"--spice", "f.svg", "--plot", "f.svg"},
+       "--spice and --plot name the same file 'f.svg'"},
       {{"--spice", "-", "--touchstone", "-"},
        "--touchstone - and --spice - both write to standard output; give one "
        "of them a file"},

@@ -460,7 +460,17 @@ TEST(DesignCommandAgainstTheScreens, WritesTheSameFilesAndShowsTheSameTable) {
     EXPECT_EQ(shown.size(),
               static_cast<std::size_t>(Script::poleCount(c)) +
                   (c.kind == kBandpass || c.kind == kPrototype ? 3 : 2));
-    EXPECT_EQ(lines(out.str()), shown);
+    // The screens title a bandpass table as a lowpass one; the command
+    // names it for what it is. Every other line is the screen's.
+    std::vector<std::string> expected = shown;
+    if (c.kind == kBandpass && !expected.empty()) {
+      EXPECT_EQ(expected[0], "Transformed Lowpass Filter Components:");
+      expected[0] = "Transformed Bandpass Filter Components:";
+    }
+    if (c.kind == kHighpass && !expected.empty()) {
+      EXPECT_EQ(expected[0], "Transformed Highpass Filter Components:");
+    }
+    EXPECT_EQ(lines(out.str()), expected);
   }
 }
 

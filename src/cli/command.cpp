@@ -316,6 +316,21 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     return 2;
   }
   const int status = writeOutputs(outputs, io, "design");
+  // A narrow band can lose the filter to the files' four decimals: say so
+  // beside the files that carry them.
+  const bool circuitFile =
+      options.touchstone || options.mmicad || options.spice;
+  if (circuitFile) {
+    const double cost = roundingCostDb(circuit, design);
+    if (cost > kPassBandLimitDb) {
+      char figure[32];
+      std::snprintf(figure, sizeof figure, "%.4f", cost);
+      io.err << "korvel design: warning: the files' four decimals move S21 "
+                "by up to "
+             << figure
+             << " dB in the pass band against the design (see --response)\n";
+    }
+  }
 
   if (!fileToStandardOutput) {
     if (options.json) {

@@ -328,11 +328,42 @@ class Fitter {
   //
   // The frequencies are freed only when the values cannot be explained with
   // the header's frequencies as they stand.
+  // Freed, they start from a few points across the header's rounding (the
+  // ripple scanned again at each), and the best fit is kept.
   std::vector<double> fit(std::vector<double> x) const {
     std::vector<bool> free(parameterCount(), true);
     for (std::size_t i = 0; i < frequencies_.size(); ++i) free[i] = false;
     x = fit(std::move(x), free);
-    return fit(std::move(x), std::vector<bool>(parameterCount(), true));
+    if (roundsToTheFile(x) || frequencies_.empty()) return x;
+    const std::vector<bool> all(parameterCount(), true);
+    std::vector<double> best = fit(x, all);
+    double bestCost = cost(best);
+    constexpr double kStarts[] = {-1, -0.5, 0, 0.5, 1};
+    const std::size_t count = frequencies_.size();
+    const std::size_t combinations = count == 1 ? 5 : 25;
+    for (std::size_t c = 0; c < combinations && !roundsToTheFile(best); ++c) {
+      std::vector<double> start = x;
+      start[0] = kStarts[c % 5];
+      if (count > 1) start[1] = kStarts[c / 5];
+      if (chebyshev()) startRipple(start);
+      std::vector<double> fitted = fit(start, all);
+      const double c2 = cost(fitted);
+      if (c2 < bestCost) {
+        best = fitted;
+        bestCost = c2;
+      }
+    }
+    return best;
+  }
+
+  // True when every designed value rounds to the file's digits.
+  bool roundsToTheFile(const std::vector<double>& x) const {
+    const auto r = residuals(x);
+    if (!r) return false;
+    for (const double v : *r) {
+      if (std::abs(v) > 0.5) return false;
+    }
+    return true;
   }
 
   std::vector<double> fit(std::vector<double> x,
@@ -403,6 +434,7 @@ class Fitter {
   std::vector<double> rounded(std::vector<double> x) const {
     // As good within a hair: the robust cost of the fit's last bits.
     const auto asGood = [&](const std::vector<double>& candidate) {
+      if (roundsToTheFile(candidate)) return true;
       const double before = cost(x);
       return cost(candidate) <= before + 1E-3 * (1 + before);
     };

@@ -447,7 +447,12 @@ TEST(DesignCommandAgainstTheScreens, WritesTheSameFilesAndShowsTheSameTable) {
     std::ostringstream out, err;
     cli::CommandIo io{out, err, files, {}};
     ASSERT_EQ(cli::runCommand(commandArguments(c), io), 0) << err.str();
-    EXPECT_EQ(err.str(), "");
+    // Nothing on standard error but, for a band the files' four decimals
+    // spoil, the warning that says so.
+    EXPECT_TRUE(err.str().empty() ||
+                err.str().starts_with("korvel design: warning: the files' "
+                                      "four decimals move S21 by up to "))
+        << err.str();
 
     for (const char* name : {kTouchstoneName, kMmicadName, kSpiceName}) {
       ASSERT_TRUE(interactive.files.files.count(name)) << name;

@@ -296,8 +296,10 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     if (part->unit.empty()) {
       io.err << " is 0 or not a number";
     } else {
+      char value[32];
+      std::snprintf(value, sizeof value, "%.4g", part->value);
       io.err << " would be written as 0.0000 " << part->unit << " (it is "
-             << trimmed(numberToText(part->value)) << " " << part->unit << ")";
+             << value << " " << part->unit << ")";
     }
     io.err << "; no circuit file can carry it, so nothing is written\n";
     return 2;
@@ -309,7 +311,8 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel design: " << clash << "\n";
     return 2;
   }
-  const ResponseTable response = responseTable(circuit, design, true);
+  const ResponseTable response =
+      options.response ? responseTable(circuit, design, true) : ResponseTable{};
   if (hasNaN(response)) {
     io.err << "korvel design: the response of this filter cannot be "
               "computed; nothing written\n";

@@ -38,14 +38,17 @@ class DiscardedFile : public TextFile {
  public:
   bool write(std::string_view) override { return true; }
   bool close() override { return true; }
+  bool commit() override { return true; }
+  bool discard() override { return true; }
+  std::string failure() const override { return {}; }
 };
 
 class NoFiles : public FileSystem {
  public:
-  std::unique_ptr<TextFile> create(const std::string&) override {
-    return std::make_unique<DiscardedFile>();
+  CreatedFile create(const std::string&) override {
+    return {std::make_unique<DiscardedFile>(), {}};
   }
-  bool removeIncompleteFile(const std::string&) override { return true; }
+  NameCheck checkOutputName(const std::string&) override { return {}; }
 };
 
 std::vector<Key> concat(std::initializer_list<std::vector<Key>> parts) {

@@ -1,7 +1,10 @@
 #include "console/entry_prompts.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include "numtext/multiplied_number.h"
 
 namespace korvel {
 namespace {
@@ -26,18 +29,29 @@ ValuePrompt parameterPrompt(std::string promptText, float lower, float upper,
   return prompt;
 }
 
+// A resistance may carry a multiplier and "ohm" after it: "1k" is 1000.
+ValuePrompt resistancePrompt(std::string promptText, std::string errorHead,
+                             std::string errorTail) {
+  ValuePrompt prompt =
+      parameterPrompt(std::move(promptText), 0.001f, 1E9f, std::move(errorHead),
+                      std::move(errorTail));
+  prompt.read = [](std::string_view text) {
+    return readNumberWithMultiplier(text, "ohm", SymbolBytes::kCp437);
+  };
+  return prompt;
+}
+
 }  // namespace
 
 ValuePrompt sourceResistancePrompt() {
-  return parameterPrompt(
-      "Please enter the SOURCE resistance:", 0.001f, 1E9f,
-      " Error: Rsource=", " is out of range, please use 0.001<Rsource<1E9 ");
+  return resistancePrompt(
+      "Please enter the SOURCE resistance:", " Error: Rsource=",
+      " is out of range, please use 0.001<Rsource<1E9 ");
 }
 
 ValuePrompt loadResistancePrompt() {
-  return parameterPrompt(
-      "Please enter the LOAD resistance:", 0.001f, 1E9f,
-      " Error: Rload=", " is out of range, please use 0.001<Rload<1E9 ");
+  return resistancePrompt("Please enter the LOAD resistance:", " Error: Rload=",
+                          " is out of range, please use 0.001<Rload<1E9 ");
 }
 
 ValuePrompt poleCountPrompt() {

@@ -15,6 +15,10 @@ inline constexpr char kPressReturn[] = " Press <RETURN> to continue...";
 
 // "Please enter the SOURCE resistance:" in the box (10, 12, 12, 62), field of
 // 6 cells; accepts 0.001 .. 1E9. The caller's text persists between passes.
+// The text is a number with an optional SI multiplier and unit after it
+// (readNumberWithMultiplier with "ohm", numtext/multiplied_number.h):
+// "1k" is 1000, "4.7kohm" 4700, "1M" 1E6, "10m" 0.01; a letter that is
+// neither is refused as a text that holds no number is.
 ValuePrompt sourceResistancePrompt();
 
 // "Please enter the LOAD resistance:", as the source resistance prompt.

@@ -1,7 +1,10 @@
 #include "console/value_prompt.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/line_editor.h"
 #include "numtext/number_reader.h"
@@ -25,16 +28,47 @@ constexpr int kEraseLastColumn = kErrorLeft + kEraseWidth - 1;
 // range test then refuses.
 static_assert(std::numeric_limits<float>::is_iec559);
 
-// Writes one error line at `row`, cut at the erased area's last column: a
-// long value would otherwise reach the frame's border, which the erase does
-// not restore.
-void writeErrorLine(Console& console, int row, std::string_view line) {
-  constexpr auto kRoom =
-      static_cast<std::size_t>(kEraseLastColumn - kErrorTextColumn + 1);
+// The furthest right a grown box reaches: its shadow then fills columns 79
+// and 80.
+constexpr int kWidestErrorRight = kScreenColumns - 2;
+
+// Writes one error line at `row`, cut at `lastColumn`: a long value would
+// otherwise reach the frame's border, which the erase does not restore.
+void writeErrorLine(Console& console, int row, int lastColumn,
+                    std::string_view line) {
+  const auto room = static_cast<std::size_t>(lastColumn - kErrorTextColumn + 1);
   console.moveTo(row, kErrorTextColumn);
-  console.write(line.substr(0, kRoom));
+  console.write(line.substr(0, room));
   console.endLine();
 }
+
+// The cells right of the erased area that a box reaching past column 74
+// covers with its border or shadow, as they were before the box.
+struct CoveredCells {
+  int firstColumn = kEraseLastColumn + 1;
+  int lastColumn = kEraseLastColumn;  // none
+  std::vector<Cell> cells;            // row by row
+
+  CoveredCells(const Screen& screen, int errorBoxRight) {
+    lastColumn = std::min(errorBoxRight + 2, kScreenColumns);
+    for (int row = kErrorTop; row <= kEraseLastRow; ++row) {
+      for (int column = firstColumn; column <= lastColumn; ++column) {
+        cells.push_back(screen.at(row, column));
+      }
+    }
+  }
+
+  void restore(Console& console) const {
+    auto cell = cells.begin();
+    for (int row = kErrorTop; row <= kEraseLastRow; ++row) {
+      for (int column = firstColumn; column <= lastColumn; ++column, ++cell) {
+        console.setColors(cell->foreground, cell->background);
+        console.writeAt(row, column,
+                        std::string(1, static_cast<char>(cell->character)));
+      }
+    }
+  }
+};
 
 }  // namespace
 
@@ -43,14 +77,25 @@ std::function<bool(float)> acceptRange(float lower, float upper) {
       [lower, upper](float value) { return lower <= value && value <= upper; };
 }
 
+int grownErrorBoxRight(int errorBoxRight, const std::string& firstLine,
+                       const std::string& secondLine) {
+  const auto longest =
+      static_cast<int>(std::max(firstLine.size(), secondLine.size()));
+  // The line's last character stands at column 4 + longest.
+  const int needed = std::min(kErrorTextColumn + longest, kWidestErrorRight);
+  return std::max(errorBoxRight, needed);
+}
+
 void showValueError(Console& console, const ScreenColors& colors,
                     int errorBoxRight, const std::string& firstLine,
                     const std::string& secondLine) {
+  const CoveredCells covered(console.screen(), errorBoxRight);
   drawShadowBox(console, kErrorTop, kErrorLeft, kErrorBottom, errorBoxRight,
                 colors.boxForeground, kErrorBackground);
   console.setColors(colors.textForeground, kErrorBackground);
-  writeErrorLine(console, kErrorTop + 1, firstLine);
-  writeErrorLine(console, kErrorTop + 2, secondLine);
+  const int lastColumn = std::max(kEraseLastColumn, errorBoxRight - 1);
+  writeErrorLine(console, kErrorTop + 1, lastColumn, firstLine);
+  writeErrorLine(console, kErrorTop + 2, lastColumn, secondLine);
 
   console.waitForKey();
 
@@ -61,6 +106,11 @@ void showValueError(Console& console, const ScreenColors& colors,
     console.write(blanks);
     console.endLine();
   }
+  if (covered.cells.empty()) return;
+  covered.restore(console);
+  // Colours and cursor as the erase alone leaves them.
+  console.setColors(colors.textForeground, kErasedBackground);
+  console.moveTo(kEraseLastRow + 1, 1);
 }
 
 float promptForValue(Console& console, const ScreenColors& colors,
@@ -76,12 +126,21 @@ float promptForValue(Console& console, const ScreenColors& colors,
     editLine(console, text, prompt.width, colors.textForeground,
              colors.background, colors.highlightBackground);
 
-    const auto value = static_cast<float>(readNumber(text));
-    if (prompt.accepts(value)) return value;
+    const std::optional<double> read =
+        prompt.read ? prompt.read(text) : readNumber(text);
+    // A refused text is shown as 0, as one that holds no number.
+    const auto value = static_cast<float>(read.value_or(0.0));
+    if (read && prompt.accepts(value)) return value;
 
     // " Error: Rsource=" + " 0 " + tail: two blanks between 0 and "is".
-    showValueError(console, colors, prompt.errorBoxRight,
-                   prompt.errorHead + printedNumber(value) + prompt.errorTail,
+    const std::string firstLine =
+        prompt.errorHead + printedNumber(value) + prompt.errorTail;
+    const int errorRight =
+        prompt.errorBoxGrows
+            ? grownErrorBoxRight(prompt.errorBoxRight, firstLine,
+                                 prompt.secondErrorLine)
+            : prompt.errorBoxRight;
+    showValueError(console, colors, errorRight, firstLine,
                    prompt.secondErrorLine);
   }
 }

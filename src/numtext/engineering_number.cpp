@@ -1,25 +1,15 @@
 #include "numtext/engineering_number.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string>
+
+#include "numtext/multiplied_number.h"
 
 namespace korvel {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The number at the start of `text`: sign, digits, point, exponent. Its
 // significand digits go to `digits` (with sign and point), its exponent to
@@ -69,26 +59,9 @@ std::size_t scanNumber(std::string_view text, std::string& digits,
   return i;
 }
 
-// The power of ten of a metric prefix at the start of `text`, and its
-// length; nothing when `text` starts with none.
-struct Prefix {
-  std::string_view text;
-  int power;
-};
-constexpr Prefix kPrefixes[] = {
-    {"MEG", 6}, {"Meg", 6}, {"meg", 6},       {"T", 12}, {"t", 12},
-    {"G", 9},   {"g", 9},   {"M", 6},         {"k", 3},  {"K", 3},
-    {"m", -3},  {"u", -6},  {"\xC2\xB5", -6}, {"n", -9}, {"p", -12},
-};
-
+// The unit after a number, as the command line spells it (UTF-8).
 bool isUnit(std::string_view text, std::string_view unit) {
-  if (text.empty()) return true;
-  if (unit.empty()) return false;
-  if (equalsIgnoringCase(text, unit)) return true;
-  if (equalsIgnoringCase(unit, "ohm")) {
-    return equalsIgnoringCase(text, "ohms") || text == "\xCE\xA9";
-  }
-  return false;
+  return isUnitText(text, unit, SymbolBytes::kUtf8);
 }
 
 // How a number's digits and exponent read as a double.
@@ -119,17 +92,11 @@ bool scanEngineering(std::string_view text, std::string_view unit,
                      std::string& digits, long& exponent) {
   const std::size_t length = scanNumber(text, digits, exponent);
   if (length == 0) return false;
-  std::string_view rest = text.substr(length);
-  if (isUnit(rest, unit)) return true;
-  // "MEG" before "M": the longest prefix that leaves a unit.
-  for (const Prefix& prefix : kPrefixes) {
-    if (rest.starts_with(prefix.text) &&
-        isUnit(rest.substr(prefix.text.size()), unit)) {
-      exponent += prefix.power;
-      return true;
-    }
-  }
-  return false;
+  const std::optional<int> power =
+      readMultiplier(text.substr(length), unit, SymbolBytes::kUtf8);
+  if (!power) return false;
+  exponent += *power;
+  return true;
 }
 
 }  // namespace

@@ -13,7 +13,10 @@ namespace korvel {
 // Prefixes keep the case engineers give them: T (or t) tera, G (g) giga,
 // M, MEG, Meg or meg mega, k (K) kilo, m milli, u (or the micro sign) micro,
 // n nano, p pico. `unit` (such as "Hz" or "ohm") may follow in any case,
-// with a plural s for "ohm"; "Ω" is the same as "ohm".
+// with a plural s for "ohm"; "Ω" is the same as "ohm". The prefixes and
+// units are those of readMultiplier (multiplied_number.h), which the screens
+// read too; so an all lower-case "mhz" is megahertz ("100mhz" -> 1E8),
+// while "mHz" exactly is millihertz ("100mHz" -> 0.1).
 // The value is the decimal number correctly rounded to a double: "2.4G"
 // reads as the decimal 2.4E9, exactly as typing 2.4E9 would. Nothing for
 // any other text, including a number too large for a double.

@@ -21,6 +21,9 @@ class Scanner {
     return pos_ < text_.size() ? text_[pos_] : '\0';
   }
   void advance() { ++pos_; }
+  // The characters taken so far, the blanks skipped by the last peek
+  // included.
+  std::size_t position() const { return pos_; }
 
  private:
   static bool isSkipped(char c) {
@@ -46,14 +49,29 @@ int digitValue(char c, int base) {
 }
 
 // An unsigned integer in base 16 or 8; no digits give 0.
-double readInteger(Scanner& in, int base) {
+double readInteger(Scanner& in, int base, LeadingNumber& read) {
   double value = 0.0;
   for (int d = digitValue(in.peek(), base); d >= 0;
        d = digitValue(in.peek(), base)) {
     value = value * base + d;  // exact while below 2^53, inf when far beyond
+    read.hasDigits = true;
     in.advance();
   }
   return value;
+}
+
+// value * 10^power in one correctly rounded step: every power of ten up to
+// 10^22 is exact in a double.
+double scaledInteger(double value, int power) {
+  if (power == 0 || value == 0.0) return value;
+  const int size = power < 0 ? -power : power;
+  if (size > 22) {
+    return power > 0 ? value * std::pow(10.0, size)
+                     : value / std::pow(10.0, size);
+  }
+  double scale = 1.0;
+  for (int i = 0; i < size; ++i) scale *= 10.0;  // exact up to 10^22
+  return power > 0 ? value * scale : value / scale;
 }
 
 // Digits kept for the conversion. A decimal text needs at most 768
@@ -64,7 +82,7 @@ constexpr std::size_t kKeptDigits = 800;
 // overflows (or underflows) a double; they keep the arithmetic small.
 constexpr std::int64_t kExponentLimit = 400;
 
-double readDecimal(Scanner& in) {
+double readDecimal(Scanner& in, int extraPower, LeadingNumber& read) {
   bool negative = false;
   if (in.peek() == '+' || in.peek() == '-') {
     negative = in.peek() == '-';
@@ -104,6 +122,8 @@ double readDecimal(Scanner& in) {
     }
   }
   if (!sawDigit) return 0.0;
+  read.hasDigits = true;
+  power += extraPower;
 
   const char letter = in.peek();
   if (letter == 'E' || letter == 'e' || letter == 'D' || letter == 'd') {
@@ -114,6 +134,7 @@ double readDecimal(Scanner& in) {
       in.advance();
     }
     std::int64_t exponent = 0;
+    read.danglingExponent = !isDigit(in.peek());
     for (char c = in.peek(); isDigit(c); c = in.peek()) {
       // Saturate: any exponent this large over- or underflows anyway.
       if (exponent < 1'000'000'000'000) exponent = exponent * 10 + (c - '0');
@@ -144,22 +165,30 @@ double readDecimal(Scanner& in) {
 
 }  // namespace
 
-double readNumber(std::string_view text) {
+LeadingNumber readLeadingNumber(std::string_view text, int powerOfTen) {
+  LeadingNumber read;
   Scanner in(text);
   if (in.peek() == '&') {
     in.advance();
     const char kind = in.peek();
+    int base = 8;  // "&17"; "&" with no digit gives 0
     if (kind == 'H' || kind == 'h') {
       in.advance();
-      return readInteger(in, 16);
-    }
-    if (kind == 'O' || kind == 'o') {
+      base = 16;
+    } else if (kind == 'O' || kind == 'o') {
       in.advance();
-      return readInteger(in, 8);
     }
-    return readInteger(in, 8);  // "&17"; "&" with no digit gives 0
+    read.value = scaledInteger(readInteger(in, base, read), powerOfTen);
+  } else {
+    read.value = readDecimal(in, powerOfTen, read);
   }
-  return readDecimal(in);
+  in.peek();  // the blanks after the number belong to it
+  read.length = in.position();
+  return read;
+}
+
+double readNumber(std::string_view text) {
+  return readLeadingNumber(text).value;
 }
 
 }  // namespace korvel

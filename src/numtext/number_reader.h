@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace korvel {
@@ -27,5 +28,26 @@ namespace korvel {
 // gives +-infinity (HUGE_VAL); one too small for it gives 0. The reader never
 // returns negative zero.
 double readNumber(std::string_view text);
+
+// What the lenient reader takes from the start of a text, for readers that
+// go on after the number (a multiplier, a unit).
+struct LeadingNumber {
+  // readNumber(text), times 10^powerOfTen: "2.4" with power 9 -> 2.4E9.
+  // A decimal number is scaled in its exponent before the one correctly
+  // rounded conversion, so it reads exactly as "2.4E9" would; a hexadecimal
+  // or octal integer is multiplied (or divided) by the exact power of ten.
+  double value = 0;
+  // The characters the number took, the blanks after it included: the rest
+  // of the text starts with the first character that fits no number.
+  //   "100 MHz" -> 4 ("MHz" is left)    "1e5.5" -> 3    "abc" -> 0
+  std::size_t length = 0;
+  // Digits were read: false for "", "abc", ".", "-", "&H".
+  bool hasDigits = false;
+  // The number ended in an exponent letter with no digits after it, which
+  // readNumber counts as no exponent: "1e", "1D-".
+  bool danglingExponent = false;
+};
+// `powerOfTen` lies within -400 .. 400.
+LeadingNumber readLeadingNumber(std::string_view text, int powerOfTen = 0);
 
 }  // namespace korvel

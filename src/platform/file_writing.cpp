@@ -12,17 +12,16 @@ std::string fileSystemName(std::string_view name) {
 
 FileWriteStatus writeTextFile(FileSystem& files, std::string_view name,
                               std::string_view text) {
-  const std::string systemName = fileSystemName(name);
-  std::unique_ptr<TextFile> file = files.create(systemName);
-  if (file == nullptr) return {FileWriteResult::kFailed, {}};
-  const bool written = file->write(text);
-  // Closed in any case, so that an incomplete file can be removed.
-  const bool closed = file->close();
-  if (written && closed) return {};
-  return {files.removeIncompleteFile(systemName)
-              ? FileWriteResult::kFailed
-              : FileWriteResult::kFailedIncomplete,
-          {}};
+  CreatedFile created = files.create(fileSystemName(name));
+  if (created.file == nullptr) {
+    return {FileWriteResult::kFailed, std::move(created.reason)};
+  }
+  TextFile& file = *created.file;
+  if (file.write(text) && file.close() && file.commit()) return {};
+  std::string reason = file.failure();
+  const bool clean = file.discard();
+  return {clean ? FileWriteResult::kFailed : FileWriteResult::kFailedIncomplete,
+          std::move(reason)};
 }
 
 }  // namespace korvel

@@ -14,8 +14,10 @@ std::string fileSystemName(std::string_view name);
 // How writing a circuit file ended.
 enum class FileWriteResult {
   kWritten,
-  kFailed,            // nothing of it is left behind
-  kFailedIncomplete,  // and an incomplete file could not be removed
+  kFailed,            // the name holds exactly what it held before
+  kFailedIncomplete,  // and something incomplete stays behind: a part of
+                      // the text a device took, or a temporary file that
+                      // could not be removed
 };
 
 // How writing a file ended, and on failure why, in the system's words
@@ -26,8 +28,11 @@ struct FileWriteStatus {
   bool written() const { return result == FileWriteResult::kWritten; }
 };
 
-// Creates the named file, writes `text` and closes it; on any failure
-// removes the incomplete file (a regular file only: a device is left alone).
+// Writes `text` as the file `name` (without its trailing blanks), whole or
+// not at all: the file system's file is written, closed and committed; on
+// any failure it is discarded, and the reason is the first failed step's.
+// On the disk an existing file is replaced only by a whole new one (see
+// DiskFileSystem).
 [[nodiscard]] FileWriteStatus writeTextFile(FileSystem& files,
                                             std::string_view name,
                                             std::string_view text);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/file_system.h"
 
 // Last, and without its function-like macros, so that names such as
 // `erase`, `clear` and `move` stay free for the code above.
@@ -27,9 +28,12 @@
 namespace korvel {
 namespace {
 
-// The signals that end the program. Each makes the wait for a key return,
-// and the program unwinds through its destructors, which give the terminal
-// back; then the signal takes its ordinary course (Ctrl-\ still dumps core).
+// The signals that end the program. While the program waits for a key,
+// each makes the wait return, and the program unwinds through its
+// destructors, which give the terminal back; then the signal takes its
+// ordinary course (Ctrl-\ still dumps core). At any other moment (a long
+// computation, a write to a device that does not take it) the handler
+// ends the program at once, by the async-signal-safe path of endAtOnce.
 constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP,
                                                SIGQUIT};
 
@@ -42,9 +46,84 @@ volatile std::sig_atomic_t& pendingSignal() {
   return signalNumber;
 }
 
-void noteSignal(int signalNumber) {
-  if (pendingSignal() == 0) pendingSignal() = signalNumber;
+// 1 while the program waits for a key. The ending signals are then held
+// back everywhere but in the wait itself, so a handler that sees 1 runs
+// inside the wait and may leave the rest to the unwinding.
+constinit volatile std::sig_atomic_t keysAwaited = 0;
+
+// What ends the program from inside a handler: the terminal's modes as the
+// shell had them, and the bytes that take the terminal out of the
+// program's screen (attributes off, cursor shown, keypad and alternate
+// screen left), as ending curses would. Filled while the ending signals
+// are held back, so that a handler never reads them half-made.
+constinit termios shellModes{};
+constinit volatile std::sig_atomic_t shellModesSaved = 0;
+constinit std::array<char, 512> resetSequence{};
+constinit volatile std::sig_atomic_t resetLength = 0;
+
+// Ends the program from inside a signal handler, with async-signal-safe
+// calls only: removes any temporary file in flight, gives the terminal
+// back, and ends by the signal's default action, so that the parent sees
+// how the program ended.
+void endAtOnce(int signalNumber) {
+  removeTemporariesInFlight();
+  const auto length = static_cast<std::size_t>(resetLength);
+  for (std::size_t sent = 0; sent < length;) {
+    const ssize_t n =
+        ::write(STDOUT_FILENO, resetSequence.data() + sent, length - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  if (shellModesSaved != 0) tcsetattr(STDIN_FILENO, TCSANOW, &shellModes);
+  struct sigaction ordinary {};
+  ordinary.sa_handler = SIG_DFL;
+  sigemptyset(&ordinary.sa_mask);
+  sigaction(signalNumber, &ordinary, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
+  _exit(128 + signalNumber);  // a signal whose default is to go on
 }
+
+void onEndingSignal(int signalNumber) {
+  if (keysAwaited != 0) {
+    if (pendingSignal() == 0) pendingSignal() = signalNumber;
+    return;
+  }
+  endAtOnce(signalNumber);
+}
+
+// The handled ending signals, as a set.
+sigset_t endingSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signalNumber : kEndingSignals) sigaddset(&set, signalNumber);
+  return set;
+}
+
+// Holds the ending signals back while the program waits for a key (they
+// are let in only inside the wait, atomically with it), so that none is
+// lost between the check for one and the wait.
+class KeyWait {
+ public:
+  KeyWait() {
+    const sigset_t set = endingSignalSet();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+    keysAwaited = 1;
+  }
+  ~KeyWait() {
+    keysAwaited = 0;
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  KeyWait(const KeyWait&) = delete;
+  KeyWait& operator=(const KeyWait&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
 
 // After so many reads in a row that found nothing although the terminal
 // reported input, the input has ended (a closed or hung-up terminal is
@@ -360,15 +439,24 @@ struct TerminalConsole::Terminal {
       endwin();
       delscreen(screen);
     }
+    // The screen is left: a handler from here on only restores the modes.
+    resetLength = 0;
     releaseSignals();
   }
 
   // Installs the handlers of the ending signals (except those the caller
-  // ignores, as nohup does) and blocks them and SIGWINCH everywhere but in
-  // the wait for input, so that none is lost between a check and the wait.
+  // ignores, as nohup does) and holds them and SIGWINCH back, so that the
+  // terminal is set up whole before a handler can give it back; the shell's
+  // terminal modes are saved first. SIGWINCH stays held back everywhere
+  // but in the wait for input.
   void takeSignals() {
     sigset_t blocked;
     sigemptyset(&blocked);
+    for (int signalNumber : kEndingSignals) sigaddset(&blocked, signalNumber);
+    sigaddset(&blocked, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &blocked, &oldMask);
+    signalsTaken = true;
+    if (tcgetattr(STDIN_FILENO, &shellModes) == 0) shellModesSaved = 1;
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
       struct sigaction current {};
       sigaction(kEndingSignals[i], nullptr, &current);
@@ -377,15 +465,34 @@ struct TerminalConsole::Terminal {
         continue;
       }
       struct sigaction action {};
-      action.sa_handler = noteSignal;
+      action.sa_handler = onEndingSignal;
       sigemptyset(&action.sa_mask);
       action.sa_flags = 0;
       handled[i] = sigaction(kEndingSignals[i], &action, &oldActions[i]) == 0;
-      if (handled[i]) sigaddset(&blocked, kEndingSignals[i]);
     }
-    sigaddset(&blocked, SIGWINCH);
-    sigprocmask(SIG_BLOCK, &blocked, &oldMask);
-    signalsTaken = true;
+  }
+
+  // Once the terminal is set up: keeps the bytes that leave the program's
+  // screen, then lets the ending signals in.
+  void letSignalsIn() {
+    std::size_t length = 0;
+    for (const char* capability : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+      const char* text = tigetstr(const_cast<char*>(capability));
+      if (text == nullptr || text == reinterpret_cast<char*>(-1)) continue;
+      const std::size_t size = std::strlen(text);
+      if (length + size > resetSequence.size()) break;
+      std::memcpy(resetSequence.data() + length, text, size);
+      length += size;
+    }
+    resetLength = static_cast<std::sig_atomic_t>(length);
+    // Those the caller itself held back stay held back.
+    sigset_t set = endingSignalSet();
+    for (int signalNumber : kEndingSignals) {
+      if (sigismember(&oldMask, signalNumber) == 1) {
+        sigdelset(&set, signalNumber);
+      }
+    }
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
   }
 
   // Puts the handlers and the signal mask back. A signal still pending then
@@ -395,6 +502,7 @@ struct TerminalConsole::Terminal {
     for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
       if (handled[i]) sigaction(kEndingSignals[i], &oldActions[i], nullptr);
     }
+    shellModesSaved = 0;
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     signalsTaken = false;
   }
@@ -604,12 +712,14 @@ TerminalConsole::TerminalConsole() : terminal_(std::make_unique<Terminal>()) {
   t.chooseColors();
   t.chooseGlyphs();
   werase(stdscr);
+  t.letSignalsIn();
 }
 
 TerminalConsole::~TerminalConsole() = default;
 
 Key TerminalConsole::readKey() {
   Terminal& t = *terminal_;
+  const KeyWait wait;
   t.present(screen(), cursorRow(), cursorColumn());
   int emptyReads = 0;
   bool inputReported = false;

@@ -16,7 +16,8 @@ namespace korvel {
 // A terminating signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) arrived while the
 // program waited for a key. It unwinds like the end of input, so every
 // screen lets it pass; the terminal is restored on the way out and the
-// process then ends by that signal.
+// process then ends by that signal. (One that arrives at any other moment
+// ends the program at once, the terminal restored all the same.)
 class SignalReceived : public InputEnded {
  public:
   explicit SignalReceived(int signalNumber);
@@ -103,7 +104,11 @@ CellStyle styleForCell(int foreground, int background, ColorDepth depth);
 // a terminal smaller than 80 x 24 shows a one-line request to enlarge it
 // until it is large enough. Waiting blocks without
 // polling. SIGINT, SIGTERM, SIGHUP and SIGQUIT make the wait throw
-// SignalReceived; the end of input makes it throw InputEnded.
+// SignalReceived; the end of input makes it throw InputEnded. At any other
+// moment, such as a write to a device that does not take it, those signals
+// end the program from their handler: the temporary file of a write in
+// flight is removed, the terminal gets back the shell's modes and leaves
+// the program's screen, and the process ends by the signal.
 //
 // At most one TerminalConsole exists at a time. Its constructor sets the
 // locale from the environment (but keeps numbers in the C form) and takes

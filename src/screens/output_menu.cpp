@@ -1,6 +1,7 @@
 #include "screens/output_menu.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "console/line_editor.h"
@@ -57,7 +58,7 @@ struct OutputFormat {
 };
 
 // The red box over the file-name box, with two lines; waits for a key.
-void showFileError(Session& session, const char* message) {
+void showFileError(Session& session, std::string_view message) {
   Console& console = session.console;
   drawShadowBox(console, kBoxTop, kBoxLeft, kBoxBottom, kBoxRight,
                 session.colors.boxForeground, kErrorBackground);
@@ -67,10 +68,19 @@ void showFileError(Session& session, const char* message) {
   console.waitForKey();
 }
 
-// Asks for the name until a file under it has been written.
+// Asks for the name until a file under it has been written. A design with
+// a value no file can hold is not asked for a name at all: its red box
+// names the part, and the menu ends without a file, since no name could
+// help.
 void writeWithName(Session& session, const OutputFormat& format) {
   Console& console = session.console;
   const ScreenColors& colors = session.colors;
+  if (const std::optional<std::string> part =
+          unwritableComponent(session.circuit, session.design)) {
+    showFileError(session,
+                  "ERROR: " + *part + " has no value a file can hold ");
+    return;
+  }
   std::string& name = session.circuit.*format.name;
   for (;;) {
     drawShadowBox(console, kBoxTop, kBoxLeft, kBoxBottom, kBoxRight,
@@ -139,8 +149,7 @@ bool fileNameWorks(FileSystem& files, std::string_view name) {
         return code < 32 || code == 127;
       });
   if (systemName.empty() || hasControl) return false;
-  std::unique_ptr<TextFile> file = files.create(systemName);
-  return file != nullptr && file->close();
+  return files.checkOutputName(systemName).usable;
 }
 
 FileWriteStatus writeTouchstoneFile(Session& session) {

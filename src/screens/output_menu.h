@@ -14,18 +14,27 @@ namespace korvel {
 // without writing. "MMICAD Output", "TOUCHSTONE Output" and "PSPICE Output"
 // ask for the file's name in a 40-cell field, starting from the record's
 // circuitFileName (MMICAD, TOUCHSTONE) or spiceFileName (PSPICE) and storing
-// the edit back there. A name that cannot be created gives the red box
+// the edit back there. A name that fails the file test gives the red box
 // "ERROR: Incorrect path or filespec " and is asked again from the rejected
 // text; a file whose writing fails after that (a full disk, a device gone)
-// gives a red box of its own, its incomplete text is removed, and the name
-// is asked again. After a good write "Writing to " + the name as edited +
+// gives a red box of its own, "ERROR: The file could not be written " when
+// the name holds what it held before, "ERROR: Write failed, the file is
+// incomplete " when something incomplete stays behind; the name is then
+// asked again. After a good write "Writing to " + the name as edited +
 // "..." stands at row 10, column 38. At most one file is written.
+// A design with a value no file can carry (0, or not finite) asks for no
+// name: a red box in the same place names the part ("ERROR: C2 has no
+// value a file can hold "), and after a key the menu returns, writing
+// nothing.
 void showOutputMenu(Session& session);
 
-// The file test: the named file is created for output (an existing file of
-// that name is emptied) and closed again. False when either fails, and for
-// a name holding a control character, which no one can see or type back
-// and which the program therefore does not hand to the file system.
+// The file test: whether a file written under the name could take its
+// place, found without changing anything there (an existing file keeps
+// its text). False for a name the file system refuses
+// (a missing folder, a folder, a FIFO, a file or folder this process may
+// not write), and for a name holding a control character, which no one can
+// see or type back and which the program therefore does not hand to the
+// file system.
 [[nodiscard]] bool fileNameWorks(FileSystem& files, std::string_view name);
 
 // The three writers: the session's record as a Touchstone or MMICAD file

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "console/value_prompt.h"
 #include "console/windows.h"
 #include "core/prototype/prototypes.h"
 #include "core/transform/transformations.h"
+#include "numtext/multiplied_number.h"
 #include "numtext/number_text.h"
 
 namespace korvel {
@@ -70,7 +72,7 @@ void handOff(Session& session) {
 
 float enterFrequency(Session& session, const std::string& label,
                      const std::string& defaultText, int promptRight,
-                     int errorRight, std::optional<float> lowerEdge) {
+                     int errorRight, FrequencyEntry entry, float lowerEdge) {
   ValuePrompt prompt;
   prompt.boxTop = 10;
   prompt.boxLeft = 10;
@@ -80,6 +82,9 @@ float enterFrequency(Session& session, const std::string& label,
   prompt.promptText = "Please enter the " + label + ":";
   prompt.resetText = defaultText;
   prompt.width = 10;
+  prompt.read = [](std::string_view text) {
+    return readNumberWithMultiplier(text, "Hz", SymbolBytes::kCp437);
+  };
   // The box ends at promptRight, unless the question and its field would
   // run over its right border: the ripple band labels of a Chebyshev
   // bandpass need three columns more ("...edge frequency:" + 10 cells end
@@ -89,18 +94,31 @@ float enterFrequency(Session& session, const std::string& label,
                        prompt.width - 1;
   prompt.boxRight = std::max(promptRight, fieldEnd + 1);
   prompt.errorBoxRight = errorRight;
+  // A band edge's label may be long ("Lower ripple band edge frequency"),
+  // and so may the upper edge's printed lower edge: its box grows to hold
+  // its lines, as the prompt box above grows for the question.
+  prompt.errorBoxGrows = entry != FrequencyEntry::kCutOff;
   prompt.errorHead = " Error: " + label + "=";
   prompt.errorTail = " is out of range, ";
   const std::string rest = "< F <1E12 ...    Press <RETURN> to continue...";
-  if (lowerEdge) {
-    const float lower = *lowerEdge;
-    prompt.accepts = [lower](float value) {
-      return lower < value && value <= kHighestFrequency;
-    };
-    prompt.secondErrorLine = "please use " + printedNumber(lower) + rest;
-  } else {
-    prompt.accepts = acceptRange(kLowestFrequency, kHighestFrequency);
-    prompt.secondErrorLine = "please use 0.001" + rest;
+  switch (entry) {
+    case FrequencyEntry::kCutOff:
+      prompt.accepts = acceptRange(kLowestFrequency, kHighestFrequency);
+      prompt.secondErrorLine = "please use 0.001" + rest;
+      break;
+    case FrequencyEntry::kLowerEdge:
+      // 1E12 itself would leave no upper edge that passes.
+      prompt.accepts = [](float value) {
+        return kLowestFrequency <= value && value < kHighestFrequency;
+      };
+      prompt.secondErrorLine = "please use 0.001" + rest;
+      break;
+    case FrequencyEntry::kUpperEdge:
+      prompt.accepts = [lowerEdge](float value) {
+        return lowerEdge < value && value <= kHighestFrequency;
+      };
+      prompt.secondErrorLine = "please use " + printedNumber(lowerEdge) + rest;
+      break;
   }
   std::string frequencyText;
   return promptForValue(session.console, session.colors, prompt, frequencyText);
@@ -124,8 +142,8 @@ void showComponentTable(Session& session, const ComponentTable& table) {
 void runLowpassTransform(Session& session) {
   const FilterDesign& design = session.design;
   drawHeading(session, "LOW PASS ==> LOW PASS TRANSFORMATION");
-  const float cutoff =
-      enterFrequency(session, design.cutoffLabel, kDefaultEdge, 65, 71, {});
+  const float cutoff = enterFrequency(session, design.cutoffLabel, kDefaultEdge,
+                                      65, 71, FrequencyEntry::kCutOff);
   session.circuit = lowpassCircuit(design, cutoff, session.circuit);
   showComponentTable(session, lowpassTable(session.circuit, design));
   handOff(session);
@@ -134,8 +152,8 @@ void runLowpassTransform(Session& session) {
 void runHighpassTransform(Session& session) {
   const FilterDesign& design = session.design;
   drawHeading(session, "LOW PASS ==> HIGH PASS TRANSFORMATION");
-  const float cutoff =
-      enterFrequency(session, design.cutoffLabel, kDefaultEdge, 65, 71, {});
+  const float cutoff = enterFrequency(session, design.cutoffLabel, kDefaultEdge,
+                                      65, 71, FrequencyEntry::kCutOff);
   session.circuit = highpassCircuit(design, cutoff, session.circuit);
   showComponentTable(session, highpassTable(session.circuit, design));
   handOff(session);
@@ -145,9 +163,11 @@ void runBandpassTransform(Session& session) {
   const FilterDesign& design = session.design;
   drawHeading(session, "LOW PASS ==> BAND PASS TRANSFORMATION");
   const float lower =
-      enterFrequency(session, design.lowerEdgeLabel, kDefaultEdge, 68, 68, {});
-  const float upper = enterFrequency(session, design.upperEdgeLabel,
-                                     kDefaultUpperEdge, 68, 71, lower);
+      enterFrequency(session, design.lowerEdgeLabel, kDefaultEdge, 68, 68,
+                     FrequencyEntry::kLowerEdge);
+  const float upper =
+      enterFrequency(session, design.upperEdgeLabel, kDefaultUpperEdge, 68, 71,
+                     FrequencyEntry::kUpperEdge, lower);
   session.circuit = bandpassCircuit(design, lower, upper, session.circuit);
   showComponentTable(session, bandpassTable(session.circuit, design));
   handOff(session);

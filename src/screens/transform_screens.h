@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,16 +14,29 @@ namespace korvel {
 // shows the component table, stores the finished circuit in
 // session.circuit and ends with session.showOutputMenu when it is set.
 
+// The three kinds of frequency entry.
+enum class FrequencyEntry {
+  kCutOff,     // 0.001 <= f <= 1E12
+  kLowerEdge,  // 0.001 <= f < 1E12, so that some upper edge can follow
+  kUpperEdge,  // lowerEdge < f <= 1E12
+};
+
 // One validated frequency entry in the box (10, 10, 12, promptRight):
 // "Please enter the <label>:" and a 10-cell field that starts from
 // `defaultText` on every pass, so a refused entry is not offered again.
-// Without `lowerEdge` it accepts 0.001 <= f <= 1E12; with it,
-// lowerEdge < f <= 1E12, and the error box names the lower edge:
+// The text is a number with an optional SI multiplier and "Hz" after it
+// (readNumberWithMultiplier, numtext/multiplied_number.h): "100MHz" is 1E8,
+// "2.4G" 2.4E9, "1k" 1000; a letter that is neither is refused as a text
+// that holds no number is. The range depends on `entry`; the upper edge's
+// error box names the lower edge:
 //   "please use  1E+09 < F <1E12 ...    Press <RETURN> to continue..."
+// The error box ends at errorRight; a band edge's box grows further right
+// where its lines need it (a ripple band label with a long value, a long
+// lower edge), up to column 78.
 // Returns the accepted frequency in Hz (single precision).
 float enterFrequency(Session& session, const std::string& label,
                      const std::string& defaultText, int promptRight,
-                     int errorRight, std::optional<float> lowerEdge);
+                     int errorRight, FrequencyEntry entry, float lowerEdge = 0);
 
 // A result screen: the table title at row 6, the units line at row 7, an
 // optional second line (the bandpass centre frequency) at row 8, then one

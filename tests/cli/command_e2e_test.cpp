@@ -113,7 +113,7 @@ TEST(KorvelCommands, RefusalsLeaveTheFolderAsItWas) {
   }
 }
 
-TEST(KorvelCommands, AWriteThatFailsExitsOneAndLeavesNoPartialFile) {
+TEST(KorvelCommands, AWriteThatFailsExitsOneAndLeavesTheOldFile) {
   Folder folder;
   const std::string design =
       "design --poles 20 --bandpass 88MHz,108MHz --spice big.cir";
@@ -121,23 +121,31 @@ TEST(KorvelCommands, AWriteThatFailsExitsOneAndLeavesNoPartialFile) {
   ASSERT_GT(fs::file_size(folder / "big.cir"), 1100u);
   fs::remove(folder / "big.cir");
 
-  // A file size limit cuts the write short: the part written is removed.
-  const CommandResult limited =
-      runShell("cd " + shellQuote(folder.path().string()) +
-               " && ulimit -f 1 && trap '' XFSZ && " + shellQuote(kKorvel) +
-               " " + design + " >/dev/null");
+  // A file size limit cuts the write short: nothing is left behind, and
+  // the reason is the system's.
+  const std::string limitedRun = "cd " + shellQuote(folder.path().string()) +
+                                 " && ulimit -f 1 && trap '' XFSZ && " +
+                                 shellQuote(kKorvel) + " " + design +
+                                 " >/dev/null";
+  const CommandResult limited = runShell(limitedRun);
   EXPECT_EQ(limited.status, 1);
   EXPECT_EQ(limited.err,
             "korvel design: --spice: the PSPICE file 'big.cir' could not be "
-            "written\n");
+            "written: File too large\n");
   EXPECT_TRUE(folder.names().empty());
+  // An old file of that name stays as it was: the command removes nothing.
+  std::ofstream(folder / "big.cir") << "kept";
+  EXPECT_EQ(runShell(limitedRun).status, 1);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"big.cir"});
+  EXPECT_EQ(readFile(folder / "big.cir"), "kept");
+  fs::remove(folder / "big.cir");
 
   // A full device: the failure is reported; the device is left alone.
   const CommandResult full = folder.korvel("design --spice /dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err,
             "korvel design: --spice: the PSPICE file '/dev/full' could not be "
-            "written\n");
+            "written: No space left on device\n");
   const CommandResult out = folder.korvel("design >/dev/full");
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.err, "korvel design: cannot write to standard output\n");
@@ -147,6 +155,9 @@ TEST(KorvelCommands, AWriteThatFailsExitsOneAndLeavesNoPartialFile) {
   // A folder that is not there.
   const CommandResult missing = folder.korvel("design --touchstone no/x.ckt");
   EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err,
+            "korvel design: --touchstone: the TOUCHSTONE file 'no/x.ckt' could "
+            "not be written: No such file or directory\n");
   EXPECT_TRUE(folder.names().empty());
 }
 

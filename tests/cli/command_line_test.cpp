@@ -293,9 +293,9 @@ TEST(DesignCommandLine, AFileThatCannotBeWrittenIsReportedAndRemoved) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
             "korvel design: --touchstone: the TOUCHSTONE file 'nowhere.ckt' "
-            "could not be written\n"
+            "could not be written: Input/output error\n"
             "korvel design: --spice: the PSPICE file 'full.cir' could not be "
-            "written\n");
+            "written: Input/output error\n");
   EXPECT_EQ(result.files.files.count("full.cir"), 0u);
   EXPECT_EQ(result.files.files.count("nowhere.ckt"), 0u);
   EXPECT_EQ(result.files.files.count("good.ckt"), 1u);
@@ -422,10 +422,10 @@ TEST(DesignCommandLine, TakesWhatItOnceRefused) {
 // reports it and returns 1; nothing leaves runCommand.
 class ThrowingFileSystem : public FileSystem {
  public:
-  std::unique_ptr<TextFile> create(const std::string&) override {
+  CreatedFile create(const std::string&) override {
     throw std::runtime_error("out of memory");
   }
-  bool removeIncompleteFile(const std::string&) override { return true; }
+  NameCheck checkOutputName(const std::string&) override { return {}; }
 };
 
 TEST(DesignCommandLine, NothingThrownLeavesTheCommand) {

@@ -194,6 +194,32 @@ TEST_F(ValuePromptTest, TypedTextsAgainstTheirRanges) {
       // Ripple 0.0001 .. 10 (the reset text is replaced by typing).
       {"ripple upper bound", ripplePrompt, "10", true, 10.0f},
       {"ripple above", ripplePrompt, "11", false, 0},
+      // Resistances take an SI multiplier and the unit after the number.
+      {"kilo-ohm", sourceResistancePrompt, "1k    ", true, 1000.0f},
+      {"kilo-ohm with a point", sourceResistancePrompt, "4.7k  ", true,
+       4700.0f},
+      {"kilo-ohm and the unit", sourceResistancePrompt, "1kohm ", true,
+       1000.0f},
+      {"blank before the multiplier", loadResistancePrompt, "47 k  ", true,
+       47000.0f},
+      {"megohm", loadResistancePrompt, "100M  ", true, 1E8f},
+      {"milliohm", sourceResistancePrompt, "10m   ", true, 0.01f},
+      {"ohm sign", sourceResistancePrompt, "75\xEA   ", true, 75.0f},
+      {"the unit alone", sourceResistancePrompt, "12ohm ", true, 12.0f},
+      {"blanks inside, no letter", sourceResistancePrompt, " 5 0  ", true,
+       50.0f},
+      {"exponent, no letter", loadResistancePrompt, "5E1   ", true, 50.0f},
+      {"gigaohm above the upper bound", sourceResistancePrompt, "2.4G  ", false,
+       0},
+      {"a frequency for a resistance", sourceResistancePrompt, "100MHz", false,
+       0},
+      {"an unknown letter", sourceResistancePrompt, "100x  ", false, 0},
+      {"a multiplier in place of the point", sourceResistancePrompt, "4k7   ",
+       false, 0},
+      // The pole count and the ripple keep the lenient reader: text after
+      // the number is ignored there as before.
+      {"pole count with a letter", poleCountPrompt, "5k", true, 5.0f},
+      {"ripple with a letter", ripplePrompt, "0.5k", true, 0.5f},
   };
   for (const Case& c : cases) {
     ScriptedConsole console;
@@ -266,6 +292,114 @@ TEST_F(ValuePromptTest, LongErrorLineIsCutAtTheErasedArea) {
       ASSERT_EQ(console_.screen().at(row, column), framed.at(row, column))
           << "row " << row << ", column " << column;
     }
+  }
+}
+
+// A text the resistance reader refuses gets the very error box of a text
+// that holds no number: the value shown is 0.
+TEST_F(ValuePromptTest, RefusedTextShowsTheErrorBoxOfANonNumber) {
+  const auto errorArea = [this](const std::string& typed) {
+    ScriptedConsole c;
+    fillScreen(c, '.', 7, 2);
+    drawStandardFrame(c);
+    std::string text = typed;
+    c.press(keys::enter);
+    c.allowEndOfScript();
+    EXPECT_THROW(promptForValue(c, colors_, sourceResistancePrompt(), text),
+                 ScriptExhausted);
+    std::vector<std::string> area = rows(c, Layer::kText, 16, 20, 1, 80);
+    for (const auto& row : rows(c, Layer::kBackground, 16, 20, 1, 80)) {
+      area.push_back(row);
+    }
+    return area;
+  };
+  const std::vector<std::string> nonNumber = errorArea("abc   ");
+  EXPECT_EQ(nonNumber[1].substr(4, 21), " Error: Rsource= 0  i");
+  for (const char* typed : {"100x  ", "100MHz", "4k7   ", "1k1k  ", "k     "}) {
+    EXPECT_EQ(errorArea(typed), nonNumber) << typed;
+  }
+}
+
+// A prompt whose error box grows: the box reaches one column past the
+// longer line, here up to column 78 with its shadow on columns 79 and 80.
+// After the key the erase clears columns 4 to 76, and the cells the box
+// and its shadow covered beyond them get back what they showed: the frame's
+// right border and the dotted screen outside it.
+TEST_F(ValuePromptTest, GrownErrorBoxHoldsItsLinesAndLeavesNothingBehind) {
+  ValuePrompt prompt = sourceResistancePrompt();
+  prompt.errorBoxRight = 68;
+  prompt.errorBoxGrows = true;
+  prompt.errorHead = " Error: Upper ripple band edge frequency=";
+  prompt.errorTail = " is out of range, ";
+  prompt.secondErrorLine = "second line";
+  const Screen framed = console_.screen();
+  std::string text = "-123456789";
+  console_.press(keys::enter);
+  {
+    ScriptedConsole peek;
+    fillScreen(peek, '.', 7, 2);
+    drawStandardFrame(peek);
+    peek.press(keys::enter);
+    peek.allowEndOfScript();
+    std::string peekText = text;
+    EXPECT_THROW(promptForValue(peek, colors_, prompt, peekText),
+                 ScriptExhausted);
+    // 41 + 14 + 18 = 73 characters: columns 5 to 77.
+    const std::string line =
+        " Error: Upper ripple band edge frequency=-1.234568E+08  is out of "
+        "range, ";
+    ASSERT_EQ(line.size(), 73u);
+    EXPECT_THAT(rows(peek, Layer::kText, 16, 20, 3, 80),
+                ElementsAreArray(golden({
+                    "│┌──────────────────────────────────────────────────"
+                    "───────────────────────┐..",
+                    "││" + line + "│  ",
+                    "││second line" + std::string(62, ' ') + "│  ",
+                    "│└──────────────────────────────────────────────────"
+                    "───────────────────────┘  ",
+                    "│" + std::string(77, ' '),
+                })));
+    const std::string box(75, '4');
+    EXPECT_THAT(
+        rows(peek, Layer::kBackground, 16, 20, 3, 80),
+        ElementsAre("3" + box + "22", "3" + box + "00", "3" + box + "00",
+                    "3" + box + "00", "333" + std::string(75, '0')));
+  }
+  console_.press(Key::plain('k'));
+  promptUntilScriptEnds(prompt, text);
+  for (int row = 16; row <= 20; ++row) {
+    for (int column = 77; column <= 80; ++column) {
+      EXPECT_EQ(console_.screen().at(row, column), framed.at(row, column))
+          << "row " << row << ", column " << column;
+    }
+    EXPECT_EQ(console_.text(row, 3, 80),
+              cp437("│") + std::string(73, ' ') + cp437("│") + "...")
+        << "row " << row;
+  }
+}
+
+// Without a long line the growing box keeps its right column; a prompt that
+// does not grow its box cuts a long line at column 76 as before.
+TEST(GrownErrorBoxRightTest, OneColumnPastTheLongerLine) {
+  struct Case {
+    const char* label;
+    int right;
+    std::size_t first, second;  // line lengths
+    int grown;
+  } cases[] = {
+      {"short lines", 68, 54, 62, 68},
+      {"exactly inside", 68, 63, 10, 68},
+      {"one column over", 68, 64, 10, 69},
+      {"first line longer", 68, 66, 62, 71},
+      {"second line longer", 71, 54, 71, 76},
+      {"widest", 68, 73, 10, 78},
+      {"beyond the screen", 68, 80, 10, 78},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(grownErrorBoxRight(c.right, std::string(c.first, 'x'),
+                                 std::string(c.second, 'y')),
+              c.grown)
+        << c.label;
   }
 }
 

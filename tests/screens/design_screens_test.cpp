@@ -580,6 +580,82 @@ TEST_F(DesignScreensTest, ThreeDbDesignRefusesRippleAboveThreeDb) {
   EXPECT_EQ(elementRows(fresh.screens.back()).size(), 5u);
 }
 
+// The source and load resistances take an SI multiplier (and "ohm") after
+// the number; texts with no letter after the number read as before. Each
+// case has a load twice the source, so the table's normalized load is 2.
+TEST_F(DesignScreensTest, ResistancesTypedWithTheirMultiplier) {
+  struct Case {
+    const char* source;
+    const char* load;
+    float rSource, rLoad;
+  } cases[] = {
+      {"1k", "2k", 1000.0f, 2000.0f},     {"4.7k", "9.4k", 4700.0f, 9400.0f},
+      {"1kohm", "2 k", 1000.0f, 2000.0f}, {"1M", "2MEG", 1E6f, 2E6f},
+      {"100m", "200m", 0.1f, 0.2f},       {" 5 0 ", "100", 50.0f, 100.0f},
+      {"5E1", "1E2", 50.0f, 100.0f},      {"50ohms", "100", 50.0f, 100.0f},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole fresh;
+    Session s{fresh,          files,           ScreenColors{},
+              FilterDesign{}, CircuitRecord{}, {}};
+    s.showOutputMenu = [](Session&) {};
+    for (const char* text : {c.source, c.load}) {
+      for (int i = 0; i < 6; ++i) fresh.press(keys::del);
+      fresh.press(keys::insert);
+      fresh.type(text);
+      fresh.press(keys::enter);
+    }
+    fresh.press(keys::enter);      // 5 poles
+    fresh.press(Key::plain('b'));  // Butterworth
+    fresh.press(Key::plain('x'));  // the table
+    designPrototype(s);
+    EXPECT_EQ(fresh.pendingKeys(), 0u) << c.source;
+    EXPECT_FALSE(findIn(fresh.screens, 17, 5, " Error: ")) << c.source;
+    EXPECT_EQ(s.design.rSource, c.rSource) << c.source;
+    EXPECT_EQ(s.design.rLoad, c.rLoad) << c.source;
+    EXPECT_EQ(trimmed(fresh.screens.back().text(12, 15, 61)),
+              "The Normalized Load Resistance= 2")
+        << c.source;
+  }
+}
+
+// A resistance beyond the range, or a letter that is no multiplier or
+// "ohm", opens the error box; the text stays for correction.
+TEST_F(DesignScreensTest, ResistanceWithAWrongMultiplierIsRefused) {
+  struct Case {
+    const char* typed;
+    const char* shown;  // the value in the error line
+  } cases[] = {
+      {"2.4G", " 2.4E+09 "},  // above 1E9
+      {"100MHz", " 0 "},      // a frequency
+      {"4k7", " 0 "},         // a multiplier in place of the point
+      {"100x", " 0 "},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole fresh;
+    Session s{fresh,          files,           ScreenColors{},
+              FilterDesign{}, CircuitRecord{}, {}};
+    for (int i = 0; i < 6; ++i) fresh.press(keys::del);
+    fresh.press(keys::insert);
+    fresh.type(c.typed);
+    fresh.press(keys::enter);
+    fresh.press(Key::plain('x'));  // the error box
+    fresh.allowEndOfScript();      // the source is asked again
+    EXPECT_THROW(designPrototype(s), testing::ScriptExhausted) << c.typed;
+    const auto error = findIn(fresh.screens, 17, 5, " Error: Rsource=");
+    ASSERT_TRUE(error) << c.typed;
+    const std::string line = std::string(" Error: Rsource=") + c.shown +
+                             " is out of range, please use 0.001<Rsource<1E9 ";
+    EXPECT_EQ(
+        fresh.screens[*error].text(17, 5, 4 + static_cast<int>(line.size())),
+        line)
+        << c.typed;
+    EXPECT_EQ(trimmed(fresh.text(11, 15, 55)),
+              std::string("Please enter the SOURCE resistance:") + c.typed)
+        << c.typed;
+  }
+}
+
 TEST_F(DesignScreensTest, FractionalPoleCountIsRefused) {
   enter();
   enter();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -174,7 +175,9 @@ TEST_F(OutputMenuTest, EachFormatAsksItsNameAndWritesItsFile) {
     ASSERT_EQ(disk.files.size(), 1u) << c.key;
     ASSERT_EQ(disk.files.count(c.fileName), 1u) << c.key;
     EXPECT_EQ(disk.files[c.fileName], c.text(s.circuit, s.design)) << c.key;
-    EXPECT_EQ(disk.created, 2) << c.key;  // the file test, then the writer
+    // The file test looks without creating anything; the writer creates.
+    EXPECT_EQ(disk.checked, 1) << c.key;
+    EXPECT_EQ(disk.created, 1) << c.key;
 
     // "Writing to " and the name as edited, blanks included.
     const std::string writing = "Writing to " + c.shownName + "...";
@@ -271,6 +274,130 @@ TEST_F(OutputMenuTest, AFailedWriteIsNotReportedAsWrittenAndLeavesNothing) {
   EXPECT_EQ(console.text(10, 38, 60), "Writing to OTHER.CKT...");
 }
 
+TEST_F(OutputMenuTest, AFailedWriteLeavesTheEarlierFileAsItWas) {
+  // The file test does not empty it, and the failed write does not touch
+  // it: the name keeps the earlier design whole.
+  struct Case {
+    const char* label;
+    void (*fail)(MemoryFileSystem&);
+  } cases[] = {
+      {"a write the disk refuses",
+       [](MemoryFileSystem& m) { m.failingWrites.insert("PROTO.CKT"); }},
+      {"a close that fails", [](MemoryFileSystem& m) { m.failClose = true; }},
+      {"a rename the system refuses",
+       [](MemoryFileSystem& m) { m.failCommit = true; }},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole fresh;
+    MemoryFileSystem disk;
+    disk.files["PROTO.CKT"] = "the earlier design\r\n";
+    c.fail(disk);
+    Session s{fresh, disk, ScreenColors{}, FilterDesign{}, CircuitRecord{}, {}};
+    fillPrototype(s.design, s.circuit);
+    fresh.press({Key::plain('T'), keys::enter});
+    // After the red box the name is asked again; the script ends there.
+    fresh.press(Key::plain(' '));
+    fresh.allowEndOfScript();
+    EXPECT_THROW(showOutputMenu(s), testing::ScriptExhausted) << c.label;
+    const Screen& error = fresh.screens.at(2);
+    EXPECT_EQ(error.text(9, 13, 49), kNotWritten) << c.label;
+    EXPECT_EQ(error.at(9, 13).background, 4) << c.label;
+    EXPECT_EQ(disk.files.at("PROTO.CKT"), "the earlier design\r\n") << c.label;
+    EXPECT_EQ(disk.removed, 1) << c.label;
+    EXPECT_TRUE(disk.leftovers.empty()) << c.label;
+  }
+}
+
+TEST_F(OutputMenuTest, AnIncompleteFileLeftBehindHasItsOwnRedBox) {
+  // The write fails and what it wrote cannot be removed.
+  files.files["PROTO.CKT"] = "the earlier design";
+  files.failingWrites.insert("PROTO.CKT");
+  files.failRemove = true;
+  files.reason = "No space left on device";
+  console.press({Key::plain('T'), keys::enter});
+  console.press(Key::plain(' '));
+  replaceField(console, "OTHER.CKT");
+  console.press(keys::enter);
+  showOutputMenu(session);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+
+  const Screen& error = console.screens.at(2);
+  const std::string incomplete = "ERROR: Write failed, the file is incomplete ";
+  EXPECT_EQ(error.text(9, 13, 12 + static_cast<int>(incomplete.size())),
+            incomplete);
+  EXPECT_EQ(error.text(9, 13 + static_cast<int>(incomplete.size()), 64),
+            std::string(52 - incomplete.size(), ' '));
+  EXPECT_EQ(error.text(10, 13, 47), kPressAnyKey);
+  for (const auto& [row, column] :
+       {std::pair{8, 12}, {9, 13}, {10, 64}, {11, 65}}) {
+    EXPECT_EQ(error.at(row, column).background, 4) << row << "," << column;
+  }
+  EXPECT_EQ(error.at(9, 13).foreground, 15);
+  EXPECT_EQ(error.text(10, 38, 47), "ontinue...");  // no "Writing to"
+
+  // The name kept its text; the remnant is all that is left of the write.
+  EXPECT_EQ(files.files.at("PROTO.CKT"), "the earlier design");
+  EXPECT_EQ(files.leftovers.count("PROTO.CKT"), 1u);
+  // Asked again, the other name is written.
+  EXPECT_EQ(console.screens.at(3).at(9, 13).background, 5);
+  EXPECT_EQ(files.files.at("OTHER.CKT"),
+            touchstoneText(session.circuit, session.design));
+  EXPECT_EQ(console.text(10, 38, 60), "Writing to OTHER.CKT...");
+}
+
+TEST_F(OutputMenuTest, ADesignWithAValueNoFileCanHoldIsNotWritten) {
+  // The three-pole prototype is series inductor, shunt capacitor, series
+  // inductor: L1, C2, L3, the names the circuit files give them.
+  struct Case {
+    const char* label;
+    int component;
+    double value;
+    char format;
+    const char* message;
+  } cases[] = {
+      {"zero", 2, 0.0, 'T', "ERROR: C2 has no value a file can hold "},
+      {"infinite", 3, HUGE_VAL, 'M', "ERROR: L3 has no value a file can hold "},
+      {"not a number", 1, std::nan(""), 'P',
+       "ERROR: L1 has no value a file can hold "},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole fresh;
+    MemoryFileSystem disk;
+    Session s{fresh, disk, ScreenColors{}, FilterDesign{}, CircuitRecord{}, {}};
+    fillPrototype(s.design, s.circuit);
+    s.design.prototypeValues[static_cast<std::size_t>(c.component)] = c.value;
+    fresh.press({Key::plain(static_cast<std::uint8_t>(c.format)), keys::enter});
+    showOutputMenu(s);
+    // One key closed the box and the menu returned: no name was asked.
+    EXPECT_EQ(fresh.pendingKeys(), 0u) << c.label;
+    ASSERT_EQ(fresh.screens.size(), 2u) << c.label;
+    const Screen& box = fresh.screens.at(1);
+    const std::string message = c.message;
+    EXPECT_EQ(box.text(9, 13, 12 + static_cast<int>(message.size())), message)
+        << c.label;
+    EXPECT_EQ(box.text(9, 13 + static_cast<int>(message.size()), 64),
+              std::string(52 - message.size(), ' '))
+        << c.label;
+    EXPECT_EQ(box.text(10, 13, 47), kPressAnyKey) << c.label;
+    for (const auto& [row, column] :
+         {std::pair{8, 12}, {9, 13}, {10, 64}, {11, 65}}) {
+      EXPECT_EQ(box.at(row, column).background, 4)
+          << c.label << " " << row << "," << column;
+    }
+    EXPECT_EQ(box.at(9, 13).foreground, 15) << c.label;
+    // Its shadow, as the other red boxes have.
+    EXPECT_EQ(box.at(12, 14).background, 0) << c.label;
+    // No prompt anywhere, no name tested, no file.
+    for (const Screen& seen : fresh.screens) {
+      EXPECT_EQ(seen.text(9, 13, 28).find("Please enter"), std::string::npos)
+          << c.label;
+    }
+    EXPECT_EQ(disk.checked, 0) << c.label;
+    EXPECT_EQ(disk.created, 0) << c.label;
+    EXPECT_TRUE(disk.files.empty()) << c.label;
+  }
+}
+
 TEST(FileSystemName, TrailingBlanksOnlyAreDropped) {
   struct Case {
     std::string in, out;
@@ -328,6 +455,7 @@ class OutputMenuOnDiskTest : public ::testing::Test {
 
 TEST_F(OutputMenuOnDiskTest, RefusedNamesThenACorrectedOne) {
   fs::create_directory(folder / "sub");
+  ASSERT_EQ(mkfifo((folder / "PIPE.CKT").c_str(), 0644), 0);
   struct Case {
     const char* label;
     std::string badName;
@@ -336,6 +464,9 @@ TEST_F(OutputMenuOnDiskTest, RefusedNamesThenACorrectedOne) {
       {"empty", "", kBadName},
       {"missing folder", (folder / "none" / "A.CKT").string(), kBadName},
       {"a folder", (folder / "sub").string(), kBadName},
+      // Refused without being opened: opening it would wait for a reader,
+      // and the test would hang here.
+      {"a FIFO", (folder / "PIPE.CKT").string(), kBadName},
       {"a full device", "/dev/full", kNotWritten},
   };
   for (const Case& c : cases) {

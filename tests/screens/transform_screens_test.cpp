@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -14,7 +15,6 @@
 #include "console/screen_rows.h"
 #include "console/windows.h"
 #include "core/prototype/prototypes.h"
-#include "numtext/number_text.h"
 #include "support/memory_file_system.h"
 #include "support/scripted_console.h"
 
@@ -58,6 +58,53 @@ CircuitRecord afterPrototype() {
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The node columns of component i of a ladder that starts with a series
+// element, as a table row prints them (each number with a blank before and
+// after it). The series components 1, 3, 5, ... step along the ladder:
+// component 2j-1 joins node j to node j+1, and the shunt component 2j
+// after it joins node j+1 to ground. Worked by hand for N = 5: 1-2, 2-0,
+// 2-3, 3-0, 3-4; for component 19 of 20: 10-11, and 20: 11-0.
+std::string seriesFirstNodes(int i) {
+  const int j = (i + 1) / 2;
+  const bool series = i % 2 == 1;
+  const int first = series ? j : j + 1;
+  const int second = series ? j + 1 : 0;
+  return " " + std::to_string(first) + "  " + std::to_string(second) + " ";
+}
+
+TEST(SeriesFirstNodes, WorkedByHand) {
+  const char* n5[] = {" 1  2 ", " 2  0 ", " 2  3 ", " 3  0 ", " 3  4 "};
+  for (int i = 1; i <= 5; ++i) EXPECT_EQ(seriesFirstNodes(i), n5[i - 1]) << i;
+  EXPECT_EQ(seriesFirstNodes(19), " 10  11 ");
+  EXPECT_EQ(seriesFirstNodes(20), " 11  0 ");
+}
+
+std::vector<std::string> trimmedRows(std::vector<std::string> rows) {
+  for (std::string& row : rows) row = trimmed(row);
+  return rows;
+}
+
+// Whether one of the recorded screens shows the red error box.
+bool hasErrorBox(const std::vector<Screen>& screens) {
+  for (const Screen& screen : screens) {
+    if (screen.at(17, 5).background == 4) return true;
+  }
+  return false;
+}
+
+// Component values of a lowpass ladder by the textbook scaling, with the
+// program's 2-pi (the single-precision 6.28318): a series inductor
+// L = g R / (2 pi f), a shunt capacitor C = g / (2 pi f R). Printed in the
+// given unit with four decimals, as the tables print them.
+std::string lowpassValue(double g, bool series, double r, double f,
+                         double unit) {
+  const double twoPi = static_cast<double>(6.28318f);
+  const double value = series ? g * r / (twoPi * f) : g / (twoPi * f * r);
+  char text[32];
+  std::snprintf(text, sizeof text, "%10.4f", value / unit);
   return text;
 }
 
@@ -309,6 +356,299 @@ TEST_F(TransformScreensTest, UpperEdgeMustLieAboveTheLowerEdge) {
   EXPECT_EQ(handedOff.upperEdgeFrequency, 2E9f);
 }
 
+// The lower band edge stops below 1E12, so that an upper edge can always
+// follow it; the upper edge still takes 1E12 itself.
+TEST_F(TransformScreensTest, LowerEdgeStaysBelowTheHighestFrequency) {
+  struct Case {
+    const char* lower;
+    bool accepted;
+    float value;        // the accepted lower edge
+    const char* shown;  // the value in a refusal's error line
+  } cases[] = {
+      {"1E12", false, 0, " 1E+12 "},    {"1.1E12", false, 0, " 1.1E+12 "},
+      {"1000G", false, 0, " 1E+12 "},   {"9.99999E11", true, 9.99999E11f, ""},
+      {"999.99G", true, 999.99E9f, ""}, {"0.001", true, 0.001f, ""},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole fresh;
+    Session s{fresh,
+              files,
+              ScreenColors{},
+              makeDesign({1, 2, 1}, 1),
+              afterPrototype(),
+              {}};
+    CircuitRecord result;
+    s.showOutputMenu = [&](Session& done) { result = done.circuit; };
+    fresh.type(c.lower);
+    fresh.press(keys::enter);
+    if (!c.accepted) {
+      fresh.press(Key::plain('x'));  // the error box
+      fresh.press(keys::enter);      // the default 1E9
+    }
+    fresh.type("1E12");  // the upper edge
+    fresh.press(keys::enter);
+    fresh.press(Key::plain('x'));  // the table
+    runBandpassTransform(s);
+    EXPECT_EQ(fresh.pendingKeys(), 0u) << c.lower;
+    EXPECT_EQ(result.upperEdgeFrequency, 1E12f) << c.lower;
+    if (c.accepted) {
+      EXPECT_EQ(result.lowerEdgeFrequency, c.value) << c.lower;
+      continue;
+    }
+    EXPECT_EQ(result.lowerEdgeFrequency, 1E9f) << c.lower;
+    const auto errors = [&] {
+      std::vector<Screen> found;
+      for (const Screen& screen : fresh.screens) {
+        if (screen.at(17, 5).background == 4) found.push_back(screen);
+      }
+      return found;
+    }();
+    ASSERT_EQ(errors.size(), 1u) << c.lower;
+    EXPECT_EQ(trimmed(errors[0].text(17, 5, 67)),
+              std::string(" Error: Lower 3 dB frequency=") + c.shown +
+                  " is out of range,")
+        << c.lower;
+    EXPECT_EQ(trimmed(errors[0].text(18, 5, 67)),
+              "please use 0.001< F <1E12 ...    Press <RETURN> to continue...")
+        << c.lower;
+  }
+}
+
+// The band edges' error boxes hold their lines: with a ripple band label
+// the lower edge's box (right column 68) grows past a line of 66 or more
+// characters, and the upper edge's box (71) past a second line that names
+// a long lower edge. The screen around them is the standard frame on a
+// dotted screen, so that what a box covers and leaves behind shows.
+class BandEdgeErrorBoxTest : public TransformScreensTest {
+ protected:
+  BandEdgeErrorBoxTest() {
+    testing::fillScreen(console, '.', 7, 2);
+    drawStandardFrame(console);
+    framed = console.screen();
+    session.design = makeDesign({1, 2, 1}, kSeriesInductorFirst);
+  }
+  void rippleBandLabels() {
+    session.design.lowerEdgeLabel = "Lower ripple band edge frequency";
+    session.design.upperEdgeLabel = "Upper ripple band edge frequency";
+  }
+  // The recorded screens that show the error box, and the ones right after
+  // each (the prompt asked again).
+  std::vector<std::size_t> errorScreens() const {
+    std::vector<std::size_t> found;
+    for (std::size_t k = 0; k < console.screens.size(); ++k) {
+      if (console.screens[k].at(17, 5).background == 4) found.push_back(k);
+    }
+    return found;
+  }
+  // Rows 16 to 20 from column 3 (the frame's left border) to 80.
+  static std::vector<std::string> errorArea(const Screen& s) {
+    return box(s, 16, 20, 3, 80);
+  }
+  static std::vector<std::string> errorBackgrounds(const Screen& s) {
+    std::vector<std::string> rows;
+    for (int row = 16; row <= 20; ++row) {
+      std::string digits;
+      for (int column = 3; column <= 80; ++column) {
+        digits += static_cast<char>('0' + s.at(row, column).background);
+      }
+      rows.push_back(digits);
+    }
+    return rows;
+  }
+  // After the key the error area is blank cyan again and every cell beyond
+  // column 76 shows what it showed before the box.
+  void expectErasedAfter(std::size_t error) const {
+    ASSERT_LT(error + 1, console.screens.size());
+    const Screen& after = console.screens[error + 1];
+    for (int row = 16; row <= 20; ++row) {
+      EXPECT_EQ(after.text(row, 3, 80),
+                cp437("│") + std::string(73, ' ') + cp437("│") + "...")
+          << "row " << row;
+      for (int column = 77; column <= 80; ++column) {
+        EXPECT_EQ(after.at(row, column), framed.at(row, column))
+            << "row " << row << ", column " << column;
+      }
+    }
+  }
+
+  Screen framed;
+};
+
+TEST_F(BandEdgeErrorBoxTest, RippleBandLowerEdgeLineFitsItsBox) {
+  rippleBandLabels();
+  frequency("0.0009");
+  key('x');  // the error box
+  enter();   // lower 1E9
+  enter();   // upper 2E9
+  key('x');  // the table
+  runBandpassTransform(session);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  const auto errors = errorScreens();
+  ASSERT_EQ(errors.size(), 1u);
+  // " Error: " 8 + label 32 + "=" 1 + " .0009 " 7 + " is out of range, " 18
+  // = 66 characters, columns 5 to 70: the box's right border moves from
+  // column 68 to 71, its shadow to columns 72 and 73.
+  const Screen& error = console.screens[errors[0]];
+  EXPECT_EQ(errorArea(error),
+            testing::golden({
+                "│┌──────────────────────────────────────────────────────────"
+                "────────┐     │...",
+                "││ Error: Lower ripple band edge frequency= .0009  is out of "
+                "range, │     │...",
+                "││please use 0.001< F <1E12 ...    Press <RETURN> to "
+                "continue...    │     │...",
+                "│└──────────────────────────────────────────────────────────"
+                "────────┘     │...",
+                "│                                                           "
+                "              │...",
+            }));
+  const std::string red(68, '4');
+  EXPECT_EQ(errorBackgrounds(error),
+            std::vector<std::string>({
+                "3" + red + "33333" + "3222",
+                "3" + red + "00333" + "3222",
+                "3" + red + "00333" + "3222",
+                "3" + red + "00333" + "3222",
+                "333" + std::string(68, '0') + "333" + "3222",
+            }));
+  expectErasedAfter(errors[0]);
+}
+
+TEST_F(BandEdgeErrorBoxTest, UpperEdgeSecondLineNamesALongLowerEdge) {
+  frequency("1234567890");  // lower; the single 1234567936
+  frequency("1E9");         // upper below the lower edge
+  key('x');                 // the error box
+  frequency("2E9");         // upper
+  key('x');                 // the table
+  runBandpassTransform(session);
+  EXPECT_EQ(console.pendingKeys(), 0u);
+  const auto errors = errorScreens();
+  ASSERT_EQ(errors.size(), 1u);
+  // "please use " 11 + " 1.234568E+09 " 14 + "< F <1E12 ...    Press
+  // <RETURN> to continue..." 46 = 71 characters, columns 5 to 75: the box's
+  // right border moves from column 71 to 76 and its shadow covers columns
+  // 77 and 78, the frame's right border among them, until the key.
+  const Screen& error = console.screens[errors[0]];
+  EXPECT_EQ(errorArea(error),
+            testing::golden({
+                "│┌──────────────────────────────────────────────────────────"
+                "─────────────┐│...",
+                "││ Error: Upper 3 dB frequency= 1E+09  is out of range,     "
+                "             │  ..",
+                "││please use  1.234568E+09 < F <1E12 ...    Press <RETURN> "
+                "to continue...│  ..",
+                "│└──────────────────────────────────────────────────────────"
+                "─────────────┘  ..",
+                "│                                                           "
+                "                ..",
+            }));
+  const std::string red(73, '4');
+  EXPECT_EQ(errorBackgrounds(error), std::vector<std::string>({
+                                         "3" + red + "3222",
+                                         "3" + red + "0022",
+                                         "3" + red + "0022",
+                                         "3" + red + "0022",
+                                         "333" + std::string(73, '0') + "22",
+                                     }));
+  expectErasedAfter(errors[0]);
+  EXPECT_EQ(session.circuit.lowerEdgeFrequency, 1234567936.0f);
+  EXPECT_EQ(session.circuit.upperEdgeFrequency, 2E9f);
+}
+
+// Where each band-edge box ends for other lines, and the prompts whose box
+// keeps its place.
+TEST_F(BandEdgeErrorBoxTest, WhereTheBoxEnds) {
+  struct Case {
+    const char* label;
+    bool rippleBand;
+    std::vector<const char*> typed;  // lower, then upper edges
+    int right;                       // the error box's right column
+  } cases[] = {
+      // 8 + 32 + 1 + 9 (" 1.1E+12 ") + 18 = 68 characters: column 73.
+      {"ripple lower 1.1E12", true, {"1.1E12"}, 73},
+      // 8 + 32 + 1 + 14 ("-1.234568E+08 ") + 18 = 73 characters: the
+      // widest box, to column 78, its shadow on 79 and 80.
+      {"ripple lower, long negative", true, {"-123456789"}, 78},
+      {"ripple upper, long negative", true, {"1E9", "-123456789"}, 78},
+      // 8 + 32 + 1 + 7 (" 1E+09 ") + 18 = 66 characters: column 71, where
+      // the upper edge's box stands anyway.
+      {"ripple upper at the lower edge", true, {"1E9", "1E9"}, 71},
+      // The 3 dB labels fit: 54 characters.
+      {"3 dB lower", false, {"0.0009"}, 68},
+      {"3 dB upper", false, {"1E9", "5E8"}, 71},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole fresh;
+    testing::fillScreen(fresh, '.', 7, 2);
+    drawStandardFrame(fresh);
+    const Screen before = fresh.screen();
+    Session s{fresh,
+              files,
+              ScreenColors{},
+              makeDesign({1, 2, 1}, kSeriesInductorFirst),
+              afterPrototype(),
+              {}};
+    if (c.rippleBand) {
+      s.design.lowerEdgeLabel = "Lower ripple band edge frequency";
+      s.design.upperEdgeLabel = "Upper ripple band edge frequency";
+    }
+    const bool upperRefused = c.typed.size() == 2;
+    fresh.type(c.typed[0]);
+    fresh.press(keys::enter);
+    if (upperRefused) {
+      fresh.type(c.typed[1]);
+      fresh.press(keys::enter);
+    }
+    fresh.press(Key::plain('x'));                 // the error box
+    if (!upperRefused) fresh.press(keys::enter);  // lower 1E9
+    fresh.press(keys::enter);                     // upper 2E9
+    fresh.press(Key::plain('x'));                 // the table
+    runBandpassTransform(s);
+    EXPECT_EQ(fresh.pendingKeys(), 0u) << c.label;
+    std::size_t k = 0;
+    while (k < fresh.screens.size() &&
+           fresh.screens[k].at(17, 5).background != 4) {
+      ++k;
+    }
+    ASSERT_LT(k + 1, fresh.screens.size()) << c.label;
+    const Screen& error = fresh.screens[k];
+    EXPECT_EQ(error.text(16, c.right, c.right), cp437("┐")) << c.label;
+    EXPECT_EQ(error.text(19, c.right, c.right), cp437("┘")) << c.label;
+    EXPECT_EQ(error.at(17, c.right - 1).background, 4) << c.label;
+    EXPECT_EQ(error.at(17, c.right + 1).background, 0) << c.label;  // shadow
+    // The lines end inside the box.
+    EXPECT_EQ(error.text(17, c.right, c.right), cp437("│")) << c.label;
+    EXPECT_EQ(error.text(18, c.right, c.right), cp437("│")) << c.label;
+    // Nothing of the box is left after the key.
+    const Screen& after = fresh.screens[k + 1];
+    for (int row = 16; row <= 20; ++row) {
+      EXPECT_EQ(after.text(row, 4, 76), std::string(73, ' '))
+          << c.label << " row " << row;
+      for (int column = 77; column <= 80; ++column) {
+        EXPECT_EQ(after.at(row, column), before.at(row, column))
+            << c.label << " row " << row << ", column " << column;
+      }
+    }
+  }
+}
+
+// The cut-off prompt's error box keeps its right column 71 (its longest
+// label, "Ripple band edge frequency", fits with the usual values).
+TEST_F(BandEdgeErrorBoxTest, CutOffBoxKeepsItsPlace) {
+  session.design.cutoffLabel = "Ripple band edge frequency";
+  frequency("1.1E12");
+  key('x');
+  enter();
+  key('x');
+  runLowpassTransform(session);
+  const auto errors = errorScreens();
+  ASSERT_EQ(errors.size(), 1u);
+  const Screen& error = console.screens[errors[0]];
+  EXPECT_EQ(error.text(16, 71, 73), cp437("┐") + "  ");
+  EXPECT_EQ(trimmed(error.text(17, 5, 70)),
+            " Error: Ripple band edge frequency= 1.1E+12  is out of range,");
+}
+
 TEST_F(TransformScreensTest, CutOffRangeAndTheDefaultAfterARefusal) {
   struct Case {
     const char* typed;
@@ -369,6 +709,112 @@ TEST_F(TransformScreensTest, CutOffRangeAndTheDefaultAfterARefusal) {
   }
 }
 
+// A frequency typed with its SI multiplier (and "Hz") is read with it: the
+// table of a three-pole Butterworth lowpass (g = 1, 2, 1, series inductor
+// first, 50 ohms) shows the components of that frequency. Texts with no
+// letter after the number read as before.
+TEST_F(TransformScreensTest, CutOffTypedWithItsMultiplier) {
+  struct Case {
+    const char* typed;
+    float hertz;
+    const char* units;  // of the units line
+    double inductance;  // henries per displayed unit
+    double capacitance;
+  } cases[] = {
+      {"100MHz", 1E8f, "F=MHZ IND=nH CAP=pF", 1e-9, 1e-12},
+      {"100mhz", 1E8f, "F=MHZ IND=nH CAP=pF", 1e-9, 1e-12},
+      {"100 M", 1E8f, "F=MHZ IND=nH CAP=pF", 1e-9, 1e-12},
+      {"2.4G", 2.4E9f, "F=GHZ IND=nH CAP=pF", 1e-9, 1e-12},
+      {"2.4 GHz", 2.4E9f, "F=GHZ IND=nH CAP=pF", 1e-9, 1e-12},
+      // The blank covers the default's "9" ("1k9" would be refused).
+      {"1k ", 1000.0f, "F=KHZ IND=mH CAP=uF", 1e-3, 1e-6},
+      {"1kHz", 1000.0f, "F=KHZ IND=mH CAP=uF", 1e-3, 1e-6},
+      {" 5 0 ", 50.0f, "F=HZ IND=mH CAP=uF", 1e-3, 1e-6},
+      {"5E1", 50.0f, "F=HZ IND=mH CAP=uF", 1e-3, 1e-6},
+      {"50Hz", 50.0f, "F=HZ IND=mH CAP=uF", 1e-3, 1e-6},
+  };
+  for (const Case& c : cases) {
+    RecordingConsole fresh;
+    Session s{fresh,
+              files,
+              ScreenColors{},
+              makeDesign({1, 2, 1}, kSeriesInductorFirst),
+              afterPrototype(),
+              {}};
+    CircuitRecord result;
+    s.showOutputMenu = [&](Session& done) { result = done.circuit; };
+    fresh.type(c.typed);
+    fresh.press(keys::enter);
+    fresh.press(Key::plain('x'));  // the table
+    SCOPED_TRACE(c.typed);
+    runLowpassTransform(s);
+    EXPECT_EQ(fresh.pendingKeys(), 0u) << c.typed;
+    EXPECT_FALSE(hasErrorBox(fresh.screens)) << c.typed;
+    EXPECT_EQ(result.cutoffFrequency, c.hertz) << c.typed;
+    const double f = static_cast<double>(c.hertz);
+    const Screen& table = fresh.screens.back();
+    EXPECT_EQ(trimmedRows(box(table, 7, 10, 16, 59)),
+              std::vector<std::string>({
+                  std::string(c.units) + " RS= 50  RL= 50",
+                  "IND 1  2 L=" + lowpassValue(1, true, 50, f, c.inductance),
+                  "CAP 2  0 C=" + lowpassValue(2, false, 50, f, c.capacitance),
+                  "IND 2  3 L=" + lowpassValue(1, true, 50, f, c.inductance),
+              }))
+        << c.typed;
+  }
+}
+
+// Hand-worked rows for 100 MHz: L = 50 / (2 pi 1E8) = 79.5775 nH and
+// C = 2 / (2 pi 1E8 * 50) = 63.6620 pF.
+TEST_F(TransformScreensTest, HundredMegahertzWorkedByHand) {
+  session.design = makeDesign({1, 2, 1}, kSeriesInductorFirst);
+  frequency("100MHz");
+  key('x');
+  runLowpassTransform(session);
+  EXPECT_FALSE(hasErrorBox(console.screens));
+  EXPECT_EQ(box(console.screens.back(), 7, 10, 16, 42),
+            std::vector<std::string>({
+                "F=MHZ IND=nH CAP=pF RS= 50 ",
+                "IND 1  2 L=   79.5775      ",
+                "CAP 2  0 C=   63.6620      ",
+                "IND 2  3 L=   79.5775      ",
+            }));
+}
+
+// A letter that is no multiplier or unit is refused as a text with no
+// number is: the same error box, showing 0.
+TEST_F(TransformScreensTest, UnknownLetterAfterTheFrequencyIsRefused) {
+  const auto errorLine = [this](const char* typed) {
+    RecordingConsole fresh;
+    Session s{fresh,
+              files,
+              ScreenColors{},
+              makeDesign({1, 2, 1}, kSeriesInductorFirst),
+              afterPrototype(),
+              {}};
+    s.showOutputMenu = [](Session&) {};
+    fresh.type(typed);
+    fresh.press(keys::enter);
+    fresh.press(Key::plain('x'));  // the error box
+    fresh.press(keys::enter);      // the default 1E9
+    fresh.press(Key::plain('x'));  // the table
+    runLowpassTransform(s);
+    EXPECT_EQ(fresh.pendingKeys(), 0u) << typed;
+    for (const Screen& screen : fresh.screens) {
+      if (screen.at(17, 5).background == 4) return box(screen, 16, 20, 1, 80);
+    }
+    ADD_FAILURE() << "no error box for " << typed;
+    return std::vector<std::string>();
+  };
+  const auto nonNumber = errorLine("abc");
+  ASSERT_EQ(nonNumber.size(), 5u);
+  EXPECT_EQ(trimmed(nonNumber[1].substr(4, 60)),
+            " Error: 3 dB cut off frequency= 0  is out of range,");
+  for (const char* typed : {"100x", "100 MHzz", "1k5", "100ohm", "MHz"}) {
+    EXPECT_EQ(errorLine(typed), nonNumber) << typed;
+  }
+}
+
 // Up to 15 components (14 for the bandpass) the table stands on one page;
 // longer ladders take two pages of the same box, every row in order, and
 // nothing reaches the frame's title line, its bottom line or below.
@@ -425,9 +871,7 @@ TEST_F(TransformScreensTest, LongLaddersArePaged) {
       }
       ASSERT_EQ(rows.size(), static_cast<std::size_t>(n)) << what;
       for (std::size_t i = 1; i <= rows.size(); ++i) {
-        const auto k = i;
-        const std::string nodes = printedNumber(s.circuit.firstNode[k]) +
-                                  printedNumber(s.circuit.secondNode[k]);
+        const std::string nodes = seriesFirstNodes(static_cast<int>(i));
         EXPECT_EQ(rows[i - 1].substr(3, nodes.size()), nodes)
             << what << " row " << i;
       }

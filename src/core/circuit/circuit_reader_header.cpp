@@ -1,0 +1,146 @@
+// The comment header every circuit file starts with: the filter's title,
+// the pole count, the frequency lines and the file name, and from them the
+// circuit's kind and labels.
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/circuit/circuit_reader_detail.h"
+#include "core/circuit/written_numbers.h"
+#include "core/prototype/prototypes.h"
+
+namespace korvel::reader_detail {
+
+// The comment header both families share; returns the first line after
+// it. Touchstone and MMICAD comments start with "!", PSPICE comments
+// with "*" after a title line of its own.
+std::size_t Reader::readHeader(char mark) {
+  std::size_t index = mark == '*' ? 1 : 0;
+  std::vector<const Line*> comments;
+  while (index < lines_.size() && lines_[index].text.starts_with(mark)) {
+    comments.push_back(&lines_[index]);
+    ++index;
+  }
+  const int end = lineNumber(index);
+  // "! " + text: the text of a comment line.
+  const auto body = [](const Line& line) {
+    std::string_view text = line.text;
+    text.remove_prefix(1);
+    if (text.starts_with(' ')) text.remove_prefix(1);
+    return text;
+  };
+
+  std::size_t title = comments.size();
+  for (std::size_t k = 0; k < comments.size() && title == comments.size();
+       ++k) {
+    for (const char* filterTitle : kFilterTitles) {
+      if (endsWith(body(*comments[k]), filterTitle)) {
+        title = k;
+        circuit_.filterTitle = filterTitle;
+      }
+    }
+  }
+  if (title == comments.size()) {
+    fail(end,
+         "the header names no filter (Low Pass Filter, High Pass Filter or "
+         "Band Pass Filter)");
+  }
+  const std::string_view titleText = body(*comments[title]);
+  design_.responseName = std::string(
+      titleText.substr(0, titleText.size() - circuit_.filterTitle.size()));
+
+  if (title + 1 >= comments.size() ||
+      !startsWith(body(*comments[title + 1]), "N=")) {
+    fail(comments[title]->number + 1, "expected the pole count, N=");
+  }
+  const Line& countLine = *comments[title + 1];
+  headerCount_ = number(countLine, body(countLine).substr(2), "N");
+  headerCountLine_ = countLine.number;
+
+  std::size_t nameLine = title + 2;
+  while (nameLine < comments.size() &&
+         !startsWith(body(*comments[nameLine]), "FILENAME= ")) {
+    ++nameLine;
+  }
+  if (nameLine == comments.size()) {
+    fail(end, "the header has no FILENAME= line");
+  }
+  fileName_ = std::string(body(*comments[nameLine]).substr(10));
+  for (std::size_t k = title + 2; k < nameLine; ++k) {
+    frequencyLines_.push_back(comments[k]);
+  }
+  return index;
+}
+
+std::optional<Reader::FrequencyLine> Reader::frequencyLine(const Line& line) {
+  std::string_view text = line.text;
+  text.remove_prefix(std::min<std::size_t>(2, text.size()));
+  const std::size_t equals = text.rfind('=');
+  const std::size_t blank = text.rfind(' ');
+  if (equals == std::string_view::npos || blank == std::string_view::npos ||
+      blank < equals) {
+    return std::nullopt;
+  }
+  const std::optional<Unit> unit =
+      unitByText(kFrequencyUnits, text.substr(blank + 1));
+  const std::optional<double> value =
+      readWrittenNumber(text.substr(equals + 1, blank - equals - 1));
+  if (!unit || !value) return std::nullopt;
+  return FrequencyLine{std::string(text.substr(0, equals)), *value, *unit};
+}
+
+// The kind from the title and the frequency lines, and the labels.
+void Reader::readKind() {
+  std::vector<FrequencyLine> frequencies;
+  for (const Line* line : frequencyLines_) {
+    if (auto f = frequencyLine(*line)) frequencies.push_back(*f);
+  }
+  const int firstLine = frequencyLines_.empty()
+                            ? headerCountLine_ + 1
+                            : frequencyLines_.front()->number;
+  const auto hertz = [](const FrequencyLine& f) {
+    return static_cast<float>(f.value * f.unit.multiplier);
+  };
+  if (circuit_.filterTitle == "Band Pass Filter") {
+    kind_ = 4;
+    if (frequencies.size() != 2 || frequencyLines_.size() != 2) {
+      fail(firstLine, "expected the lower and the upper band edge");
+    }
+    design_.lowerEdgeLabel = frequencies[0].label;
+    design_.upperEdgeLabel = frequencies[1].label;
+    circuit_.lowerEdgeFrequency = hertz(frequencies[0]);
+    circuit_.upperEdgeFrequency = hertz(frequencies[1]);
+    if (!(circuit_.lowerEdgeFrequency < circuit_.upperEdgeFrequency)) {
+      fail(frequencyLines_[1]->number,
+           "the upper band edge must lie above the lower one");
+    }
+    circuit_.cutoffFrequency = static_cast<float>(centreFrequencyExact(
+        circuit_.lowerEdgeFrequency, circuit_.upperEdgeFrequency));
+    headerUnit_ = frequencies[0].unit;
+    return;
+  }
+  if (frequencyLines_.size() != 1) {
+    fail(firstLine, "expected one frequency line");
+  }
+  if (frequencies.empty()) {
+    if (circuit_.filterTitle != "Low Pass Filter") {
+      fail(firstLine, "expected the cut-off frequency");
+    }
+    // The normalized prototype names its frequency in words.
+    kind_ = 1;
+    std::string_view note = frequencyLines_[0]->text;
+    note.remove_prefix(std::min<std::size_t>(2, note.size()));
+    design_.normalizedFrequencyNote = std::string(note);
+    return;
+  }
+  kind_ = circuit_.filterTitle == "High Pass Filter" ? 3 : 2;
+  design_.cutoffLabel = frequencies[0].label;
+  circuit_.cutoffFrequency = hertz(frequencies[0]);
+  headerUnit_ = frequencies[0].unit;
+}
+
+}  // namespace korvel::reader_detail

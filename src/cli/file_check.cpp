@@ -67,6 +67,7 @@ struct Part {
   bool present = false;
   double displayed = 0;
   double multiplier = 1;
+  double step = 1;  // of the last decimal written (the file's parts only)
 };
 struct BranchParts {
   Part inductance;
@@ -156,6 +157,11 @@ class Fitter {
         kind_(kind),
         family_(family),
         fileParts_(partsOf(circuit, design)) {
+    for (BranchParts& parts : fileParts_) {
+      for (Part* part : {&parts.inductance, &parts.capacitance}) {
+        if (part->present) part->step = writtenStep(part->displayed);
+      }
+    }
     const double multiplier =
         multiplierOf(circuit.frequencyUnit, circuit.frequencyScale);
     if (kind == 4) {
@@ -302,7 +308,7 @@ class Fitter {
         if (!file.present || !designed.present) continue;
         const double value =
             designed.displayed * (designed.multiplier / file.multiplier);
-        r.push_back((value - file.displayed) / writtenStep(file.displayed));
+        r.push_back((value - file.displayed) / file.step);
       }
     }
     for (const double v : r) {

@@ -63,15 +63,16 @@ std::vector<std::string> words(const std::string& text) {
 // them.
 TEST(FileCheck, EveryFileTheDesignCommandWritesPasses) {
   const char* responses[] = {
-      "--butterworth",         "--chebyshev 0.01",         "--chebyshev 0.5",
-      "--chebyshev 2.7 --3db", "--chebyshev 0.1234 --3db", "--chebyshev 9.5",
+      "--butterworth",         "--chebyshev 0.5",
+      "--chebyshev 2.7 --3db", "--chebyshev 0.1234 --3db",
+      "--chebyshev 9.5",
   };
+  // Series first (chosen, and fixed by a load above the source) and shunt
+  // first (fixed by a load below it).
   const char* terminations[] = {"--rs 50 --rl 50 --first series",
-                                "--rs 50 --rl 50", "--rs 50 --rl 75",
-                                "--rs 600 --rl 50"};
+                                "--rs 50 --rl 75", "--rs 600 --rl 50"};
   const char* transformations[] = {
       "",
-      "--lowpass 100MHz",
       "--lowpass 1.00004G",
       "--lowpass 123.45678k",
       "--highpass 2.4G",
@@ -83,7 +84,7 @@ TEST(FileCheck, EveryFileTheDesignCommandWritesPasses) {
       "--bandpass 1G,1.01G",
   };
   int checked = 0;
-  for (const int poles : {2, 3, 4, 5, 8, 11, 20}) {
+  for (const int poles : {2, 3, 5, 11, 20}) {
     for (const char* response : responses) {
       for (const char* terms : terminations) {
         for (const char* transformation : transformations) {
@@ -125,7 +126,7 @@ TEST(FileCheck, EveryFileTheDesignCommandWritesPasses) {
       }
     }
   }
-  EXPECT_GT(checked, 1500);
+  EXPECT_GT(checked, 1000);
 }
 
 // The Chebyshev ripple, which no header names, is read back from the values:

@@ -73,8 +73,8 @@ struct FrequencyBand {
 };
 
 // The bands of each transformation: cutoffHz > 0, and 0 < lowerHz <
-// upperHz, all finite (the batch command refuses any other before it
-// transforms; other bands give no meaningful ladder).
+// upperHz, all finite; the caller refuses any other band before it
+// transforms (such a band gives no meaningful ladder).
 FrequencyBand lowpassTransformation(double cutoffHz);
 FrequencyBand highpassTransformation(double cutoffHz);
 FrequencyBand bandpassTransformation(double lowerHz, double upperHz);
@@ -130,7 +130,9 @@ struct BandFigures {
   // finite transmission zeros (bandFrequencies of each) and, for a
   // bandstop, its centre (the image of the zero at infinity every lowpass
   // prototype ladder has). An all-pole lowpass, highpass or bandpass has
-  // none.
+  // none. At a notch itself an ideal resonator's impedance is exactly 0 or
+  // infinite and the evaluator gives no number (NaN): read its depth a
+  // part in 1E10 beside it.
   std::vector<double> notchesHz;
   // For an elliptic response: the real stop band's edges, where the
   // attenuation first reaches its minimum (bandFrequencies of the

@@ -131,7 +131,7 @@ struct BandFigures {
   // bandstop, its centre (the image of the zero at infinity every lowpass
   // prototype ladder has). An all-pole lowpass, highpass or bandpass has
   // none. At a notch itself an ideal resonator's impedance is exactly 0 or
-  // infinite and the evaluator gives no number (NaN): read its depth a
+  // infinite and the evaluator may give no number (NaN): read its depth a
   // part in 1E10 beside it.
   std::vector<double> notchesHz;
   // For an elliptic response: the real stop band's edges, where the

@@ -1,15 +1,18 @@
 #!/bin/sh
-# Builds the number-text fuzz target with clang in the given build directory
-# and runs it for a fixed number of inputs from the committed seed corpus.
-#   fuzz/run_fuzz.sh <build-dir> [runs]
+# Builds the fuzz targets with clang in the given build directory and runs
+# each for a fixed number of inputs: the number-text fuzzer from the
+# committed seed corpus, the circuit-file fuzzer from seeds the writers make
+# (every kind of filter in every format, and a copy for each refusal).
+#   fuzz/run_fuzz.sh <build-dir> [number-runs] [circuit-runs]
 set -eu
 
 if [ $# -lt 1 ]; then
-  echo "usage: $0 <build-dir> [runs]" >&2
+  echo "usage: $0 <build-dir> [number-runs] [circuit-runs]" >&2
   exit 2
 fi
 build_dir=$1
 runs=${2:-200000}
+circuit_runs=${3:-20000}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 
 generator=
@@ -20,11 +23,21 @@ cmake -S "$source_dir" -B "$build_dir" $generator \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ \
   -DKORVEL_FUZZ=ON -DKORVEL_TESTS=OFF
-cmake --build "$build_dir" --target korvel_number_fuzz
+cmake --build "$build_dir" --target korvel_number_fuzz korvel_circuit_fuzz \
+  korvel_circuit_seeds
 
-# New inputs go to a scratch corpus so the committed seeds stay as they are.
+# New inputs go to scratch corpora so the committed seeds stay as they are.
 work_corpus="$build_dir/fuzz-corpus"
 mkdir -p "$work_corpus"
 "$build_dir/fuzz/korvel_number_fuzz" -runs="$runs" -max_len=4096 \
   -seed=1 -print_final_stats=1 -artifact_prefix="$build_dir/" \
   "$work_corpus" "$source_dir/fuzz/corpus"
+
+circuit_seeds="$build_dir/circuit-seeds"
+circuit_corpus="$build_dir/circuit-corpus"
+rm -rf "$circuit_seeds"
+mkdir -p "$circuit_seeds" "$circuit_corpus"
+"$build_dir/fuzz/korvel_circuit_seeds" "$circuit_seeds"
+"$build_dir/fuzz/korvel_circuit_fuzz" -runs="$circuit_runs" -max_len=8192 \
+  -seed=1 -print_final_stats=1 -artifact_prefix="$build_dir/circuit-" \
+  "$circuit_corpus" "$circuit_seeds"

@@ -11,13 +11,14 @@ allowed() {
     platform)       echo "platform" ;;
     numtext)        echo "numtext" ;;
     core/prototype) echo "core/prototype numtext" ;;
+    core/synthesis) echo "core/synthesis numtext" ;;
     core/circuit)   echo "core/circuit core/prototype numtext" ;;
     core/transform) echo "core/transform core/circuit core/prototype numtext" ;;
     core/ladder)    echo "core/ladder core/transform core/circuit core/prototype numtext" ;;
     console)        echo "console platform numtext" ;;
     screens)        echo "screens console platform core/prototype core/circuit core/transform core/ladder numtext" ;;
     app)            echo "app screens console platform" ;;
-    cli)            echo "cli core/prototype core/circuit core/transform core/ladder numtext platform/file_system.h platform/file_writing.h platform/cp437.h platform/file_identity.h" ;;
+    cli)            echo "cli core/prototype core/circuit core/transform core/ladder core/synthesis numtext platform/file_system.h platform/file_writing.h platform/cp437.h platform/file_identity.h" ;;
     *)              echo "UNKNOWN" ;;
   esac
 }

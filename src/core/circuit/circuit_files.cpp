@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/circuit/written_numbers.h"
 #include "numtext/number_text.h"
 
 namespace korvel {
@@ -118,10 +119,10 @@ void addFrequencyComment(Lines& lines, std::string_view mark,
                          const FilterDesign& design) {
   const std::string start = std::string(mark) + " ";
   const auto edge = [&](const std::string& label, float hertz) {
-    lines.add(start + label + "=" +
-              formatWithPattern(displayed(hertz, circuit.frequencyScale),
-                                kValuePattern) +
-              " " + circuit.frequencyUnit);
+    lines.add(
+        start + label + "=" +
+        writtenNumber(displayed(hertz, circuit.frequencyScale), kValuePattern) +
+        " " + circuit.frequencyUnit);
   };
   switch (kindOf(circuit)) {
     case Kind::prototype:
@@ -169,13 +170,13 @@ void addCktComponents(Lines& lines, const CircuitRecord& circuit,
     if (kind == Kind::bandpass) {
       lines.add(
           " " + labels[bandpassColumn] + nodes + "L=" +
-          formatWithPattern(circuit.bandpassInductance[k], kValuePattern) +
+          writtenValue(circuit.bandpassInductance[k], valueTolerance(circuit)) +
           " C=" +
-          formatWithPattern(circuit.bandpassCapacitance[k], kValuePattern));
+          writtenValue(circuit.bandpassCapacitance[k],
+                       valueTolerance(circuit)));
     } else {
       lines.add(" " + labels[kElementKeyword] + nodes + labels[kValuePrefix] +
-                formatWithPattern(singleValue(circuit, design, kind, k),
-                                  kValuePattern));
+                writtenValue(singleValue(circuit, design, kind, k)));
     }
     t = flipped(t);
   }
@@ -183,9 +184,9 @@ void addCktComponents(Lines& lines, const CircuitRecord& circuit,
 
 // The " RANGE" lines of the grid block: a plot range and a tenth of it.
 std::string rangeLine(float start, float stop) {
-  return " RANGE " + formatWithPattern(start, kValuePattern) +
-         formatWithPattern(stop, kValuePattern) +
-         formatWithPattern(tenth(start, stop), kValuePattern);
+  return " RANGE " + writtenNumber(start, kValuePattern) +
+         writtenNumber(stop, kValuePattern) +
+         writtenNumber(tenth(start, stop), kValuePattern);
 }
 
 }  // namespace
@@ -214,9 +215,9 @@ std::string touchstoneText(const CircuitRecord& circuit,
   lines.add(" FILTER RSOURCE RLOAD");
   lines.add("  ");
   lines.add("FREQ");
-  lines.add(" SWEEP" + formatWithPattern(circuit.sweepStart, kValuePattern) +
-            formatWithPattern(circuit.sweepStop, kValuePattern) +
-            formatWithPattern(circuit.sweepStep, kValuePattern));
+  lines.add(" SWEEP" + writtenNumber(circuit.sweepStart, kValuePattern) +
+            writtenNumber(circuit.sweepStop, kValuePattern) +
+            writtenNumber(circuit.sweepStep, kValuePattern));
   lines.add("  ");
   lines.add("OUT");
   lines.add(" FILTER SPAR");
@@ -258,9 +259,9 @@ std::string mmicadText(const CircuitRecord& circuit,
   lines.add("  ");
   lines.add("FREQ");
   // A quarter of the record's step: four times the Touchstone file's points.
-  lines.add(" SWEEP" + formatWithPattern(circuit.sweepStart, kValuePattern) +
-            formatWithPattern(circuit.sweepStop, kValuePattern) +
-            formatWithPattern(circuit.sweepStep / 4.0f, kValuePattern));
+  lines.add(" SWEEP" + writtenNumber(circuit.sweepStart, kValuePattern) +
+            writtenNumber(circuit.sweepStop, kValuePattern) +
+            writtenNumber(circuit.sweepStep / 4.0f, kValuePattern));
   lines.add("  ");
   lines.add("OUT");
   lines.add(" FILTER DB[S21] GR1");
@@ -276,6 +277,16 @@ std::string mmicadText(const CircuitRecord& circuit,
   lines.add(rangeLine(circuit.detailStart, circuit.detailStop));
   lines.add(" GR2 -5  0 0.5 ");
   return lines.take();
+}
+
+double valueTolerance(const CircuitRecord& circuit) {
+  if (kindOf(circuit) != Kind::bandpass) return 0;
+  const double lower = circuit.lowerEdgeFrequency;
+  const double upper = circuit.upperEdgeFrequency;
+  const double centre = centreFrequencyExact(circuit.lowerEdgeFrequency,
+                                             circuit.upperEdgeFrequency);
+  const double tolerance = 1E-3 * (upper - lower) / centre;
+  return std::isfinite(tolerance) && tolerance > 0 ? tolerance : 0;
 }
 
 std::string spiceFrequencyUnit(std::string_view frequencyUnit) {
@@ -305,9 +316,8 @@ std::string spiceText(const CircuitRecord& circuit,
   lines.add("   ");
   const double rs = circuit.sourceResistance;
   const double rl = circuit.loadResistance;
-  lines.add(
-      " Vin 100 0 AC " +
-      formatWithPattern(static_cast<float>((rl + rs) / rl), kWidePattern));
+  lines.add(" Vin 100 0 AC " +
+            writtenNumber(static_cast<float>((rl + rs) / rl), kWidePattern));
   lines.add(" Rs 100 1 " + printedNumber(circuit.sourceResistance));
   lines.add("  ");
 
@@ -331,20 +341,18 @@ std::string spiceText(const CircuitRecord& circuit,
       const bool series = t != 0.0f;
       lines.add(
           " L" + n + first + (series ? inner : second) +
-          formatWithPattern(circuit.bandpassInductance[k], kValuePattern) +
+          writtenValue(circuit.bandpassInductance[k], valueTolerance(circuit)) +
           circuit.inductanceUnit);
-      lines.add(
-          " C" + n + (series ? inner : first) + second +
-          formatWithPattern(circuit.bandpassCapacitance[k], kValuePattern) +
-          circuit.capacitanceUnit);
+      lines.add(" C" + n + (series ? inner : first) + second +
+                writtenValue(circuit.bandpassCapacitance[k],
+                             valueTolerance(circuit)) +
+                circuit.capacitanceUnit);
     } else {
       // Inductors are the series elements of a prototype or lowpass and
       // the shunt elements of a highpass.
       const bool inductor = kind == Kind::highpass ? t == 0.0f : t != 0.0f;
       lines.add(" " + circuit.elementLabels[row(t)][kSpiceLetter] + n + first +
-                second +
-                formatWithPattern(singleValue(circuit, design, kind, k),
-                                  kValuePattern) +
+                second + writtenValue(singleValue(circuit, design, kind, k)) +
                 unitText(inductor ? circuit.inductanceUnit
                                   : circuit.capacitanceUnit));
     }
@@ -355,9 +363,8 @@ std::string spiceText(const CircuitRecord& circuit,
   lines.add(" RL " + maxNode + " 0 " + printedNumber(circuit.loadResistance));
   lines.add(" ");
   const std::string unit = spiceFrequencyUnit(circuit.frequencyUnit);
-  lines.add(".AC LIN 51 " +
-            formatWithPattern(circuit.sweepStart, kValuePattern) + unit +
-            formatWithPattern(circuit.sweepStop, kValuePattern) + unit);
+  lines.add(".AC LIN 51 " + writtenNumber(circuit.sweepStart, kValuePattern) +
+            unit + writtenNumber(circuit.sweepStop, kValuePattern) + unit);
   lines.add(".PROBE ");
   lines.add(".END");
   return lines.take();

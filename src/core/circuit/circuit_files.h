@@ -26,11 +26,18 @@ namespace korvel {
 // first) and picks the row of elementLabels, 1 series and 0 shunt.
 //
 // Numbers follow the number-text rules: node numbers, N and resistances as
-// printed singles (" 2 "), values in the pattern "#####.####" (a value of
-// 100000 display units or more takes the longer "%" form). Frequencies in
-// the comments are the record's hertz divided by frequencyScale and rounded
-// to single; the grid steps are a tenth of each plot range, rounded to
-// single.
+// printed singles (" 2 "), values and frequencies in the pattern
+// "#####.####". A part's value that the pattern would write with fewer than
+// four significant digits, or in its "%" overflow form, is written plainly
+// with at least six (writtenValue: 0.013932 -> " 0.0139320", 1591550.76032
+// -> "1591550.76", 0.0004 -> "4.00000E-04"), and so is a bandpass
+// resonator's value that the four decimals would detune (valueTolerance);
+// a frequency or the PSPICE
+// source's magnitude only where the pattern would give "%" or lose every
+// digit (writtenNumber: 0.000015 -> " 1.50000E-05"). Every simulator and
+// readCircuitFile read these forms. Frequencies in the comments are the
+// record's hertz divided by frequencyScale and rounded to single; the grid
+// steps are a tenth of each plot range, rounded to single.
 
 // The columns of a row of CircuitRecord::elementLabels that the files read.
 inline constexpr std::size_t kElementKeyword = 1;  // "IND", "CAP", "SLC", "PLC"
@@ -79,6 +86,12 @@ std::string spiceText(const CircuitRecord& circuit, const FilterDesign& design);
 // written. Such a design must not be written.
 std::optional<std::string> unwritableComponent(const CircuitRecord& circuit,
                                                const FilterDesign& design);
+
+// The relative error a bandpass record's values may take from the file's
+// digits: a thousandth of the band's width over its centre, so that the
+// resonators of a narrow band keep their tuning (10 to 10.01 MHz: 1E-6);
+// 0 for the other kinds, whose values the four decimals carry.
+double valueTolerance(const CircuitRecord& circuit);
 
 // The frequency unit as the PSPICE file writes it after a number: "MHZ"
 // becomes "MEGHZ" (a lone M is milli there); "GHZ", "KHZ", "HZ" stay.

@@ -32,6 +32,7 @@ CircuitFileReading Reader::read() {
   reading.format = format_;
   reading.circuit = circuit_;
   reading.design = design_;
+  reading.warnings = warnings_;
   return reading;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/circuit/circuit_record.h"
 #include "core/prototype/filter_design.h"
@@ -16,6 +17,18 @@ namespace korvel {
 // value suffixes), the terminations, the sweep, the file name of the
 // header, and the ladder with its node numbers and values in displayed
 // units, as the file carries them (four decimals).
+//
+// A PSPICE value is read as SPICE reads it: a bare number is in henries or
+// farads, a suffix scales it (T G MEG K MIL M U N P F, any case; F is
+// femto), letters after the suffix are ignored: "1.47872E-11" and
+// "14.7872p" are both 14.7872 pF. The record keeps the unit most of the
+// file's inductors (capacitors) are written in, each value in it exactly as
+// written where it shares that unit; a value in another unit is converted
+// and named in `warnings`.
+//
+// Every value the reading holds is finite and above 0: parts, terminations,
+// the cut-off or band edges; the sweep starts at 0 or above and runs
+// upwards; at most 20 components. Anything else is refused at its line.
 //
 // Lines end in CR LF (a bare LF is taken too). The ladder must be one
 // KORVEL can describe: components 1..N alternating between series and
@@ -40,6 +53,10 @@ struct CircuitFileReading {
   // (the terminations; for a prototype 1 and the normalized load) and
   // normalizedLoad.
   FilterDesign design;
+
+  // What the file says that a reader should know although it was read,
+  // each starting with its line: "line 21: C2 '1.47872E-11' ...".
+  std::vector<std::string> warnings;
 
   bool ok() const { return error.empty(); }
 };

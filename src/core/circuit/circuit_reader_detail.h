@@ -19,7 +19,8 @@
 
 namespace korvel::reader_detail {
 
-inline constexpr std::size_t kMostComponents = 30;
+// The longest ladder a record holds and the designs make.
+inline constexpr std::size_t kMostComponents = 20;
 
 // Where reading stopped, and why.
 struct ReadFailure {
@@ -49,6 +50,18 @@ std::string withoutBlanks(std::string_view text);
 double number(const Line& line, std::string_view text, const char* what);
 // A node number 0..1000 of the line, or a failure.
 float node(const Line& line, std::string_view text);
+// A written number above 0: a part's value. "L=    0.0000" fails with
+// "the inductance '0.0000' is not above 0".
+double positiveNumber(const Line& line, std::string_view text,
+                      const char* what);
+// A termination in ohms, above 0 and finite also as the single the record
+// keeps it in.
+float resistance(const Line& line, std::string_view text);
+// A sweep or plot frequency in displayed units: 0 or above, finite also as
+// a single.
+float frequency(const Line& line, std::string_view text, const char* what);
+// Fails unless the sweep from `start` to `stop` runs upwards.
+void checkRange(const Line& line, float start, float stop, const char* what);
 
 // A unit text and the single-precision scale the record keeps with it.
 struct Unit {
@@ -92,7 +105,27 @@ struct Component {
                         // "C" or "LC" for a resonator
   std::optional<double> inductance;
   std::optional<double> capacitance;
+  // A PSPICE element's value as SPICE reads it: the number written times
+  // the scale of its suffix, the record's unit text that suffix spells ("nH",
+  // "pF"; "H" or "F" for none; empty for a scale no record unit has), and
+  // the value as written, for messages.
+  double spiceScale = 1;
+  std::string spiceUnit;
+  std::string valueText;
+  std::string name;
 };
+
+// A number as SPICE reads it: "14.7872p" -> 14.7872 and scale 1E-12,
+// "1.5MEG" -> 1.5 and 1E6, "7.9577nH" -> 7.9577 and 1E-9 (the letters after
+// the scale are ignored), "1.47872E-11" -> scale 1. Scales: T G MEG K MIL
+// M(milli) U N P F(femto), in any case. `suffix` is the scale's upper-case
+// spelling, empty for none. An older file's "%" overflow form is read too.
+struct SpiceNumber {
+  double number = 0;
+  double scale = 1;
+  std::string suffix;
+};
+std::optional<SpiceNumber> readSpiceNumber(std::string_view text);
 
 inline const char* const kFilterTitles[] = {
     "Low Pass Filter", "High Pass Filter", "Band Pass Filter"};
@@ -118,6 +151,8 @@ class Reader {
     std::string label;
     double value = 0;
     Unit unit{};
+    int line = 0;
+    std::string text;  // the number as written
   };
 
   static std::optional<FrequencyLine> frequencyLine(const Line& line);
@@ -127,8 +162,6 @@ class Reader {
 
   // --- Touchstone and MMICAD ------------------------------------------
   void readTouchstoneOrMmicad(std::size_t index);
-
-  float single(const Line& line, std::string_view text);
 
   void readUnitLine(const Line& line, const std::vector<std::string>& words);
 
@@ -151,6 +184,11 @@ class Reader {
       std::map<int,
                std::pair<std::optional<Component>, std::optional<Component>>>&
           parts);
+
+  // The record's unit of the inductors (or capacitors) among `elements`:
+  // the unit most of them are written in; each value in that unit, and a
+  // warning for each written in another.
+  void settleSpiceUnits(std::vector<Component*>& elements, bool inductors);
 
   // --- The ladder -------------------------------------------------------
   void addComponent(const Component& component);
@@ -182,12 +220,13 @@ class Reader {
   std::optional<Unit> frequencyUnit_;
   std::optional<Unit> inductanceUnit_;
   std::optional<Unit> capacitanceUnit_;
-  std::optional<double> rSource_;
-  std::optional<double> rLoad_;
+  std::optional<float> rSource_;
+  std::optional<float> rLoad_;
   std::optional<float> outputNode_;
   int outputLine_ = 0;
   int sweepLine_ = 0;
   std::vector<Component> components_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace korvel::reader_detail

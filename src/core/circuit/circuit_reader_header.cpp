@@ -3,6 +3,7 @@
 // circuit's kind and labels.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -87,10 +88,13 @@ std::optional<Reader::FrequencyLine> Reader::frequencyLine(const Line& line) {
   }
   const std::optional<Unit> unit =
       unitByText(kFrequencyUnits, text.substr(blank + 1));
-  const std::optional<double> value =
-      readWrittenNumber(text.substr(equals + 1, blank - equals - 1));
+  const std::string_view number = text.substr(equals + 1, blank - equals - 1);
+  const std::optional<double> value = readWrittenNumber(number);
   if (!unit || !value) return std::nullopt;
-  return FrequencyLine{std::string(text.substr(0, equals)), *value, *unit};
+  const std::size_t first = number.find_first_not_of(' ');
+  return FrequencyLine{
+      std::string(text.substr(0, equals)), *value, *unit, line.number,
+      std::string(number.substr(first == std::string_view::npos ? 0 : first))};
 }
 
 // The kind from the title and the frequency lines, and the labels.
@@ -102,8 +106,16 @@ void Reader::readKind() {
   const int firstLine = frequencyLines_.empty()
                             ? headerCountLine_ + 1
                             : frequencyLines_.front()->number;
-  const auto hertz = [](const FrequencyLine& f) {
-    return static_cast<float>(f.value * f.unit.multiplier);
+  // The frequency in hertz as the record's single; above 0 and finite.
+  const auto hertz = [](const FrequencyLine& f, const char* what) {
+    const float value = static_cast<float>(f.value * f.unit.multiplier);
+    if (!(f.value > 0)) {
+      fail(f.line, std::string(what) + " '" + f.text + "' is not above 0");
+    }
+    if (!std::isfinite(value)) {
+      fail(f.line, std::string(what) + " '" + f.text + "' is too large");
+    }
+    return value;
   };
   if (circuit_.filterTitle == "Band Pass Filter") {
     kind_ = 4;
@@ -112,8 +124,8 @@ void Reader::readKind() {
     }
     design_.lowerEdgeLabel = frequencies[0].label;
     design_.upperEdgeLabel = frequencies[1].label;
-    circuit_.lowerEdgeFrequency = hertz(frequencies[0]);
-    circuit_.upperEdgeFrequency = hertz(frequencies[1]);
+    circuit_.lowerEdgeFrequency = hertz(frequencies[0], "the lower band edge");
+    circuit_.upperEdgeFrequency = hertz(frequencies[1], "the upper band edge");
     if (!(circuit_.lowerEdgeFrequency < circuit_.upperEdgeFrequency)) {
       fail(frequencyLines_[1]->number,
            "the upper band edge must lie above the lower one");
@@ -139,7 +151,7 @@ void Reader::readKind() {
   }
   kind_ = circuit_.filterTitle == "High Pass Filter" ? 3 : 2;
   design_.cutoffLabel = frequencies[0].label;
-  circuit_.cutoffFrequency = hertz(frequencies[0]);
+  circuit_.cutoffFrequency = hertz(frequencies[0], "the cut-off frequency");
   headerUnit_ = frequencies[0].unit;
 }
 

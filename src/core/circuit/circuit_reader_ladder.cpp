@@ -2,6 +2,7 @@
 // each place needs, the values and labels the record keeps.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,7 +14,8 @@ namespace korvel::reader_detail {
 
 void Reader::addComponent(const Component& component) {
   if (components_.size() == kMostComponents) {
-    fail(component.line, "more than 30 components");
+    fail(component.line,
+         "more than " + std::to_string(kMostComponents) + " components");
   }
   components_.push_back(component);
 }
@@ -110,6 +112,18 @@ void Reader::setLabels() {
 // stores its values.
 void Reader::storeValues(const Component& c, std::size_t k, bool series) {
   const std::string keyword = spiceKeyword(c);
+  // A value must stay a number above 0 in henries or farads too.
+  const auto inRange = [&](const std::optional<double>& value, const Unit& unit,
+                           const char* what, const char* base) {
+    if (!value) return;
+    const double si = *value * unit.multiplier;
+    if (!std::isfinite(si) || !std::isnormal(si)) {
+      fail(c.line, std::string(what) + " of component " + std::to_string(k) +
+                       " is out of range in " + base);
+    }
+  };
+  inRange(c.inductance, *inductanceUnit_, "the inductance", "henries");
+  inRange(c.capacitance, *capacitanceUnit_, "the capacitance", "farads");
   if (kind_ == 4) {
     const bool parallel = keyword == "PLC" || keyword == "PRLC";
     if (!c.inductance || !c.capacitance || series == parallel ||

@@ -43,7 +43,7 @@ void Reader::readSpice(std::size_t index) {
       if (words.size() != 4 || words[1] != "100" || words[2] != "1") {
         fail(line.number, "expected Rs 100 1 <ohms>");
       }
-      rSource_ = number(line, words[3], "the resistance");
+      rSource_ = resistance(line, words[3]);
       sourceNode = 1;
     } else if (name == "RL") {
       if (words.size() != 4 || words[2] != "0") {
@@ -51,7 +51,7 @@ void Reader::readSpice(std::size_t index) {
       }
       outputNode_ = node(line, words[1]);
       outputLine_ = line.number;
-      rLoad_ = number(line, words[3], "the resistance");
+      rLoad_ = resistance(line, words[3]);
     } else if ((name[0] == 'L' || name[0] == 'C') && name.size() > 1) {
       readSpiceElement(line, words, parts);
     } else {
@@ -63,6 +63,15 @@ void Reader::readSpice(std::size_t index) {
   if (!outputNode_ || !rLoad_) fail(last, "the file has no load RL");
   if (!sweepLine_) fail(last, "the file has no .AC sweep");
   if (!ended) fail(last, "the file has no .END");
+
+  std::vector<Component*> inductors;
+  std::vector<Component*> capacitors;
+  for (auto& [position, pair] : parts) {
+    if (pair.first) inductors.push_back(&*pair.first);
+    if (pair.second) capacitors.push_back(&*pair.second);
+  }
+  settleSpiceUnits(inductors, true);
+  settleSpiceUnits(capacitors, false);
 
   // Each component from its parts: one inductor or capacitor, or (in a
   // bandpass) an inductor and a capacitor in series through an inner
@@ -101,10 +110,6 @@ void Reader::readSpice(std::size_t index) {
     }
     addComponent(component);
   }
-  if (!inductanceUnit_) inductanceUnit_ = unitByText(kInductanceUnits, "H");
-  if (!capacitanceUnit_) {
-    capacitanceUnit_ = unitByText(kCapacitanceUnits, "F");
-  }
   circuit_.detailStart = circuit_.sweepStart;
   circuit_.detailStop = circuit_.sweepStop;
   circuit_.sweepStep =
@@ -137,8 +142,9 @@ void Reader::readSpiceSweep(const Line& line,
   const std::string start = rest.substr(0, split);
   const std::string stop = rest.substr(
       split + unitText.size(), rest.size() - split - 2 * unitText.size());
-  circuit_.sweepStart = single(line, start);
-  circuit_.sweepStop = single(line, stop);
+  circuit_.sweepStart = frequency(line, start, "the sweep start");
+  circuit_.sweepStop = frequency(line, stop, "the sweep stop");
+  checkRange(line, circuit_.sweepStart, circuit_.sweepStop, "the sweep");
   frequencyUnit_ =
       unitByText(kFrequencyUnits, unitText == "MEGHZ" ? "MHZ" : unitText);
   sweepLine_ = line.number;
@@ -154,6 +160,11 @@ void Reader::readSpiceElement(
   const bool inductor = name[0] == 'L';
   const std::optional<double> numberValue =
       readWrittenNumber(std::string_view(name).substr(1));
+  if (numberValue && *numberValue > static_cast<double>(kMostComponents) &&
+      std::floor(*numberValue) == *numberValue && words.size() >= 4) {
+    fail(line.number,
+         "more than " + std::to_string(kMostComponents) + " components");
+  }
   if (!numberValue || *numberValue < 1 ||
       *numberValue > static_cast<double>(kMostComponents) ||
       std::floor(*numberValue) != *numberValue || words.size() < 4) {
@@ -167,39 +178,135 @@ void Reader::readSpiceElement(
   element.secondNode = node(line, words[2]);
   std::string value;
   for (std::size_t k = 3; k < words.size(); ++k) value += words[k];
-  // The unit stands right after the number (a prototype has none).
-  // (The base units H and F never follow a number there: F is femto.)
-  std::optional<Unit> unit;
-  const auto findUnit = [&](const auto& units) {
-    for (const Unit& u : units) {
-      if (std::string_view(u.text).size() == 2 && endsWith(value, u.text)) {
-        unit = u;
-      }
-    }
-  };
-  if (inductor) {
-    findUnit(kInductanceUnits);
-  } else {
-    findUnit(kCapacitanceUnits);
+  const char* what = inductor ? "the inductance" : "the capacitance";
+  const std::optional<SpiceNumber> read = readSpiceNumber(value);
+  if (!read || !std::isfinite(read->number)) {
+    fail(line.number, std::string("cannot read ") + what + " '" + value + "'");
   }
-  if (unit) value.resize(value.size() - std::string_view(unit->text).size());
-  const double amount =
-      number(line, value, inductor ? "the inductance" : "the capacitance");
-  std::optional<Unit>& held = inductor ? inductanceUnit_ : capacitanceUnit_;
-  if (unit && held && std::string_view(held->text) != unit->text) {
-    fail(line.number, std::string("the unit ") + unit->text +
-                          " differs from the file's " + held->text);
+  if (!(read->number > 0)) {
+    fail(line.number, std::string(what) + " '" + value + "' is not above 0");
   }
-  if (unit) held = unit;
+  // The record's unit the suffix spells: n, u, m before H; p, n, u, m
+  // before F; none for the base unit.
+  static const std::map<std::string, std::string> kInductorUnits = {
+      {"", "H"}, {"N", "nH"}, {"U", "uH"}, {"M", "mH"}};
+  static const std::map<std::string, std::string> kCapacitorUnits = {
+      {"", "F"}, {"P", "pF"}, {"N", "nF"}, {"U", "uF"}, {"M", "mF"}};
+  const auto& units = inductor ? kInductorUnits : kCapacitorUnits;
+  const auto unit = units.find(read->suffix);
+  element.spiceScale = read->scale;
+  element.spiceUnit = unit == units.end() ? "" : unit->second;
+  element.valueText = value;
+  element.name = name;
   if (inductor) {
-    element.inductance = amount;
+    element.inductance = read->number;
   } else {
-    element.capacitance = amount;
+    element.capacitance = read->number;
   }
   auto& slotPair = parts[index];
   std::optional<Component>& place = inductor ? slotPair.first : slotPair.second;
   if (place) fail(line.number, name + " is given twice");
   place = element;
+}
+
+void Reader::settleSpiceUnits(std::vector<Component*>& elements,
+                              bool inductors) {
+  // The unit most elements are written in; the first of a tie.
+  std::map<std::string, int> counts;
+  std::string chosen = inductors ? "H" : "F";
+  int most = 0;
+  for (const Component* element : elements) {
+    if (element->spiceUnit.empty()) continue;
+    const int count = ++counts[element->spiceUnit];
+    if (count > most) {
+      most = count;
+      chosen = element->spiceUnit;
+    }
+  }
+  for (const Component* element : elements) {
+    if (!element->spiceUnit.empty() && counts[element->spiceUnit] == most) {
+      chosen = element->spiceUnit;
+      break;
+    }
+  }
+  const Unit unit = inductors ? *unitByText(kInductanceUnits, chosen)
+                              : *unitByText(kCapacitanceUnits, chosen);
+  (inductors ? inductanceUnit_ : capacitanceUnit_) = unit;
+  for (Component* element : elements) {
+    std::optional<double>& value =
+        inductors ? element->inductance : element->capacitance;
+    if (element->spiceUnit == unit.text) continue;  // as written, exactly
+    value = *value * element->spiceScale / unit.multiplier;
+    const std::string writtenIn =
+        element->spiceUnit.empty()  ? "a SPICE scale no unit of the file has"
+        : element->spiceUnit == "H" ? "henries, having no suffix"
+        : element->spiceUnit == "F" ? "farads, having no suffix"
+                                    : element->spiceUnit;
+    warnings_.push_back(
+        "line " + std::to_string(element->line) + ": " + element->name + " '" +
+        element->valueText + "' is in " + writtenIn + ", while the file's " +
+        (inductors ? "inductances" : "capacitances") + " are in " + unit.text +
+        "; it is read as SPICE reads it");
+  }
+}
+
+std::optional<SpiceNumber> readSpiceNumber(std::string_view text) {
+  bool older = false;
+  if (text.starts_with('%')) {
+    older = true;
+    text.remove_prefix(1);
+  }
+  // The number: sign, digits with a point, an exponent.
+  std::size_t end = 0;
+  const auto digits = [&] {
+    const std::size_t start = end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    return end > start;
+  };
+  if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
+  bool any = digits();
+  if (end < text.size() && text[end] == '.') {
+    ++end;
+    any = digits() || any;
+  }
+  if (!any) return std::nullopt;
+  // An exponent only where digits follow the E (or an older file's D):
+  // "1E-9", but "1F" is femto.
+  if (end < text.size() &&
+      (text[end] == 'E' || text[end] == 'e' ||
+       (older && (text[end] == 'D' || text[end] == 'd')))) {
+    std::size_t at = end + 1;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+      end = at;
+      digits();
+    }
+  }
+  const std::optional<double> number = readWrittenNumber(text.substr(0, end));
+  if (!number) return std::nullopt;
+  std::string rest;
+  for (char c : text.substr(end)) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+      return std::nullopt;
+    rest.push_back(static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c));
+  }
+  struct Scale {
+    const char* suffix;
+    double scale;
+  };
+  static constexpr Scale kScales[] = {
+      {"MEG", 1E6}, {"MIL", 25.4E-6}, {"T", 1E12}, {"G", 1E9},   {"K", 1E3},
+      {"M", 1E-3},  {"U", 1E-6},      {"N", 1E-9}, {"P", 1E-12}, {"F", 1E-15}};
+  SpiceNumber result;
+  result.number = *number;
+  for (const Scale& s : kScales) {
+    if (rest.starts_with(s.suffix)) {
+      result.scale = s.scale;
+      result.suffix = s.suffix;
+      break;
+    }
+  }
+  return result;
 }
 
 }  // namespace korvel::reader_detail

@@ -75,6 +75,60 @@ double number(const Line& line, std::string_view text, const char* what) {
   return *value;
 }
 
+namespace {
+
+// The text of a number as a message shows it, without its blanks.
+std::string shown(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::string(text);
+  const std::size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+double positiveNumber(const Line& line, std::string_view text,
+                      const char* what) {
+  const double value = number(line, text, what);
+  if (!(value > 0)) {
+    fail(line.number,
+         std::string(what) + " '" + shown(text) + "' is not above 0");
+  }
+  return value;
+}
+
+float resistance(const Line& line, std::string_view text) {
+  const double value = positiveNumber(line, text, "the resistance");
+  const float single = static_cast<float>(value);
+  if (!std::isfinite(single)) {
+    fail(line.number, "the resistance '" + shown(text) + "' is too large");
+  }
+  if (!(single > 0)) {
+    fail(line.number, "the resistance '" + shown(text) + "' is too small");
+  }
+  return single;
+}
+
+float frequency(const Line& line, std::string_view text, const char* what) {
+  const double value = number(line, text, what);
+  const float single = static_cast<float>(value);
+  if (value < 0) {
+    fail(line.number, std::string(what) + " '" + shown(text) + "' is below 0");
+  }
+  if (!std::isfinite(single)) {
+    fail(line.number,
+         std::string(what) + " '" + shown(text) + "' is too large");
+  }
+  return single;
+}
+
+void checkRange(const Line& line, float start, float stop, const char* what) {
+  if (!(stop > start)) {
+    fail(line.number, std::string(what) +
+                          " runs backwards: its stop is not above its start");
+  }
+}
+
 float node(const Line& line, std::string_view text) {
   const double value = number(line, text, "the node number");
   if (value < 0 || value > 1000 || std::floor(value) != value) {

@@ -27,7 +27,7 @@ void Reader::readTouchstoneOrMmicad(std::size_t index) {
     kGrid
   };
   Block block = Block::kNone;
-  std::optional<double> pendingResistance;
+  std::optional<float> pendingResistance;
   int ranges = 0;
   for (; index < lines_.size(); ++index) {
     const Line& line = lines_[index];
@@ -84,9 +84,9 @@ void Reader::readTouchstoneOrMmicad(std::size_t index) {
         break;
       case Block::kVar:
         if (words.size() >= 2 && words[0] == "RSOURCE=") {
-          rSource_ = number(line, afterEquals(line.text), "the resistance");
+          rSource_ = resistance(line, afterEquals(line.text));
         } else if (words.size() >= 2 && words[0] == "RLOAD=") {
-          rLoad_ = number(line, afterEquals(line.text), "the resistance");
+          rLoad_ = resistance(line, afterEquals(line.text));
         } else {
           fail(line.number, "expected RSOURCE= or RLOAD=");
         }
@@ -98,8 +98,7 @@ void Reader::readTouchstoneOrMmicad(std::size_t index) {
             fail(line.number, "expected RES 1 0 R=<ohms>");
           }
           pendingResistance =
-              number(line, line.text.substr(line.text.find("R=") + 2),
-                     "the resistance");
+              resistance(line, line.text.substr(line.text.find("R=") + 2));
         } else if (outputNode_) {
           fail(line.number, "a component after the two-port's DEF2P");
         } else {
@@ -115,9 +114,13 @@ void Reader::readTouchstoneOrMmicad(std::size_t index) {
         if (words.size() != 4 || words[0] != "SWEEP") {
           fail(line.number, "expected SWEEP <start> <stop> <step>");
         }
-        circuit_.sweepStart = single(line, words[1]);
-        circuit_.sweepStop = single(line, words[2]);
-        circuit_.sweepStep = single(line, words[3]);
+        circuit_.sweepStart = frequency(line, words[1], "the sweep start");
+        circuit_.sweepStop = frequency(line, words[2], "the sweep stop");
+        circuit_.sweepStep = frequency(line, words[3], "the sweep step");
+        checkRange(line, circuit_.sweepStart, circuit_.sweepStop, "the sweep");
+        if (!(circuit_.sweepStep > 0)) {
+          fail(line.number, "the sweep step '" + words[3] + "' is not above 0");
+        }
         if (format_ == CircuitFormat::kMmicad) {
           // MMICAD sweeps four times as finely.
           circuit_.sweepStep = 4 * circuit_.sweepStep;
@@ -134,8 +137,12 @@ void Reader::readTouchstoneOrMmicad(std::size_t index) {
           }
           // The second range is the close look at the pass band.
           if (++ranges == 2) {
-            circuit_.detailStart = single(line, words[1]);
-            circuit_.detailStop = single(line, words[2]);
+            circuit_.detailStart =
+                frequency(line, words[1], "the plot range's start");
+            circuit_.detailStop =
+                frequency(line, words[2], "the plot range's stop");
+            checkRange(line, circuit_.detailStart, circuit_.detailStop,
+                       "the plot range");
           }
         } else if (words[0] != "GR1" && words[0] != "GR2") {
           fail(line.number, "expected RANGE, GR1 or GR2");
@@ -157,10 +164,6 @@ void Reader::readTouchstoneOrMmicad(std::size_t index) {
     circuit_.detailStart = circuit_.sweepStart;
     circuit_.detailStop = circuit_.sweepStop;
   }
-}
-
-float Reader::single(const Line& line, std::string_view text) {
-  return static_cast<float>(number(line, text, "the frequency"));
 }
 
 void Reader::readUnitLine(const Line& line,
@@ -219,6 +222,11 @@ void Reader::readComponentLine(const Line& line,
              std::string(format_ == CircuitFormat::kMmicad ? "PRLC" : "PLC") +
              ") with two nodes and its value");
   }
+  if (format_ == CircuitFormat::kTouchstone && words[0] == "PRLC") {
+    fail(line.number,
+         "PRLC is an MMICAD keyword; a TOUCHSTONE file names a parallel "
+         "resonator PLC");
+  }
   Component component;
   component.line = line.number;
   component.keyword = words[0];
@@ -229,18 +237,18 @@ void Reader::readComponentLine(const Line& line,
   for (std::size_t k = 3; k < words.size(); ++k) rest += words[k];
   const std::size_t cAt = rest.find("C=", 1);
   if (startsWith(rest, "L=")) {
-    component.inductance =
-        number(line,
-               std::string_view(rest).substr(
-                   2, cAt == std::string::npos ? std::string::npos : cAt - 2),
-               "the inductance");
+    component.inductance = positiveNumber(
+        line,
+        std::string_view(rest).substr(
+            2, cAt == std::string::npos ? std::string::npos : cAt - 2),
+        "the inductance");
     if (cAt != std::string::npos) {
-      component.capacitance = number(
+      component.capacitance = positiveNumber(
           line, std::string_view(rest).substr(cAt + 2), "the capacitance");
     }
   } else if (startsWith(rest, "C=")) {
-    component.capacitance =
-        number(line, std::string_view(rest).substr(2), "the capacitance");
+    component.capacitance = positiveNumber(
+        line, std::string_view(rest).substr(2), "the capacitance");
   } else {
     fail(line.number, "expected L= or C= and a value");
   }

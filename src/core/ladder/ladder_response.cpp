@@ -5,9 +5,12 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <initializer_list>
 #include <numbers>
+#include <string>
 #include <utility>
 
+#include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
 #include "core/prototype/prototypes.h"
 #include "core/transform/transformations.h"
@@ -18,8 +21,77 @@ namespace {
 
 using Complex = std::complex<double>;
 
-Complex impedance(const LadderBranch& branch, double omega) {
-  const Complex s(0.0, omega);
+// THE FIRST EVALUATOR: S21 and S11 in std::complex arithmetic, the numbers
+// ladderResponse has always given (the batch command's figures).
+
+Complex exactPartImpedance(const Part& part, Complex s) {
+  switch (part.kind) {
+    case PartKind::kInductor:
+      return s * part.value;
+    case PartKind::kCapacitor:
+      return 1.0 / (s * part.value);
+    case PartKind::kResistor:
+      return part.value;
+  }
+  return 0.0;
+}
+
+Complex exactPartAdmittance(const Part& part, Complex s) {
+  switch (part.kind) {
+    case PartKind::kInductor:
+      return 1.0 / (s * part.value);
+    case PartKind::kCapacitor:
+      return s * part.value;
+    case PartKind::kResistor:
+      return 1.0 / part.value;
+  }
+  return 0.0;
+}
+
+Complex exactAdmittance(const Network& network, Complex s);
+
+// Impedances add in series; a parallel join's impedance is the inverse of
+// its admittance. Members are taken in order, so series(L, C) gives
+// sL + 1/(sC) exactly as the shorthand resonator does.
+Complex exactImpedance(const Network& network, Complex s) {
+  switch (network.join) {
+    case Join::kPart:
+      return exactPartImpedance(network.part, s);
+    case Join::kSeries: {
+      Complex total = 0.0;
+      for (std::size_t i = 0; i < network.members.size(); ++i) {
+        const Complex z = exactImpedance(network.members[i], s);
+        total = i == 0 ? z : total + z;
+      }
+      return total;
+    }
+    case Join::kParallel:
+      return 1.0 / exactAdmittance(network, s);
+  }
+  return 0.0;
+}
+
+Complex exactAdmittance(const Network& network, Complex s) {
+  switch (network.join) {
+    case Join::kPart:
+      return exactPartAdmittance(network.part, s);
+    case Join::kParallel: {
+      Complex total = 0.0;
+      for (std::size_t i = 0; i < network.members.size(); ++i) {
+        const Complex y = exactAdmittance(network.members[i], s);
+        total = i == 0 ? y : total + y;
+      }
+      return total;
+    }
+    case Join::kSeries:
+      return 1.0 / exactImpedance(network, s);
+  }
+  return 0.0;
+}
+
+// A branch given by its shorthand alone, as the first evaluator computed
+// it (the same operations, so the same digits).
+Complex shorthandImpedance(const LadderBranch& branch, Complex s) {
   switch (branch.kind) {
     case BranchKind::kInductor:
       return s * branch.inductance;
@@ -29,12 +101,13 @@ Complex impedance(const LadderBranch& branch, double omega) {
       return s * branch.inductance + 1.0 / (s * branch.capacitance);
     case BranchKind::kParallelResonator:
       return 1.0 / (s * branch.capacitance + 1.0 / (s * branch.inductance));
+    case BranchKind::kNetwork:
+      break;
   }
   return 0.0;
 }
 
-Complex admittance(const LadderBranch& branch, double omega) {
-  const Complex s(0.0, omega);
+Complex shorthandAdmittance(const LadderBranch& branch, Complex s) {
   switch (branch.kind) {
     case BranchKind::kInductor:
       return 1.0 / (s * branch.inductance);
@@ -44,18 +117,518 @@ Complex admittance(const LadderBranch& branch, double omega) {
       return 1.0 / (s * branch.inductance + 1.0 / (s * branch.capacitance));
     case BranchKind::kParallelResonator:
       return s * branch.capacitance + 1.0 / (s * branch.inductance);
+    case BranchKind::kNetwork:
+      break;
   }
   return 0.0;
+}
+
+// The chain of ABCD matrices from the source side and the S21 and S11 it
+// gives between Rs and RL.
+struct ExactResponse {
+  Complex s21;
+  Complex s11;
+};
+ExactResponse exactResponse(const Ladder& ladder, double hertz) {
+  const double omega = 2.0 * std::numbers::pi * hertz;
+  const Complex s(0.0, omega);
+  Complex a = 1.0, b = 0.0, c = 0.0, d = 1.0;
+  for (const LadderBranch& branch : ladder.branches) {
+    // The chain times the branch's matrix, on the right.
+    if (branch.series) {
+      const Complex z = branch.network ? exactImpedance(*branch.network, s)
+                                       : shorthandImpedance(branch, s);
+      b = a * z + b;
+      d = c * z + d;
+    } else {
+      const Complex y = branch.network ? exactAdmittance(*branch.network, s)
+                                       : shorthandAdmittance(branch, s);
+      a = a + b * y;
+      c = c + d * y;
+    }
+  }
+  const double rs = ladder.rSource;
+  const double rl = ladder.rLoad;
+  const Complex forward = a * rl + b;
+  const Complex backward = c * rs * rl + d * rs;
+  const Complex denominator = forward + backward;
+  return {2.0 * std::sqrt(rs * rl) / denominator,
+          (forward - backward) / denominator};
+}
+
+// An impedance or admittance at one frequency and its derivative with
+// respect to ω.
+struct Immittance {
+  Complex value;
+  Complex slope;
+};
+
+// THE SWEEP EVALUATOR
+//
+// The same chain, its derivative and the same S-parameters, with the
+// complex arithmetic written out: std::complex's product and quotient guard
+// against infinities and overflow, the quotient through a library call that
+// costs more than the rest of a branch, and a ladder's values stay far from
+// those limits. A network is evaluated by walking its tree (one point) or
+// by running the steps it compiles to (a sweep); both do the same
+// operations in the same order, so they give the same digits.
+
+Complex times(Complex x, Complex y) {
+  return {x.real() * y.real() - x.imag() * y.imag(),
+          x.real() * y.imag() + x.imag() * y.real()};
+}
+
+// 1/z by Smith's method: no overflow in |z|², and exact for a purely real
+// or purely imaginary z (1/(jx) = -j/x).
+Complex reciprocal(Complex z) {
+  const double c = z.real();
+  const double d = z.imag();
+  if (std::fabs(c) >= std::fabs(d)) {
+    const double r = d / c;
+    const double denominator = c + d * r;
+    return {1.0 / denominator, -r / denominator};
+  }
+  const double r = c / d;
+  const double denominator = c * r + d;
+  return {r / denominator, -1.0 / denominator};
+}
+
+// The frequency as the parts need it: ω and 1/ω.
+struct Omega {
+  double omega;
+  double inverse;
+};
+Omega omegaAt(double hertz) {
+  const double omega = 2.0 * std::numbers::pi * hertz;
+  return {omega, 1.0 / omega};
+}
+
+// A part's value x and 1/x: the steps of a sweep hold both, so that a
+// point needs no division per part.
+struct PartValue {
+  PartKind kind;
+  double value;
+  double inverse;
+};
+PartValue partValueOf(const Part& part) {
+  return {part.kind, part.value, 1.0 / part.value};
+}
+
+// An immittance jωx (an inductor's Z, a capacitor's Y), d/dω = jx; and
+// 1/(jωx) = -j/(ωx) (a capacitor's Z, an inductor's Y), d/dω = j/(ω²x).
+Immittance reactive(double x, Omega w) {
+  return {{0.0, w.omega * x}, {0.0, x}};
+}
+Immittance inverseReactive(double inverseX, Omega w) {
+  const double v = -(inverseX * w.inverse);
+  return {{0.0, v}, {0.0, -(v * w.inverse)}};
+}
+
+Immittance sum(const Immittance& x, const Immittance& y) {
+  return {x.value + y.value, x.slope + y.slope};
+}
+
+// 1/x and its slope -x'/x².
+Immittance inverted(const Immittance& x) {
+  const Complex value = reciprocal(x.value);
+  return {value, -times(x.slope, times(value, value))};
+}
+
+Immittance fastPartImpedance(const PartValue& p, Omega w) {
+  switch (p.kind) {
+    case PartKind::kInductor:
+      return reactive(p.value, w);
+    case PartKind::kCapacitor:
+      return inverseReactive(p.inverse, w);
+    case PartKind::kResistor:
+      return {{p.value, 0.0}, {0.0, 0.0}};
+  }
+  return {};
+}
+
+Immittance fastPartAdmittance(const PartValue& p, Omega w) {
+  switch (p.kind) {
+    case PartKind::kInductor:
+      return inverseReactive(p.inverse, w);
+    case PartKind::kCapacitor:
+      return reactive(p.value, w);
+    case PartKind::kResistor:
+      return {{p.inverse, 0.0}, {0.0, 0.0}};
+  }
+  return {};
+}
+
+Immittance fastAdmittance(const Network& network, Omega w);
+
+// Members in order: the first, then each next one added to the sum.
+Immittance fastImpedance(const Network& network, Omega w) {
+  switch (network.join) {
+    case Join::kPart:
+      return fastPartImpedance(partValueOf(network.part), w);
+    case Join::kSeries: {
+      Immittance total{};
+      for (std::size_t i = 0; i < network.members.size(); ++i) {
+        const Immittance z = fastImpedance(network.members[i], w);
+        total = i == 0 ? z : sum(total, z);
+      }
+      return total;
+    }
+    case Join::kParallel:
+      return inverted(fastAdmittance(network, w));
+  }
+  return {};
+}
+
+Immittance fastAdmittance(const Network& network, Omega w) {
+  switch (network.join) {
+    case Join::kPart:
+      return fastPartAdmittance(partValueOf(network.part), w);
+    case Join::kParallel: {
+      Immittance total{};
+      for (std::size_t i = 0; i < network.members.size(); ++i) {
+        const Immittance y = fastAdmittance(network.members[i], w);
+        total = i == 0 ? y : sum(total, y);
+      }
+      return total;
+    }
+    case Join::kSeries:
+      return inverted(fastImpedance(network, w));
+  }
+  return {};
+}
+
+// A shorthand branch is the network of its L and then its C.
+PartValue shorthandInductor(const LadderBranch& branch) {
+  return {PartKind::kInductor, branch.inductance, 1.0 / branch.inductance};
+}
+PartValue shorthandCapacitor(const LadderBranch& branch) {
+  return {PartKind::kCapacitor, branch.capacitance, 1.0 / branch.capacitance};
+}
+
+Immittance fastShorthand(const LadderBranch& branch, bool impedance, Omega w) {
+  const PartValue l = shorthandInductor(branch);
+  const PartValue c = shorthandCapacitor(branch);
+  switch (branch.kind) {
+    case BranchKind::kInductor:
+      return impedance ? fastPartImpedance(l, w) : fastPartAdmittance(l, w);
+    case BranchKind::kCapacitor:
+      return impedance ? fastPartImpedance(c, w) : fastPartAdmittance(c, w);
+    case BranchKind::kSeriesResonator: {
+      const Immittance z =
+          sum(fastPartImpedance(l, w), fastPartImpedance(c, w));
+      return impedance ? z : inverted(z);
+    }
+    case BranchKind::kParallelResonator: {
+      const Immittance y =
+          sum(fastPartAdmittance(l, w), fastPartAdmittance(c, w));
+      return impedance ? inverted(y) : y;
+    }
+    case BranchKind::kNetwork:
+      break;
+  }
+  return {};
+}
+
+// The chain [a b; c d] and its derivative, times a branch on the right.
+struct Chain {
+  Complex a{1.0, 0.0}, b{0.0, 0.0}, c{0.0, 0.0}, d{1.0, 0.0};
+  Complex da{0.0, 0.0}, db{0.0, 0.0}, dc{0.0, 0.0}, dd{0.0, 0.0};
+
+  void series(const Immittance& z) {
+    db = times(da, z.value) + times(a, z.slope) + db;
+    dd = times(dc, z.value) + times(c, z.slope) + dd;
+    b = times(a, z.value) + b;
+    d = times(c, z.value) + d;
+  }
+  void shunt(const Immittance& y) {
+    da = da + times(db, y.value) + times(b, y.slope);
+    dc = dc + times(dd, y.value) + times(d, y.slope);
+    a = a + times(b, y.value);
+    c = c + times(d, y.value);
+  }
+
+  // The same for a lossless branch, Z = jx or Y = jx with slope jx': the
+  // products with a purely imaginary factor, as `times` gives them.
+  static Complex timesImaginary(Complex u, double x) {
+    return {-(u.imag() * x), u.real() * x};
+  }
+  void seriesReactance(double x, double slope) {
+    db = timesImaginary(da, x) + timesImaginary(a, slope) + db;
+    dd = timesImaginary(dc, x) + timesImaginary(c, slope) + dd;
+    b = timesImaginary(a, x) + b;
+    d = timesImaginary(c, x) + d;
+  }
+  void shuntSusceptance(double x, double slope) {
+    da = da + timesImaginary(db, x) + timesImaginary(b, slope);
+    dc = dc + timesImaginary(dd, x) + timesImaginary(d, slope);
+    a = a + timesImaginary(b, x);
+    c = c + timesImaginary(d, x);
+  }
+};
+
+TwoPortResponse terminated(const Chain& chain, double rs, double rl,
+                           double hertz) {
+  const Complex forward = chain.a * rl + chain.b;
+  const Complex backward = chain.c * (rs * rl) + chain.d * rs;
+  const Complex denominator = forward + backward;
+  const Complex inverse = reciprocal(denominator);
+  TwoPortResponse response;
+  response.hertz = hertz;
+  response.s21 = 2.0 * std::sqrt(rs * rl) * inverse;
+  response.s12 = response.s21;
+  response.s11 = times(forward - backward, inverse);
+  response.s22 = times(
+      chain.b + chain.d * rs - chain.a * rl - chain.c * (rs * rl), inverse);
+  // arg S21 = const - arg Δ, so -d(arg S21)/dω = Im(Δ'/Δ).
+  const Complex slope =
+      chain.da * rl + chain.db + chain.dc * (rs * rl) + chain.dd * rs;
+  response.groupDelay = times(slope, inverse).imag();
+  return response;
+}
+
+TwoPortResponse fastResponse(const Ladder& ladder, double hertz) {
+  const Omega w = omegaAt(hertz);
+  Chain chain;
+  for (const LadderBranch& branch : ladder.branches) {
+    if (branch.series) {
+      chain.series(branch.network ? fastImpedance(*branch.network, w)
+                                  : fastShorthand(branch, true, w));
+    } else {
+      chain.shunt(branch.network ? fastAdmittance(*branch.network, w)
+                                 : fastShorthand(branch, false, w));
+    }
+  }
+  return terminated(chain, ladder.rSource, ladder.rLoad, hertz);
+}
+
+// A ladder compiled for a sweep: one step per part, join and branch, in the
+// order the tree walk takes them, run on a small stack of immittances.
+enum class Step : unsigned char {
+  kFlatBranch,      // a branch of parts in one join, in registers
+  kPartImpedance,   // push the part's Z
+  kPartAdmittance,  // push the part's Y
+  kAdd,             // replace the top two by their sum
+  kInvert,          // replace the top by its inverse
+  kSeriesBranch,    // pop a Z into the chain
+  kShuntBranch,     // pop a Y into the chain
+};
+struct CompiledStep {
+  Step step;
+  PartValue part{PartKind::kResistor, 0, 0};
+  // kFlatBranch: parts[first .. first + count), each as a Z (impedance) or
+  // a Y, summed in order, inverted if `invert`, into a series or shunt
+  // branch.
+  bool series = false;
+  bool impedance = false;
+  bool invert = false;
+  bool lossless = false;  // inductors and capacitors only
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
+struct Program {
+  std::vector<CompiledStep> steps;
+  std::vector<PartValue> parts;  // of the flat branches
+  std::size_t depth = 0;         // the stack's largest size
+  std::size_t size = 0;          // while compiling
+
+  void push(CompiledStep step) {
+    steps.push_back(step);
+    switch (step.step) {
+      case Step::kPartImpedance:
+      case Step::kPartAdmittance:
+        depth = std::max(depth, ++size);
+        break;
+      case Step::kAdd:
+      case Step::kSeriesBranch:
+      case Step::kShuntBranch:
+        --size;
+        break;
+      case Step::kInvert:
+      case Step::kFlatBranch:
+        break;
+    }
+  }
+  // A branch that is one part, or parts in one join (every lowpass,
+  // highpass and bandpass branch), in one step.
+  void flat(bool series, bool impedance, bool invert,
+            std::initializer_list<PartValue> members) {
+    CompiledStep step{Step::kFlatBranch};
+    step.series = series;
+    step.impedance = impedance;
+    step.invert = invert;
+    step.first = parts.size();
+    step.count = members.size();
+    parts.insert(parts.end(), members);
+    step.lossless = lossless(step);
+    steps.push_back(step);
+  }
+  bool lossless(const CompiledStep& step) const {
+    for (std::size_t i = 0; i < step.count; ++i) {
+      if (parts[step.first + i].kind == PartKind::kResistor) return false;
+    }
+    return true;
+  }
+  bool flatNetwork(const Network& n, bool series) {
+    if (n.join == Join::kPart) {
+      flat(series, series, false, {partValueOf(n.part)});
+      return true;
+    }
+    for (const Network& member : n.members) {
+      if (member.join != Join::kPart) return false;
+    }
+    CompiledStep step{Step::kFlatBranch};
+    step.series = series;
+    step.impedance = n.join == Join::kSeries;
+    step.invert = step.impedance != series;
+    step.first = parts.size();
+    step.count = n.members.size();
+    for (const Network& member : n.members) {
+      parts.push_back(partValueOf(member.part));
+    }
+    step.lossless = lossless(step);
+    steps.push_back(step);
+    return true;
+  }
+  void part(bool impedance, const PartValue& value) {
+    push({impedance ? Step::kPartImpedance : Step::kPartAdmittance, value});
+  }
+  // As fastImpedance / fastAdmittance walk it.
+  void network(const Network& n, bool impedance) {
+    if (n.join == Join::kPart) {
+      part(impedance, partValueOf(n.part));
+      return;
+    }
+    const bool own = (n.join == Join::kSeries) == impedance;
+    for (std::size_t i = 0; i < n.members.size(); ++i) {
+      network(n.members[i], own ? impedance : !impedance);
+      if (i > 0) push({Step::kAdd});
+    }
+    if (!own) push({Step::kInvert});
+  }
+  void shorthand(const LadderBranch& branch, bool series) {
+    const PartValue l = shorthandInductor(branch);
+    const PartValue c = shorthandCapacitor(branch);
+    switch (branch.kind) {
+      case BranchKind::kInductor:
+        flat(series, series, false, {l});
+        return;
+      case BranchKind::kCapacitor:
+        flat(series, series, false, {c});
+        return;
+      case BranchKind::kSeriesResonator:
+        flat(series, true, !series, {l, c});
+        return;
+      case BranchKind::kParallelResonator:
+        flat(series, false, series, {l, c});
+        return;
+      case BranchKind::kNetwork:
+        // Nothing (a zero immittance: a short in series, an open in
+        // shunt), as the walk has it.
+        flat(series, series, false, {});
+        return;
+    }
+  }
+};
+
+Program compiled(const Ladder& ladder) {
+  Program program;
+  for (const LadderBranch& branch : ladder.branches) {
+    if (!branch.network) {
+      program.shorthand(branch, branch.series);
+    } else if (!program.flatNetwork(*branch.network, branch.series)) {
+      program.network(*branch.network, branch.series);
+      program.push({branch.series ? Step::kSeriesBranch : Step::kShuntBranch});
+    }
+  }
+  return program;
+}
+
+TwoPortResponse run(const Program& program, std::span<Immittance> stack,
+                    const Ladder& ladder, double hertz) {
+  const Omega w = omegaAt(hertz);
+  Chain chain;
+  std::size_t top = 0;
+  for (const CompiledStep& s : program.steps) {
+    switch (s.step) {
+      case Step::kFlatBranch: {
+        if (s.lossless) {
+          // Purely imaginary throughout: jx, its slope jx', and 1/(jx) =
+          // -j/x with slope x'/x², digit for digit as the complex path.
+          double x = 0;
+          double slope = 0;
+          for (std::size_t i = 0; i < s.count; ++i) {
+            const PartValue& p = program.parts[s.first + i];
+            const bool direct = (p.kind == PartKind::kInductor) == s.impedance;
+            double px, ps;
+            if (direct) {
+              px = w.omega * p.value;
+              ps = p.value;
+            } else {
+              px = -(p.inverse * w.inverse);
+              ps = -(px * w.inverse);
+            }
+            x = i == 0 ? px : x + px;
+            slope = i == 0 ? ps : slope + ps;
+          }
+          if (s.invert) {
+            x = -1.0 / x;
+            slope = slope * (x * x);
+          }
+          if (s.series) {
+            chain.seriesReactance(x, slope);
+          } else {
+            chain.shuntSusceptance(x, slope);
+          }
+          break;
+        }
+        Immittance total{};
+        for (std::size_t i = 0; i < s.count; ++i) {
+          const PartValue& p = program.parts[s.first + i];
+          const Immittance x =
+              s.impedance ? fastPartImpedance(p, w) : fastPartAdmittance(p, w);
+          total = i == 0 ? x : sum(total, x);
+        }
+        if (s.invert) total = inverted(total);
+        if (s.series) {
+          chain.series(total);
+        } else {
+          chain.shunt(total);
+        }
+        break;
+      }
+      case Step::kPartImpedance:
+        stack[top++] = fastPartImpedance(s.part, w);
+        break;
+      case Step::kPartAdmittance:
+        stack[top++] = fastPartAdmittance(s.part, w);
+        break;
+      case Step::kAdd:
+        --top;
+        stack[top - 1] = sum(stack[top - 1], stack[top]);
+        break;
+      case Step::kInvert:
+        stack[top - 1] = inverted(stack[top - 1]);
+        break;
+      case Step::kSeriesBranch:
+        chain.series(stack[--top]);
+        break;
+      case Step::kShuntBranch:
+        chain.shunt(stack[--top]);
+        break;
+    }
+  }
+  return terminated(chain, ladder.rSource, ladder.rLoad, hertz);
 }
 
 double decibels(Complex ratio) { return 20.0 * std::log10(std::abs(ratio)); }
 
 double partValue(double displayed, float scale, const std::string& unit,
-                 ValueSource source) {
+                 ValueSource source, double tolerance) {
   if (source == ValueSource::kUnrounded) {
     return displayed * static_cast<double>(scale);
   }
-  return asWritten(displayed) * unitMultiplier(unit);
+  return asWrittenValue(displayed, tolerance) * unitMultiplier(unit);
 }
 
 double resistance(float value, ValueSource source) {
@@ -72,28 +645,162 @@ double writtenHertz(double hertz, float scale, const std::string& unit) {
 
 }  // namespace
 
-SParameters ladderResponse(const Ladder& ladder, double hertz) {
-  const double omega = 2.0 * std::numbers::pi * hertz;
-  Complex a = 1.0, b = 0.0, c = 0.0, d = 1.0;
-  for (const LadderBranch& branch : ladder.branches) {
-    // The chain times the branch's matrix, on the right.
-    if (branch.series) {
-      const Complex z = impedance(branch, omega);
-      b = a * z + b;
-      d = c * z + d;
-    } else {
-      const Complex y = admittance(branch, omega);
-      a = a + b * y;
-      c = c + d * y;
+Network partNetwork(PartKind kind, double value, std::string name) {
+  Network network;
+  network.join = Join::kPart;
+  network.part = {kind, value, std::move(name)};
+  return network;
+}
+
+Network seriesNetwork(std::vector<Network> members) {
+  Network network;
+  network.join = Join::kSeries;
+  network.members = std::move(members);
+  return network;
+}
+
+Network parallelNetwork(std::vector<Network> members) {
+  Network network;
+  network.join = Join::kParallel;
+  network.members = std::move(members);
+  return network;
+}
+
+Network branchNetwork(const LadderBranch& branch, int position) {
+  if (branch.network) return *branch.network;
+  const std::string number = std::to_string(position);
+  const auto inductor = [&] {
+    return partNetwork(PartKind::kInductor, branch.inductance, "L" + number);
+  };
+  const auto capacitor = [&] {
+    return partNetwork(PartKind::kCapacitor, branch.capacitance, "C" + number);
+  };
+  switch (branch.kind) {
+    case BranchKind::kInductor:
+      return inductor();
+    case BranchKind::kCapacitor:
+      return capacitor();
+    case BranchKind::kSeriesResonator:
+      return seriesNetwork({inductor(), capacitor()});
+    case BranchKind::kParallelResonator:
+      return parallelNetwork({inductor(), capacitor()});
+    case BranchKind::kNetwork:
+      break;
+  }
+  return seriesNetwork({});
+}
+
+LadderBranch networkBranch(bool series, Network network) {
+  LadderBranch branch;
+  branch.series = series;
+  branch.kind = BranchKind::kNetwork;
+  const auto isPart = [](const Network& n, PartKind kind) {
+    return n.join == Join::kPart && n.part.kind == kind;
+  };
+  if (network.join == Join::kPart) {
+    if (network.part.kind == PartKind::kInductor) {
+      branch.kind = BranchKind::kInductor;
+      branch.inductance = network.part.value;
+    } else if (network.part.kind == PartKind::kCapacitor) {
+      branch.kind = BranchKind::kCapacitor;
+      branch.capacitance = network.part.value;
+    }
+  } else if (network.members.size() == 2) {
+    const Network& first = network.members[0];
+    const Network& second = network.members[1];
+    const Network* l = nullptr;
+    const Network* c = nullptr;
+    if (isPart(first, PartKind::kInductor) &&
+        isPart(second, PartKind::kCapacitor)) {
+      l = &first;
+      c = &second;
+    } else if (isPart(first, PartKind::kCapacitor) &&
+               isPart(second, PartKind::kInductor)) {
+      l = &second;
+      c = &first;
+    }
+    if (l != nullptr) {
+      branch.kind = network.join == Join::kSeries
+                        ? BranchKind::kSeriesResonator
+                        : BranchKind::kParallelResonator;
+      branch.inductance = l->part.value;
+      branch.capacitance = c->part.value;
     }
   }
-  const double rs = ladder.rSource;
-  const double rl = ladder.rLoad;
-  const Complex forward = a * rl + b;
-  const Complex backward = c * rs * rl + d * rs;
-  const Complex denominator = forward + backward;
-  return {decibels(2.0 * std::sqrt(rs * rl) / denominator),
-          decibels((forward - backward) / denominator)};
+  branch.network = std::move(network);
+  return branch;
+}
+
+Ladder generalLadder(const Ladder& ladder) {
+  Ladder general = ladder;
+  for (std::size_t i = 0; i < general.branches.size(); ++i) {
+    LadderBranch& branch = general.branches[i];
+    if (!branch.network) {
+      branch.network = branchNetwork(branch, static_cast<int>(i) + 1);
+    }
+  }
+  return general;
+}
+
+namespace {
+
+void collectParts(const Network& network, std::vector<Part>& parts) {
+  if (network.join == Join::kPart) {
+    parts.push_back(network.part);
+    return;
+  }
+  for (const Network& member : network.members) collectParts(member, parts);
+}
+
+}  // namespace
+
+std::vector<Part> networkParts(const Network& network) {
+  std::vector<Part> parts;
+  collectParts(network, parts);
+  return parts;
+}
+
+std::vector<Part> ladderParts(const Ladder& ladder) {
+  std::vector<Part> parts;
+  for (std::size_t i = 0; i < ladder.branches.size(); ++i) {
+    collectParts(branchNetwork(ladder.branches[i], static_cast<int>(i) + 1),
+                 parts);
+  }
+  return parts;
+}
+
+double TwoPortResponse::s21Db() const { return decibels(s21); }
+double TwoPortResponse::s11Db() const { return decibels(s11); }
+double TwoPortResponse::s22Db() const { return decibels(s22); }
+double TwoPortResponse::insertionLossDb() const { return -decibels(s21); }
+double TwoPortResponse::returnLossDb() const { return -decibels(s11); }
+double TwoPortResponse::outputReturnLossDb() const { return -decibels(s22); }
+
+SParameters ladderResponse(const Ladder& ladder, double hertz) {
+  const ExactResponse response = exactResponse(ladder, hertz);
+  return {decibels(response.s21), decibels(response.s11)};
+}
+
+TwoPortResponse twoPortResponse(const Ladder& ladder, double hertz) {
+  return fastResponse(ladder, hertz);
+}
+
+void sweepResponse(const Ladder& ladder, std::span<const double> hertz,
+                   std::span<TwoPortResponse> out) {
+  const std::size_t count = std::min(hertz.size(), out.size());
+  if (count == 0) return;
+  const Program program = compiled(ladder);
+  std::vector<Immittance> stack(std::max<std::size_t>(program.depth, 1));
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = run(program, stack, ladder, hertz[i]);
+  }
+}
+
+std::vector<TwoPortResponse> sweepResponse(const Ladder& ladder,
+                                           std::span<const double> hertz) {
+  std::vector<TwoPortResponse> out(hertz.size());
+  sweepResponse(ladder, hertz, out);
+  return out;
 }
 
 Ladder circuitLadder(const CircuitRecord& circuit, const FilterDesign& design,
@@ -105,36 +812,39 @@ Ladder circuitLadder(const CircuitRecord& circuit, const FilterDesign& design,
   const float n = std::clamp(design.poleCount, 0.0f, 30.0f);
   for (float i = 1; i <= n; i += 1) {
     const std::size_t k = slot(i);
-    LadderBranch branch;
-    branch.series = circuit.secondNode[k] != 0;
-    const auto inductance = [&](double displayed) {
-      return partValue(displayed, circuit.inductanceScale,
-                       circuit.inductanceUnit, source);
+    const bool series = circuit.secondNode[k] != 0;
+    const std::string number = std::to_string(k);
+    const auto inductor = [&](double displayed) {
+      return partNetwork(
+          PartKind::kInductor,
+          partValue(displayed, circuit.inductanceScale, circuit.inductanceUnit,
+                    source, valueTolerance(circuit)),
+          "L" + number);
     };
-    const auto capacitance = [&](double displayed) {
-      return partValue(displayed, circuit.capacitanceScale,
-                       circuit.capacitanceUnit, source);
+    const auto capacitor = [&](double displayed) {
+      return partNetwork(
+          PartKind::kCapacitor,
+          partValue(displayed, circuit.capacitanceScale,
+                    circuit.capacitanceUnit, source, valueTolerance(circuit)),
+          "C" + number);
     };
     if (kind == 4) {
-      branch.kind = branch.series ? BranchKind::kSeriesResonator
-                                  : BranchKind::kParallelResonator;
-      branch.inductance = inductance(circuit.bandpassInductance[k]);
-      branch.capacitance = capacitance(circuit.bandpassCapacitance[k]);
+      std::vector<Network> resonator;
+      resonator.push_back(inductor(circuit.bandpassInductance[k]));
+      resonator.push_back(capacitor(circuit.bandpassCapacitance[k]));
+      ladder.branches.push_back(networkBranch(
+          series, series ? seriesNetwork(std::move(resonator))
+                         : parallelNetwork(std::move(resonator))));
     } else {
       const double value = kind == 1   ? design.prototypeValues[k]
                            : kind == 2 ? circuit.lowpassValues[k]
                                        : circuit.highpassValues[k];
       // Lowpass ladders carry their inductors in the series branches,
       // highpass ladders in the shunt branches.
-      const bool inductor = (kind == 3) != branch.series;
-      branch.kind = inductor ? BranchKind::kInductor : BranchKind::kCapacitor;
-      if (inductor) {
-        branch.inductance = inductance(value);
-      } else {
-        branch.capacitance = capacitance(value);
-      }
+      const bool isInductor = (kind == 3) != series;
+      ladder.branches.push_back(networkBranch(
+          series, isInductor ? inductor(value) : capacitor(value)));
     }
-    ladder.branches.push_back(branch);
   }
   return ladder;
 }
@@ -184,6 +894,10 @@ ResponsePoints responsePoints(const CircuitRecord& circuit) {
       circuit.cutoffFrequency, circuit.frequencyScale, circuit.frequencyUnit);
   factorPoints(cutoff, cutoff / multiplier);
   return result;
+}
+
+double headerHertz(double hertz, const CircuitRecord& circuit) {
+  return writtenHertz(hertz, circuit.frequencyScale, circuit.frequencyUnit);
 }
 
 }  // namespace korvel

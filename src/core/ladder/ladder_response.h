@@ -1,6 +1,8 @@
 #pragma once
 
+#include <complex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,10 +12,80 @@
 
 namespace korvel {
 
-// The response of a finished filter: its ladder between the source and the
-// load resistance, evaluated as a chain of ABCD matrices in complex
-// doubles, and read as the scattering parameters a circuit simulator shows
-// for it (port 1 referred to the source resistance, port 2 to the load).
+// THE LADDER MODEL
+//
+// Everything past the circuit record (responses, standard values, losses,
+// sweeps, S-parameter files, measured figures) works on one model of a
+// filter: a `Ladder`. It is a two-port between a source resistance and a
+// load resistance, all values in SI units (henries, farads, ohms, hertz) in
+// double precision, with nothing rounded for display.
+//
+//   Rs ──┬─[series 1]─┬─[series 3]─┬── ... ──┬── RL
+//        │            │            │         │
+//     [shunt 0]    [shunt 2]    [shunt 4]    ...
+//        │            │            │
+//       ─┴─ ground ───┴────────────┴──
+//
+// `branches` lists the ladder from the source side: a series branch lies
+// between the running node and the next node, a shunt branch from the
+// running node to ground. Branches need not alternate (two series branches
+// in a row are one node apart) and either kind may come first or last.
+//
+// Each branch is a two-terminal `Network`: a single `Part` (an inductor, a
+// capacitor or a resistor), or two or more member networks joined in series
+// or in parallel, to any depth. That small series/parallel tree covers every
+// branch the designs produce:
+//   a lowpass or highpass part                 L            C
+//   a bandpass resonator                       series(L, C) parallel(L, C)
+//   an elliptic arm (series arm, shunt arm)    parallel(L, C), series(L, C)
+//   its bandpass and bandstop images           parallel(series(L, C), L, C)
+//   a part with its loss (finite Q)            series(L, R), parallel(C, R)
+// Every part carries a reference name, unique in its ladder, that tables
+// and files show: "L1", "C2", "R3"; a loss resistor is named after its
+// part, "RL1" for the inductor L1, "RC2" for the capacitor C2. Parts made
+// from a circuit record are named as its PSPICE file names them (the
+// position's number after the part's letter: a bandpass resonator at
+// position 2 is L2 and C2).
+//
+// A branch built the old way, by `kind`, `inductance` and `capacitance`
+// alone (its `network` empty), is the same network: the four shorthand
+// kinds are the single part and the two resonators. Ladders this library
+// makes carry both: the network, and the shorthand where the network has
+// one of the four shapes (`kind` is kNetwork where it has none).
+//
+// The response of any ladder comes from one evaluator, a chain of complex
+// ABCD matrices, one per branch (series Z: [1 Z; 0 1], shunt Y: [1 0; Y 1]),
+// multiplied from the source side; the scattering parameters refer port 1
+// to Rs and port 2 to RL, as a circuit simulator shows them with those
+// port terminations:
+//   Δ = A·RL + B + C·Rs·RL + D·Rs
+//   S11 = (A·RL + B − C·Rs·RL − D·Rs) / Δ    S21 = S12 = 2·√(Rs·RL) / Δ
+//   S22 = (−A·RL + B − C·Rs·RL + D·Rs) / Δ
+// (a ladder of two-terminal branches is reciprocal: AD − BC = 1). The group
+// delay −d(arg S21)/dω = Im(Δ'/Δ) comes from the derivative of the same
+// chain, carried alongside it, never from a difference of phases.
+
+// A part of a branch: henries, farads or ohms.
+enum class PartKind { kInductor, kCapacitor, kResistor };
+struct Part {
+  PartKind kind = PartKind::kInductor;
+  double value = 0;
+  std::string name;  // "L1", "C2", "RL1"
+};
+
+// A two-terminal network: one part, or members joined in series or in
+// parallel (a join of no members is not a network).
+enum class Join { kPart, kSeries, kParallel };
+struct Network {
+  Join join = Join::kPart;
+  Part part;                     // for kPart
+  std::vector<Network> members;  // for kSeries and kParallel
+};
+
+// The networks of one part, and of members in series or in parallel.
+Network partNetwork(PartKind kind, double value, std::string name);
+Network seriesNetwork(std::vector<Network> members);
+Network parallelNetwork(std::vector<Network> members);
 
 // One branch of the ladder, in henries and farads.
 enum class BranchKind {
@@ -21,12 +93,16 @@ enum class BranchKind {
   kCapacitor,
   kSeriesResonator,    // L and C in series
   kParallelResonator,  // L and C in parallel
+  kNetwork,            // only `network` describes the branch
 };
 struct LadderBranch {
   bool series = true;  // between two ladder nodes; else node to ground
   BranchKind kind = BranchKind::kInductor;
   double inductance = 0;   // henries (inductors and resonators)
   double capacitance = 0;  // farads (capacitors and resonators)
+  // The branch in general form; when empty, the shorthand above is the
+  // branch.
+  std::optional<Network> network;
 };
 
 struct Ladder {
@@ -35,14 +111,63 @@ struct Ladder {
   double rLoad = 0;
 };
 
+// The branch's network: its own, or the one its shorthand describes, with
+// parts named by `position` ("L3" and "C3" for position 3).
+Network branchNetwork(const LadderBranch& branch, int position);
+
+// A branch made of `network`, its shorthand filled where the network is a
+// single L or C, or L and C in series or in parallel (kind kNetwork, and
+// both values 0, for any other network).
+LadderBranch networkBranch(bool series, Network network);
+
+// The same ladder with every branch in general form: a branch without a
+// network gets the one its shorthand describes, its parts named by the
+// branch's position (1 for the first branch).
+Ladder generalLadder(const Ladder& ladder);
+
+// The parts of a network, or of a whole ladder, in order: source side
+// first, and within a branch in the order of its members.
+std::vector<Part> networkParts(const Network& network);
+std::vector<Part> ladderParts(const Ladder& ladder);
+
 // S21 (transmission) and S11 (reflection) in dB, both 0 or below for a
 // ladder of ideal parts: a 5-pole Butterworth lowpass of cut-off fc gives
-// S21 = -3.0103 dB at fc. A perfect match gives S11 = -infinity.
+// S21 = -3.0103 dB at fc. A perfect match gives S11 = -infinity. Computed
+// in std::complex arithmetic, the digits the batch command's response
+// table has always shown; twoPortResponse agrees with it to 1E-12 dB.
 struct SParameters {
   double s21Db = 0;
   double s11Db = 0;
 };
 SParameters ladderResponse(const Ladder& ladder, double hertz);
+
+// The whole two-port response at one frequency: the four scattering
+// parameters (port 1 referred to Rs, port 2 to RL) and the group delay of
+// S21 in seconds. The 3-pole Butterworth prototype (1 ohm both ends,
+// g = 1, 2, 1) gives |S21|^2 = 1/2 at 1 rad/s, and a delay near DC of
+// Σg/2 = 2 s.
+struct TwoPortResponse {
+  double hertz = 0;
+  std::complex<double> s11, s21, s12, s22;
+  double groupDelay = 0;  // seconds: -d(arg S21)/dω
+
+  double s21Db() const;  // 20 log10 |S21|
+  double s11Db() const;
+  double s22Db() const;
+  double insertionLossDb() const;     // -20 log10 |S21|, 0 or more
+  double returnLossDb() const;        // -20 log10 |S11|, at port 1
+  double outputReturnLossDb() const;  // -20 log10 |S22|, at port 2
+};
+TwoPortResponse twoPortResponse(const Ladder& ladder, double hertz);
+
+// The response at each of `hertz` into `out` (as many as the shorter of
+// the two holds), digit for digit what twoPortResponse gives at each: the
+// ladder is compiled once per sweep, and no point allocates, so the cost
+// is linear in points times branches.
+void sweepResponse(const Ladder& ladder, std::span<const double> hertz,
+                   std::span<TwoPortResponse> out);
+std::vector<TwoPortResponse> sweepResponse(const Ladder& ladder,
+                                           std::span<const double> hertz);
 
 // Which component values a ladder is built from.
 enum class ValueSource {
@@ -58,7 +183,8 @@ enum class ValueSource {
 // 2 lowpass (series inductors, shunt capacitors), 3 highpass (series
 // capacitors, shunt inductors), 4 bandpass (series and parallel
 // resonators); components 1..poleCount of the design, their orientation
-// from the record's node columns.
+// from the record's node columns. Every branch carries its network, its
+// parts named as the PSPICE file names them, and its shorthand.
 Ladder circuitLadder(const CircuitRecord& circuit, const FilterDesign& design,
                      ValueSource source);
 
@@ -78,5 +204,10 @@ struct ResponsePoints {
   std::vector<ResponsePoint> points;
 };
 ResponsePoints responsePoints(const CircuitRecord& circuit);
+
+// A frequency of the record (hertz, as its fields hold it) as the files'
+// header names it: shown in "#####.####" in the record's frequency unit and
+// read back, so 88E6 Hz held as a single is exactly 88E6 Hz.
+double headerHertz(double hertz, const CircuitRecord& circuit);
 
 }  // namespace korvel

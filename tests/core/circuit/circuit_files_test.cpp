@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -296,6 +298,19 @@ Filter highpass3SeriesFirst() {
   return f;
 }
 
+// The four-pole lowpass with values the four decimals cannot carry: too
+// small for four significant digits, or too large for the field.
+Filter lowpassPlainValues() {
+  Filter f = lowpass4ShuntFirst();
+  f.circuit.circuitFileName = "PLAIN.CKT   ";
+  f.circuit.spiceFileName = "PLAIN.CIR   ";
+  f.circuit.lowpassValues[1] = 0.0004;
+  f.circuit.lowpassValues[2] = 1591550.76032;
+  f.circuit.lowpassValues[3] = 0.0253;
+  f.circuit.lowpassValues[4] = 123456789.4;
+  return f;
+}
+
 using Writer = std::string (*)(const CircuitRecord&, const FilterDesign&);
 
 TEST(CircuitFiles, WholeFilesMatchTheirFixturesByteForByte) {
@@ -323,8 +338,12 @@ TEST(CircuitFiles, WholeFilesMatchTheirFixturesByteForByte) {
       {"BANDPASS.CKT", bandpass3SeriesFirst(), touchstoneText},
       {"BANDPASS_MMICAD.CKT", bandpass3SeriesFirst(), mmicadText},
       {"BANDPASS.CIR", bandpass3SeriesFirst(), spiceText},
-      // Parallel resonator first, unequal terminations (source 1.5).
+      // Parallel resonator first, unequal terminations (source 1.5); the
+      // series capacitor 0.013932 nF in six significant digits.
       {"BANDPASS_SHUNT.CIR", bandpass3ShuntFirst(), spiceText},
+      // Values in their plain forms: an E exponent, fixed digits.
+      {"LOWPASS_PLAIN.CKT", lowpassPlainValues(), touchstoneText},
+      {"LOWPASS_PLAIN.CIR", lowpassPlainValues(), spiceText},
   };
   for (const Case& c : cases) {
     const std::string expected = golden(c.fixture);
@@ -484,36 +503,70 @@ TEST(CircuitFiles, TwentiethSeriesResonatorUsesInnerNode121) {
   // The ".CKT" files name the same output node.
   const std::vector<std::string> ckt =
       crlfLines(touchstoneText(f.circuit, f.design));
+  ASSERT_GT(ckt.size(), 16u + 20);
   EXPECT_EQ(ckt[16 + 20], "DEF2P 1 11  FILTER");
   EXPECT_EQ(ckt[16 + 19], " SLC 10  11 L=    0.5000 C=   12.5000");
   const std::vector<std::string> mmicad =
       crlfLines(mmicadText(f.circuit, f.design));
+  ASSERT_GT(mmicad.size(), 18u);
   EXPECT_EQ(mmicad[18], " PRLC 1  0 L=    0.5000 C=   12.5000");
 }
 
 // Lines that only unusual records reach.
 TEST(CircuitFiles, UnusualRecordsKeepTheirForms) {
-  // A value of 100000 display units or more overflows its field.
+  // A value of 100000 display units or more would overflow its field into
+  // a "%" form no simulator reads: its digits are written plainly.
   Filter big = lowpass4ShuntFirst();
   big.circuit.lowpassValues[2] = 123456.78901;
   big.circuit.lowpassValues[4] = 1.5e10;
   const std::vector<std::string> ckt =
       crlfLines(touchstoneText(big.circuit, big.design));
-  EXPECT_EQ(ckt[16], " IND 1  2 L=%123456.7890");
-  EXPECT_EQ(ckt[18], " IND 2  3 L=% 1500.0000D+07");
+  ASSERT_EQ(ckt.size(), 46u);
+  EXPECT_EQ(ckt[16], " IND 1  2 L=123456.789");
+  EXPECT_EQ(ckt[18], " IND 2  3 L=1.50000E+10");
   const std::vector<std::string> cir =
       crlfLines(spiceText(big.circuit, big.design));
-  EXPECT_EQ(cir[19], " L2 1  2 %123456.7890uH");
+  ASSERT_EQ(cir.size(), 28u);
+  EXPECT_EQ(cir[19], " L2 1  2 123456.789uH");
+
+  // A sweep step that the four decimals would write as 0: the MMICAD
+  // file's quarter step of a 0.001 Hz lowpass.
+  Filter slow = lowpass4ShuntFirst();
+  setUnits(slow.circuit, 1, "HZ", 1, "H", 1e-3f, "mF");
+  slow.circuit.sweepStart = 0.0001f;
+  slow.circuit.sweepStop = 0.0025f;
+  slow.circuit.sweepStep = 0.00006f;
+  const std::vector<std::string> mmicad =
+      crlfLines(mmicadText(slow.circuit, slow.design));
+  ASSERT_EQ(mmicad.size(), 42u);
+  EXPECT_EQ(mmicad[27], " SWEEP    0.0001    0.0025 1.50000E-05");
+  const std::vector<std::string> slowTouchstone =
+      crlfLines(touchstoneText(slow.circuit, slow.design));
+  ASSERT_EQ(slowTouchstone.size(), 46u);
+  EXPECT_EQ(slowTouchstone[31], " SWEEP    0.0001    0.0025    0.0001");
+
+  // A source magnitude beyond the wide field: 1 GOhm into 1 ohm.
+  Filter lopsided = lowpass4ShuntFirst();
+  lopsided.circuit.sourceResistance = 1e9f;
+  lopsided.circuit.loadResistance = 1;
+  const std::vector<std::string> driven =
+      crlfLines(spiceText(lopsided.circuit, lopsided.design));
+  ASSERT_EQ(driven.size(), 28u);
+  EXPECT_EQ(driven[15], " Vin 100 0 AC  1000000000.00");
 
   // Rs 50 and RL 100 drive the source with 1.5; Rs 75 and RL 50 with 2.5.
   Filter unequal = lowpass4ShuntFirst();
   unequal.circuit.loadResistance = 100;
-  EXPECT_EQ(crlfLines(spiceText(unequal.circuit, unequal.design))[15],
-            " Vin 100 0 AC        1.5000");
+  const std::vector<std::string> toHundred =
+      crlfLines(spiceText(unequal.circuit, unequal.design));
+  ASSERT_EQ(toHundred.size(), 28u);
+  EXPECT_EQ(toHundred[15], " Vin 100 0 AC        1.5000");
   unequal.circuit.sourceResistance = 75;
   unequal.circuit.loadResistance = 50;
-  EXPECT_EQ(crlfLines(spiceText(unequal.circuit, unequal.design))[15],
-            " Vin 100 0 AC        2.5000");
+  const std::vector<std::string> toFifty =
+      crlfLines(spiceText(unequal.circuit, unequal.design));
+  ASSERT_EQ(toFifty.size(), 28u);
+  EXPECT_EQ(toFifty[15], " Vin 100 0 AC        2.5000");
 
   // A Chebyshev design's labels and a typed-in design's blank-framed name.
   Filter cheby = highpass4ShuntFirst();
@@ -522,8 +575,87 @@ TEST(CircuitFiles, UnusualRecordsKeepTheirForms) {
   cheby.circuit.cutoffFrequency = 2.45e9f;
   const std::vector<std::string> head =
       crlfLines(touchstoneText(cheby.circuit, cheby.design));
+  ASSERT_EQ(head.size(), 46u);
   EXPECT_EQ(head[3], "!  USER DEFINED High Pass Filter");
   EXPECT_EQ(head[5], "! Ripple band edge frequency=    2.4500 GHZ");
+}
+
+// A part no file can carry is named as the PSPICE file names it; only
+// components 1..N count.
+TEST(CircuitFiles, UnwritableComponentNamesTheFirstPartOfZeroOrNoNumber) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* label;
+    Filter filter;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {"every value written", lowpass4ShuntFirst(), std::nullopt},
+      {"plain forms are writable", lowpassPlainValues(), std::nullopt},
+      {"lowpass shunt C3 of 0",
+       [] {
+         Filter f = lowpass4ShuntFirst();
+         f.circuit.lowpassValues[3] = 0;
+         return f;
+       }(),
+       "C3"},
+      {"lowpass series L2 not a number, C3 0 after it",
+       [&] {
+         Filter f = lowpass4ShuntFirst();
+         f.circuit.lowpassValues[2] = nan;
+         f.circuit.lowpassValues[3] = 0;
+         return f;
+       }(),
+       "L2"},
+      {"highpass shunt inductor infinite",
+       [&] {
+         Filter f = highpass4ShuntFirst();
+         f.circuit.highpassValues[1] = inf;
+         return f;
+       }(),
+       "L1"},
+      {"highpass series capacitor of minus infinity",
+       [&] {
+         Filter f = highpass4ShuntFirst();
+         f.circuit.highpassValues[4] = 1;
+         f.circuit.highpassValues[2] = -inf;
+         return f;
+       }(),
+       "C2"},
+      {"prototype value 0",
+       [] {
+         Filter f = prototype3();
+         f.design.prototypeValues[3] = 0;
+         return f;
+       }(),
+       "L3"},
+      {"bandpass resonator inductance 0",
+       [] {
+         Filter f = bandpass3SeriesFirst();
+         f.circuit.bandpassInductance[2] = 0;
+         return f;
+       }(),
+       "L2"},
+      {"bandpass resonator capacitance not a number",
+       [&] {
+         Filter f = bandpass3SeriesFirst();
+         f.circuit.bandpassCapacitance[1] = nan;
+         return f;
+       }(),
+       "C1"},
+      {"a value beyond the pole count is not written",
+       [] {
+         Filter f = lowpass4ShuntFirst();
+         f.circuit.lowpassValues[5] = 0;
+         return f;
+       }(),
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(unwritableComponent(c.filter.circuit, c.filter.design),
+              c.expected)
+        << c.label;
+  }
 }
 
 // The units block of the MMICAD file is the three multipliers, whatever
@@ -544,7 +676,10 @@ TEST(CircuitFiles, MmicadDimLineFormatsTheScales) {
     f.circuit.frequencyScale = c.frequencyScale;
     f.circuit.capacitanceScale = c.capacitanceScale;
     f.circuit.inductanceScale = c.inductanceScale;
-    EXPECT_EQ(crlfLines(mmicadText(f.circuit, f.design))[10], c.expected);
+    const std::vector<std::string> lines =
+        crlfLines(mmicadText(f.circuit, f.design));
+    ASSERT_EQ(lines.size(), 42u) << c.expected;
+    EXPECT_EQ(lines[10], c.expected);
   }
 }
 

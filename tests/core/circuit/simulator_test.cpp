@@ -144,18 +144,23 @@ TEST_F(SimulatorTest, BandpassFilesSimulateAsDesigned) {
                                            50, 1e9f, 1.5e9f, kGigahertz));
 }
 
-// The runner must not pass what ngspice refuses: a "%" overflow value is an
-// unknown parameter to it.
+// The runner must not pass what ngspice refuses: a "%" overflow value (as
+// the fixed pattern alone would write 123456.7) is an unknown parameter to
+// it.
 TEST_F(SimulatorTest, RunnerReportsARejectedFile) {
   using namespace testing;
   DesignedFilter f =
       lowpassFilter(butterworthFilter(3, 1, true), 50, 1e9f, kGigahertz);
   f.circuit.lowpassValues[1] = 123456.7;
+  std::string text = spiceText(f.circuit, f.design);
+  const std::size_t at = text.find(" 123456.700");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 11, " %123456.7000");
   TempDir dir;
   const fs::path file = dir.path() / "BAD.CIR";
   {
     std::ofstream out(file, std::ios::binary);
-    out << spiceText(f.circuit, f.design);
+    out << text;
   }
   const SpiceRun run = runNgspice(file, f.outputNode, {1e9});
   EXPECT_FALSE(run.problems.empty()) << run.output;

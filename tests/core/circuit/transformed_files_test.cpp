@@ -79,6 +79,7 @@ std::vector<Design> designs() {
   const DesignedFilter b20 = butterworthFilter(20, 1, false);
   const DesignedFilter c5 = chebyshevFilter(5, 1, 0.5f, false);
   const DesignedFilter c6 = chebyshevFilter(6, 2, 0.1f, true);
+  const DesignedFilter b3s = butterworthFilter(3, 1, false);
   return {
       {"Butterworth 3 lowpass 1 GHz", b3, 50, Kind::lowpass, 1e9f, 0},
       {"Butterworth 3 highpass 1 GHz", b3, 50, Kind::highpass, 1e9f, 0},
@@ -96,6 +97,12 @@ std::vector<Design> designs() {
       {"Chebyshev 5 bandpass 3-5 kHz", c5, 600, Kind::bandpass, 3e3f, 5e3f},
       {"Chebyshev 6 lowpass 2.4 GHz", c6, 50, Kind::lowpass, 2.4e9f, 0},
       {"Chebyshev 6 bandpass 10-14 MHz", c6, 50, Kind::bandpass, 10e6f, 14e6f},
+      // A band a thousandth of its centre wide: parts of 0.0004 uH and
+      // 636620 pF beside each other, which four decimals cannot carry.
+      {"Butterworth 3 series first bandpass 10-10.01 MHz", b3, 50,
+       Kind::bandpass, 10e6f, 10.01e6f},
+      {"Butterworth 3 shunt first bandpass 10-10.01 MHz", b3s, 50,
+       Kind::bandpass, 10e6f, 10.01e6f},
   };
 }
 

@@ -188,6 +188,81 @@ TEST(LadderResponse, ValuesAsWrittenAndTheirUnits) {
   EXPECT_NEAR(s21(d, 200e6, ValueSource::kAsWritten), s21(d, 200e6), 1e-3);
 }
 
+// The fields of the files: the pattern's four decimals where they carry a
+// part's value, six significant digits plainly where they would not.
+TEST(LadderResponse, PartValuesTheFourDecimalsCannotCarryAreWrittenPlainly) {
+  struct Case {
+    double value;
+    const char* written;
+  } values[] = {
+      // The pattern's own text: four significant digits or more.
+      {7.95776, "    7.9578"},
+      {0.2436238, "    0.2436"},
+      {0.1, "    0.1000"},
+      {0, "    0.0000"},
+      {99999.99, "99999.9900"},
+      // Fewer than four significant digits: fixed where six fit.
+      {0.09999, "    0.1000"},  // rounds up to four digits
+      {0.0999, " 0.0999000"},
+      {0.013932, " 0.0139320"},
+      {-0.013932, "-0.0139320"},
+      {0.00123456789, "0.00123457"},
+      // ... else an E exponent.
+      {0.000999, "9.99000E-04"},
+      {0.0004, "4.00000E-04"},
+      {1e-300, "1.00000E-300"},
+      // The "%" overflow: the whole digits and what decimals fit.
+      {99999.99996, "100000.000"},
+      {123456.78901, "123456.789"},
+      {1591550.76032, "1591550.76"},
+      {12345678.9, "12345678.9"},
+      {123456789.4, " 123456789"},
+      {1.5e10, "1.50000E+10"},
+  };
+  for (const Case& c : values) {
+    EXPECT_EQ(writtenValue(c.value), c.written) << c.value;
+    // A simulator reads back the digits written.
+    EXPECT_EQ(asWrittenValue(c.value), *readWrittenNumber(c.written))
+        << c.value;
+  }
+  // A narrow band's resonators: every value the four decimals could move by
+  // more than the tolerance, with the digits the field holds.
+  struct TolerantCase {
+    double value;
+    double tolerance;
+    const char* written;
+  } narrow[] = {
+      {0.3180027, 1e-6, "  0.318003"}, {3.1830989, 1e-6, "3.18309890"},
+      {795.7748, 1e-6, "  795.7748"},   // four decimals suffice
+      {3.1830989, 1e-4, "    3.1831"},  // a wide band's tolerance
+      {0.0004, 1e-6, "4.00000E-04"},
+  };
+  for (const TolerantCase& c : narrow) {
+    EXPECT_EQ(writtenValue(c.value, c.tolerance), c.written) << c.value;
+  }
+  // Frequencies keep the pattern unless it gives "%" or no digit at all,
+  // and always stand after a blank.
+  struct FrequencyCase {
+    float value;
+    const char* pattern;
+    const char* written;
+  } frequencies[] = {
+      {88.0f, "#####.####", "   88.0000"},
+      {0.0016f, "#####.####", "    0.0016"},
+      {0.00006f, "#####.####", "    0.0001"},
+      {0.000015f, "#####.####", " 1.50000E-05"},
+      {13748000.0f, "#####.####", " 13748000.0"},
+      {0, "#####.####", "    0.0000"},
+      {2.5f, "########.####", "       2.5000"},
+      {1e9f, "########.####", " 1000000000.00"},
+  };
+  for (const FrequencyCase& c : frequencies) {
+    EXPECT_EQ(writtenNumber(c.value, c.pattern), c.written) << c.value;
+  }
+  EXPECT_EQ(asWritten(0.0016), 0.0016);
+  EXPECT_EQ(asWritten(0.00159155), 0.0016);
+}
+
 TEST(ResponsePoints, TheCutOffOrTheBandAndAroundThem) {
   const auto hertz = [](const ResponsePoints& p) {
     std::vector<double> result;
@@ -269,6 +344,7 @@ TEST(CircuitReader, ReadsBackWhatEveryWriterWrites) {
           << "line " << reading.errorLine << ": " << reading.error;
       EXPECT_EQ(reading.format, writer.format);
       EXPECT_EQ(writer.text(reading.circuit, reading.design), text);
+      EXPECT_TRUE(reading.warnings.empty()) << reading.warnings.front();
 
       const Ladder original =
           circuitLadder(c.d.circuit, c.d.design, ValueSource::kAsWritten);
@@ -360,8 +436,6 @@ TEST(CircuitReader, NamesTheLineOfWhatItCannotRead) {
       {"PSPICE resonator", withLine(spice, 21, " C1 104  2     1.5915pF"), 21,
        "L1 and C1 form neither a series nor a parallel resonator"},
       {"PSPICE end", withLine(spice, 31, "<gone>"), 30, "the file has no .END"},
-      {"PSPICE unit", withLine(spice, 22, " L2 2  0     1.9894uH"), 22,
-       "the unit uH differs from the file's nH"},
       {"wrong part", withLine(lowpassFile, 16, " IND 1  0 L=    1.0000"), 16,
        "expected a capacitor (CAP) as shunt element 1"},
   };
@@ -382,9 +456,286 @@ TEST(CircuitReader, NamesTheLineOfWhatItCannotRead) {
   EXPECT_EQ(spiceText(reading.circuit, reading.design), spice);
 }
 
+// A PSPICE value is read as SPICE reads it: a bare number in henries or
+// farads, a suffix scaling it in any case, letters after the suffix
+// ignored. A value in another unit than the file's others is read all the
+// same and named in a warning at its line.
+TEST(CircuitReader, ReadsSpiceValuesAsSpiceDoes) {
+  const Designed bandpass =
+      designed(butterworth(3, 50, 50, kSeriesInductorFirst), Kind::kBandpass,
+               1e9f, 2e9f);
+  const std::string spice = spiceText(bandpass.circuit, bandpass.design);
+  // Lines 20..25: L1 7.9577nH, C1 1.5916pF, L2 1.9894nH, C2 6.3662pF (the
+  // shunt resonator, component 2), L3, C3.
+  const auto otherUnit = [](const char* line, const char* name,
+                            const char* text, const char* unit,
+                            const char* files, const char* fileUnit) {
+    return std::string("line ") + line + ": " + name + " '" + text +
+           "' is in " + unit + ", while the file's " + files + " are in " +
+           fileUnit + "; it is read as SPICE reads it";
+  };
+  struct Case {
+    const char* label;
+    int line;
+    std::string replacement;
+    double inductance;    // henries, of component 2
+    double capacitance;   // farads
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"as written", 23, " C2 2  0     6.3662pF", 1.9894e-9, 6.3662e-12, ""},
+      {"a bare number is farads", 23, " C2 2  0 6.3662E-12", 1.9894e-9,
+       6.3662e-12,
+       otherUnit("23", "C2", "6.3662E-12", "farads, having no suffix",
+                 "capacitances", "pF")},
+      {"farads written bare", 23, " C2 2  0 1.47872E-11", 1.9894e-9,
+       1.47872e-11,
+       otherUnit("23", "C2", "1.47872E-11", "farads, having no suffix",
+                 "capacitances", "pF")},
+      {"p alone is pico", 23, " C2 2  0 14.7872p", 1.9894e-9, 14.7872e-12, ""},
+      {"case does not matter", 22, " L2 2  0     1.9894NH", 1.9894e-9,
+       6.3662e-12, ""},
+      {"F is femto", 23, " C2 2  0 6366.2f", 1.9894e-9, 6.3662e-12,
+       otherUnit("23", "C2", "6366.2f", "a SPICE scale no unit of the file has",
+                 "capacitances", "pF")},
+      {"meg is mega", 23, " C2 2  0 6.3662E-18meg", 1.9894e-9, 6.3662e-12,
+       otherUnit("23", "C2", "6.3662E-18meg",
+                 "a SPICE scale no unit of the file has", "capacitances",
+                 "pF")},
+      {"an exponent and a scale", 23, " C2 2  0 6.3662E-6uF", 1.9894e-9,
+       6.3662e-12,
+       otherUnit("23", "C2", "6.3662E-6uF", "uF", "capacitances", "pF")},
+      {"microhenries among nanohenries", 22, " L2 2  0     1.9894uH", 1.9894e-6,
+       6.3662e-12,
+       otherUnit("22", "L2", "1.9894uH", "uH", "inductances", "nH")},
+      {"letters after no scale", 22, " L2 2  0 1.9894E-9henry", 1.9894e-9,
+       6.3662e-12,
+       otherUnit("22", "L2", "1.9894E-9henry", "henries, having no suffix",
+                 "inductances", "nH")},
+  };
+  for (const Case& c : cases) {
+    const CircuitFileReading reading =
+        readCircuitFile(withLine(spice, c.line, c.replacement));
+    ASSERT_TRUE(reading.ok())
+        << c.label << ": line " << reading.errorLine << ": " << reading.error;
+    EXPECT_EQ(reading.circuit.inductanceUnit, "nH") << c.label;
+    EXPECT_EQ(reading.circuit.capacitanceUnit, "pF") << c.label;
+    const Ladder ladder =
+        circuitLadder(reading.circuit, reading.design, ValueSource::kUnrounded);
+    ASSERT_EQ(ladder.branches.size(), 3u) << c.label;
+    EXPECT_NEAR(ladder.branches[1].inductance, c.inductance,
+                1e-6 * c.inductance)
+        << c.label;
+    EXPECT_NEAR(ladder.branches[1].capacitance, c.capacitance,
+                1e-6 * c.capacitance)
+        << c.label;
+    if (c.warning.empty()) {
+      EXPECT_TRUE(reading.warnings.empty()) << c.label;
+    } else {
+      ASSERT_EQ(reading.warnings.size(), 1u) << c.label;
+      EXPECT_EQ(reading.warnings[0], c.warning) << c.label;
+    }
+  }
+
+  // A prototype's bare numbers are henries and farads, with no warning.
+  const Designed prototype = designed(butterworth(5), Kind::kPrototype);
+  const CircuitFileReading normalized =
+      readCircuitFile(spiceText(prototype.circuit, prototype.design));
+  ASSERT_TRUE(normalized.ok()) << normalized.error;
+  EXPECT_TRUE(normalized.warnings.empty());
+  EXPECT_EQ(normalized.circuit.inductanceUnit, "H");
+  EXPECT_EQ(normalized.circuit.capacitanceUnit, "F");
+
+  // What SPICE cannot read either.
+  struct Refused {
+    const char* label;
+    const char* replacement;
+    const char* message;
+  } refused[] = {
+      {"no number", " C2 2  0 pF", "cannot read the capacitance 'pF'"},
+      {"a digit after the unit", " C2 2  0 6.3662pF2",
+       "cannot read the capacitance '6.3662pF2'"},
+  };
+  for (const Refused& r : refused) {
+    const CircuitFileReading reading =
+        readCircuitFile(withLine(spice, 23, r.replacement));
+    EXPECT_EQ(reading.errorLine, 23) << r.label;
+    EXPECT_EQ(reading.error, r.message) << r.label;
+  }
+}
+
+// Values no filter has are refused at their line: parts and terminations
+// of 0 or below, cut-offs and band edges of 0 or below or too large for
+// the record, sweeps that run backwards or start below 0, more components
+// than a record holds, and keywords of the other format.
+TEST(CircuitReader, RefusesValuesNoFilterHas) {
+  const Designed bandpass =
+      designed(butterworth(3, 50, 50, kSeriesInductorFirst), Kind::kBandpass,
+               1e9f, 2e9f);
+  const Designed lowpass = designed(butterworth(3), Kind::kLowpass, 1e9f);
+  const Designed longest = designed(butterworth(20), Kind::kLowpass, 1e9f);
+  const std::string touchstone =
+      touchstoneText(bandpass.circuit, bandpass.design);
+  const std::string mmicad = mmicadText(bandpass.circuit, bandpass.design);
+  const std::string spice = spiceText(bandpass.circuit, bandpass.design);
+  const std::string lowpassFile =
+      touchstoneText(lowpass.circuit, lowpass.design);
+  const std::string longTouchstone =
+      touchstoneText(longest.circuit, longest.design);
+  const std::string longSpice = spiceText(longest.circuit, longest.design);
+  // The bandpass Touchstone file: 6 and 7 the band edges, 17..19 the
+  // components, 20 DEF2P, 22 and 25 the terminations, 32 SWEEP, 45 the
+  // pass band's RANGE. MMICAD: 15 RSOURCE, 28 SWEEP. PSPICE: 18 Rs, 20..25
+  // the parts, 27 RL, 29 .AC. The lowpass: 6 the cut-off. The 20-pole
+  // lowpass: 16..35 the components, 36 DEF2P; PSPICE 19..38 the parts.
+  struct Case {
+    const char* label;
+    std::string text;
+    int line;
+    const char* message;
+  } cases[] = {
+      // Parts.
+      {"zero inductance",
+       withLine(touchstone, 17, " SLC 1  2 L=    0.0000 C=    1.5916"), 17,
+       "the inductance '0.0000' is not above 0"},
+      {"negative capacitance",
+       withLine(touchstone, 18, " PLC 2  0 L=    1.9894 C=   -6.3662"), 18,
+       "the capacitance '-6.3662' is not above 0"},
+      {"MMICAD zero capacitance",
+       withLine(mmicad, 19, " SLC 1  2 L=    7.9577 C=    0.0000"), 19,
+       "the capacitance '0.0000' is not above 0"},
+      {"PSPICE zero inductance", withLine(spice, 20, " L1 1  102     0.0000nH"),
+       20, "the inductance '0.0000nH' is not above 0"},
+      {"PSPICE negative capacitance",
+       withLine(spice, 23, " C2 2  0    -6.3662pF"), 23,
+       "the capacitance '-6.3662pF' is not above 0"},
+      {"a value no double holds in henries",
+       withLine(touchstone, 17, " SLC 1  2 L=1.0E-300 C=    1.5916"), 17,
+       "the inductance of component 1 is out of range in henries"},
+      // Terminations.
+      {"zero source", withLine(touchstone, 22, " RES 1 0 R= 0 "), 22,
+       "the resistance '0' is not above 0"},
+      {"negative load", withLine(touchstone, 25, " RES 1 0 R=-50 "), 25,
+       "the resistance '-50' is not above 0"},
+      {"a load no single holds", withLine(touchstone, 25, " RES 1 0 R= 1E+39 "),
+       25, "the resistance '1E+39' is too large"},
+      {"MMICAD zero source", withLine(mmicad, 15, " RSOURCE= 0 "), 15,
+       "the resistance '0' is not above 0"},
+      {"PSPICE zero source", withLine(spice, 18, " Rs 100 1  0 "), 18,
+       "the resistance '0' is not above 0"},
+      {"PSPICE negative load", withLine(spice, 27, " RL  3  0 -50 "), 27,
+       "the resistance '-50' is not above 0"},
+      // Cut-off and band edges.
+      {"zero cut-off",
+       withLine(lowpassFile, 6, "! 3 dB cut off frequency=    0.0000 GHZ"), 6,
+       "the cut-off frequency '0.0000' is not above 0"},
+      {"negative cut-off",
+       withLine(lowpassFile, 6, "! 3 dB cut off frequency=   -1.0000 GHZ"), 6,
+       "the cut-off frequency '-1.0000' is not above 0"},
+      {"zero lower edge",
+       withLine(touchstone, 6, "! Lower 3 dB frequency=    0.0000 GHZ"), 6,
+       "the lower band edge '0.0000' is not above 0"},
+      {"an upper edge no single holds",
+       withLine(touchstone, 7, "! Upper 3 dB frequency= 1.0E+31 GHZ"), 7,
+       "the upper band edge '1.0E+31' is too large"},
+      {"PSPICE negative lower edge",
+       withLine(spice, 6, "* Lower 3 dB frequency=   -1.0000 GHZ"), 6,
+       "the lower band edge '-1.0000' is not above 0"},
+      // Sweeps.
+      {"backwards sweep",
+       withLine(touchstone, 32, " SWEEP    3.4142    0.1414    0.0818"), 32,
+       "the sweep runs backwards: its stop is not above its start"},
+      {"sweep below 0",
+       withLine(touchstone, 32, " SWEEP   -0.1414    3.4142    0.0818"), 32,
+       "the sweep start '-0.1414' is below 0"},
+      {"infinite sweep stop",
+       withLine(touchstone, 32, " SWEEP    0.1414 1.0E+39    0.0818"), 32,
+       "the sweep stop '1.0E+39' is too large"},
+      {"negative step",
+       withLine(touchstone, 32, " SWEEP    0.1414    3.4142   -0.0818"), 32,
+       "the sweep step '-0.0818' is below 0"},
+      {"MMICAD zero step",
+       withLine(mmicad, 28, " SWEEP    0.1414    3.4142    0.0000"), 28,
+       "the sweep step '0.0000' is not above 0"},
+      {"backwards plot range",
+       withLine(touchstone, 45, " RANGE     2.0000    1.0000    0.1000"), 45,
+       "the plot range runs backwards: its stop is not above its start"},
+      {"PSPICE backwards sweep",
+       withLine(spice, 29, ".AC LIN 51     3.4142GHZ    0.1414GHZ"), 29,
+       "the sweep runs backwards: its stop is not above its start"},
+      {"PSPICE sweep below 0",
+       withLine(spice, 29, ".AC LIN 51    -0.1414GHZ    3.4142GHZ"), 29,
+       "the sweep start '-0.1414' is below 0"},
+      // The ladder.
+      {"21 components",
+       withLine(longTouchstone, 36,
+                " IND 11  12 L=    1.0000\r\nDEF2P 1 12  FILTER"),
+       36, "more than 20 components"},
+      {"PSPICE 21 components",
+       withLine(longSpice, 38,
+                " L20 10  11     1.2488nH\r\n L21 11  12     1.0000nH"),
+       39, "more than 20 components"},
+      {"output node below the last",
+       withLine(touchstone, 20, "DEF2P 1 2  FILTER"), 20,
+       "the output node is not the ladder's last node 3"},
+      {"PSPICE output node below the last",
+       withLine(spice, 27, " RL  2  0  50 "), 27,
+       "the output node is not the ladder's last node 3"},
+      {"PRLC in a TOUCHSTONE file",
+       withLine(touchstone, 18, " PRLC 2  0 L=    1.9894 C=    6.3662"), 18,
+       "PRLC is an MMICAD keyword; a TOUCHSTONE file names a parallel "
+       "resonator PLC"},
+  };
+  for (const Case& c : cases) {
+    const CircuitFileReading reading = readCircuitFile(c.text);
+    EXPECT_FALSE(reading.ok()) << c.label;
+    EXPECT_EQ(reading.errorLine, c.line) << c.label << ": " << reading.error;
+    EXPECT_EQ(reading.error, c.message) << c.label;
+  }
+}
+
+// What a reading holds must be a filter: terminations and parts above 0
+// and finite, in displayed units and in ohms, henries and farads, a
+// cut-off or band edges above 0, a sweep from 0 or above that runs upwards.
+void expectSound(const CircuitFileReading& reading, const std::string& label) {
+  const CircuitRecord& c = reading.circuit;
+  const auto positive = [](double value) {
+    return std::isfinite(value) && value > 0;
+  };
+  EXPECT_TRUE(positive(c.sourceResistance)) << label;
+  EXPECT_TRUE(positive(c.loadResistance)) << label;
+  EXPECT_TRUE(positive(reading.design.normalizedLoad)) << label;
+  const long n = std::lround(reading.design.poleCount);
+  EXPECT_GE(n, 2) << label;
+  EXPECT_LE(n, 20) << label;
+  const int kind = static_cast<int>(std::lround(c.circuitKind));
+  if (kind >= 2) {
+    EXPECT_TRUE(positive(c.cutoffFrequency)) << label;
+  }
+  if (kind == 4) {
+    EXPECT_TRUE(positive(c.lowerEdgeFrequency)) << label;
+    EXPECT_LT(c.lowerEdgeFrequency, c.upperEdgeFrequency) << label;
+  }
+  EXPECT_GE(c.sweepStart, 0) << label;
+  EXPECT_LT(c.sweepStart, c.sweepStop) << label;
+  EXPECT_TRUE(std::isfinite(c.sweepStop)) << label;
+  const Ladder ladder =
+      circuitLadder(c, reading.design, ValueSource::kAsWritten);
+  EXPECT_EQ(static_cast<long>(ladder.branches.size()), n) << label;
+  for (const LadderBranch& branch : ladder.branches) {
+    if (branch.kind != BranchKind::kCapacitor) {
+      EXPECT_TRUE(positive(branch.inductance)) << label;
+    }
+    if (branch.kind != BranchKind::kInductor) {
+      EXPECT_TRUE(positive(branch.capacitance)) << label;
+    }
+  }
+}
+
 // Damaged files of every format, line by line and byte by byte: the reader
-// reports them or reads them, and what it reads writes a file again; it
-// never fails otherwise (the sanitizer build watches for that).
+// reports them or reads a sound filter from them, and what it reads writes
+// a file that reads back; it never fails otherwise (the
+// sanitizer build watches for that). A minus sign put before any value or
+// termination, or a value set to zero, must be refused.
 TEST(CircuitReader, SurvivesDamagedFiles) {
   const Designed d =
       designed(chebyshev(4, 0.1f, 50, 100), Kind::kBandpass, 88e6f, 108e6f);
@@ -399,7 +750,9 @@ TEST(CircuitReader, SurvivesDamagedFiles) {
   const char replacements[] = {'\0', ' ',  '=', '%', '-',  '9',   'E',
                                '\n', '\r', 'Z', '.', '\t', '\xff'};
   int read = 0;
+  int mustRefuse = 0;
   for (const std::string& text : texts) {
+    SCOPED_TRACE(formatName(readCircuitFile(text).format));
     std::vector<std::string> damaged;
     // Each line left out, and each line doubled.
     for (int line = 1; line <= 45; ++line) {
@@ -412,20 +765,59 @@ TEST(CircuitReader, SurvivesDamagedFiles) {
       damaged.push_back(copy);
       damaged.push_back(text.substr(0, next() % text.size()));
     }
-    for (const std::string& file : damaged) {
+    for (std::size_t k = 0; k < damaged.size(); ++k) {
+      const std::string& file = damaged[k];
+      const std::string label = "damaged copy " + std::to_string(k);
       const CircuitFileReading reading = readCircuitFile(file);
       if (!reading.ok()) {
-        EXPECT_GE(reading.errorLine, 1);
-        EXPECT_FALSE(reading.error.empty());
+        EXPECT_GE(reading.errorLine, 1) << label;
+        EXPECT_FALSE(reading.error.empty()) << label;
         continue;
       }
       ++read;
-      (void)touchstoneText(reading.circuit, reading.design);
-      (void)spiceText(reading.circuit, reading.design);
+      expectSound(reading, label);
+      const std::string again =
+          reading.format == CircuitFormat::kTouchstone
+              ? touchstoneText(reading.circuit, reading.design)
+          : reading.format == CircuitFormat::kMmicad
+              ? mmicadText(reading.circuit, reading.design)
+              : spiceText(reading.circuit, reading.design);
+      const CircuitFileReading back = readCircuitFile(again);
+      ASSERT_TRUE(back.ok())
+          << label << ": line " << back.errorLine << ": " << back.error;
       (void)responsePoints(reading.circuit);
+    }
+
+    // The blank before each value, resistance and sweep frequency made a
+    // minus sign, and each value made zero: a file no filter has.
+    std::vector<std::string> broken;
+    for (const char* mark :
+         {"L=    ", "C=    ", "C=   ", "R= ", "RSOURCE= ", "RLOAD= ", "nH",
+          "pF", " Rs 100 1 ", " RL  3  0 ", " SWEEP   "}) {
+      for (std::size_t at = text.find(mark); at != std::string::npos;
+           at = text.find(mark, at + 1)) {
+        std::string copy = text;
+        const std::string_view m(mark);
+        if (m == "nH" || m == "pF") {
+          // " L1 1  0    11.7054nH": the value's digits before the unit.
+          std::size_t start = at;
+          while (start > 0 && copy[start - 1] != ' ') --start;
+          copy.replace(start, at - start, "0.0000");
+        } else {
+          copy[at + m.size() - 1] = '-';
+        }
+        broken.push_back(copy);
+      }
+    }
+    EXPECT_GT(broken.size(), 4u);
+    for (std::size_t k = 0; k < broken.size(); ++k) {
+      ++mustRefuse;
+      const CircuitFileReading reading = readCircuitFile(broken[k]);
+      EXPECT_FALSE(reading.ok()) << "broken copy " << k << ":\n" << broken[k];
     }
   }
   EXPECT_GT(read, 0);  // harmless damage (a blank changed) still reads
+  EXPECT_GT(mustRefuse, 20);
 }
 
 }  // namespace

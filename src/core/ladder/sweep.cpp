@@ -1,0 +1,82 @@
+#include "core/ladder/sweep.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "core/ladder/ladder_response.h"
+
+namespace korvel {
+
+double Passband::referenceHz() const {
+  switch (shape) {
+    case PassbandShape::kLowpass:
+      return 0.01 * upperHz;
+    case PassbandShape::kHighpass:
+      return 100 * lowerHz;
+    case PassbandShape::kBandpass:
+      return std::sqrt(lowerHz * upperHz);
+  }
+  return 0;
+}
+
+Passband lowpassBand(double cutoffHz) {
+  return {PassbandShape::kLowpass, 0, cutoffHz};
+}
+
+Passband highpassBand(double cutoffHz) {
+  return {PassbandShape::kHighpass, cutoffHz, 0};
+}
+
+Passband bandpassBand(double lowerHz, double upperHz) {
+  return {PassbandShape::kBandpass, lowerHz, upperHz};
+}
+
+Passband recordPassband(const CircuitRecord& circuit) {
+  const int kind = static_cast<int>(std::lround(circuit.circuitKind));
+  if (kind == 1) return lowpassBand(1 / (2 * std::numbers::pi));
+  if (kind == 4) {
+    return bandpassBand(headerHertz(circuit.lowerEdgeFrequency, circuit),
+                        headerHertz(circuit.upperEdgeFrequency, circuit));
+  }
+  const double cutoff = headerHertz(circuit.cutoffFrequency, circuit);
+  return kind == 3 ? highpassBand(cutoff) : lowpassBand(cutoff);
+}
+
+std::vector<double> sweepFrequencies(const Sweep& sweep) {
+  std::vector<double> hertz;
+  if (sweep.points <= 0) return hertz;
+  hertz.reserve(static_cast<std::size_t>(sweep.points));
+  hertz.push_back(sweep.startHz);
+  if (sweep.points == 1) return hertz;
+  const int last = sweep.points - 1;
+  const double ratio = sweep.stopHz / sweep.startHz;
+  for (int i = 1; i < last; ++i) {
+    const double t = static_cast<double>(i) / last;
+    hertz.push_back(sweep.spacing == SweepSpacing::kLogarithmic
+                        ? sweep.startHz * std::pow(ratio, t)
+                        : sweep.startHz + (sweep.stopHz - sweep.startHz) * t);
+  }
+  hertz.push_back(sweep.stopHz);
+  return hertz;
+}
+
+Sweep defaultSweep(const Passband& passband) {
+  Sweep sweep;
+  switch (passband.shape) {
+    case PassbandShape::kLowpass:
+      sweep.startHz = passband.upperHz / 10;
+      sweep.stopHz = passband.upperHz * 10;
+      break;
+    case PassbandShape::kHighpass:
+      sweep.startHz = passband.lowerHz / 10;
+      sweep.stopHz = passband.lowerHz * 10;
+      break;
+    case PassbandShape::kBandpass:
+      sweep.startHz = passband.lowerHz / 3;
+      sweep.stopHz = passband.upperHz * 3;
+      break;
+  }
+  return sweep;
+}
+
+}  // namespace korvel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <vector>
+
+#include "core/circuit/circuit_record.h"
+
+namespace korvel {
+
+// Where a filter passes, in hertz: the frame the default sweep and the
+// measured figures work in.
+//   lowpass   0 .. upperHz (the cut-off)
+//   highpass  lowerHz (the cut-off) .. infinity
+//   bandpass  lowerHz .. upperHz (the band edges)
+enum class PassbandShape { kLowpass, kHighpass, kBandpass };
+struct Passband {
+  PassbandShape shape = PassbandShape::kLowpass;
+  double lowerHz = 0;
+  double upperHz = 0;
+
+  // The frequency at which the passband's insertion loss is read: the
+  // geometric centre of a bandpass, 1 % of a lowpass's cut-off, 100 times
+  // a highpass's.
+  double referenceHz() const;
+};
+Passband lowpassBand(double cutoffHz);
+Passband highpassBand(double cutoffHz);
+Passband bandpassBand(double lowerHz, double upperHz);
+
+// The passband of a finished circuit record: 1 prototype (a lowpass cut
+// off at 1 rad/s, 1/(2π) Hz), 2 lowpass and 3 highpass at the cut-off,
+// 4 bandpass between the band edges; each frequency as the files' header
+// names it (88 MHz is exactly 88E6 Hz).
+Passband recordPassband(const CircuitRecord& circuit);
+
+// A frequency grid from startHz to stopHz, both included, `points` in all:
+// evenly spaced in log frequency (each point a fixed ratio above the one
+// before) or in frequency. One point is startHz alone; none is empty.
+enum class SweepSpacing { kLogarithmic, kLinear };
+struct Sweep {
+  double startHz = 0;
+  double stopHz = 0;
+  int points = 401;
+  SweepSpacing spacing = SweepSpacing::kLogarithmic;
+};
+std::vector<double> sweepFrequencies(const Sweep& sweep);
+
+// The sweep a filter is shown over unless asked otherwise: 401 points, log
+// spaced, one decade either side of the cut-off (fc/10 .. 10·fc), or for a
+// bandpass from a third of the lower edge to three times the upper edge.
+Sweep defaultSweep(const Passband& passband);
+
+}  // namespace korvel

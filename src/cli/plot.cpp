@@ -13,7 +13,7 @@ namespace korvel::cli {
 namespace {
 
 constexpr int kWidth = 800;
-constexpr int kHeight = 820;
+constexpr int kHeight = 840;
 // The pass-band panel and the delay panel below the first.
 constexpr double kZoomTop = 480;
 constexpr double kZoomBottom = 600;
@@ -249,7 +249,7 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
   double delayLow = lowestDelay / delayIn.seconds;
   if (!(delayHigh > delayLow)) delayHigh = delayLow + 1;
   const double delayStep = roundStep(delayHigh - delayLow, 5);
-  delayLow = std::floor(delayLow / delayStep - 1e-9) * delayStep;
+  delayLow = std::floor(delayLow / delayStep + 1e-9) * delayStep;
   delayHigh = std::ceil(delayHigh / delayStep - 1e-9) * delayStep;
   if (!(delayHigh > delayLow)) delayHigh = delayLow + delayStep;
 
@@ -341,13 +341,9 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
       px1(kDelayBottom + 40) + "\" text-anchor=\"middle\">Frequency (" +
       unit.name + ")</text>");
   sideTitle(kTop, kBottom, "S21, S11 (dB)");
-  sideTitle(kZoomTop, kZoomBottom, "S21 (dB)");
+  sideTitle(kZoomTop, kZoomBottom, "pass band S21 (dB)");
   sideTitle(kDelayTop, kDelayBottom,
-            std::string("Delay (") + delayIn.name + ")");
-  add("<text x=\"" + px1(kLeft + 6) + "\" y=\"" + px1(kZoomTop + 14) +
-      "\">pass band</text>");
-  add("<text x=\"" + px1(kLeft + 6) + "\" y=\"" + px1(kDelayTop + 14) +
-      "\">group delay</text>");
+            std::string("group delay (") + delayIn.name + ")");
 
   // The cut-off or the band edges, labelled with their unit.
   const std::vector<PlotMark> marks = plotMarks(circuit);
@@ -397,25 +393,26 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
     polyline(t, kDelayColour, dashed);
   }
 
-  // The legend: one line per curve and quantity.
-  double y = kBottom - 14 -
-             16.0 * (2 * static_cast<double>(request.curves.size()) - 1);
-  add("<rect x=\"" + px1(kRight - 190) + "\" y=\"" + px1(y - 12) +
-      "\" width=\"180\" height=\"" +
-      px1(16.0 * 2 * static_cast<double>(request.curves.size()) + 8) +
-      "\" fill=\"white\" fill-opacity=\"0.85\" stroke=\"#bbbbbb\"/>");
+  // The legend, in a row below the frequency axis where no curve runs:
+  // a stroke of each curve and what it is.
+  std::vector<std::pair<std::string, std::pair<const char*, bool>>> entries;
   for (const PlotCurve& curve : request.curves) {
-    for (const auto& [what, colour] : {std::pair{"S21 (dB)", kS21Colour},
-                                       std::pair{"S11 (dB)", kS11Colour}}) {
-      add("<line x1=\"" + px1(kRight - 180) + "\" y1=\"" + px1(y - 4) +
-          "\" x2=\"" + px1(kRight - 150) + "\" y2=\"" + px1(y - 4) +
-          "\" stroke=\"" + colour + "\" stroke-width=\"2\"" +
-          (curve.dashed ? " stroke-dasharray=\"8 5\"" : "") + "/>");
-      add("<text x=\"" + px1(kRight - 144) + "\" y=\"" + px1(y) + "\" fill=\"" +
-          colour + "\">" + what +
-          (curve.name.empty() ? "" : " " + escaped(curve.name)) + "</text>");
-      y += 16;
-    }
+    const std::string name =
+        curve.name.empty() ? "" : " " + escaped(curve.name);
+    entries.push_back({"S21" + name, {kS21Colour, curve.dashed}});
+    entries.push_back({"S11" + name, {kS11Colour, curve.dashed}});
+    entries.push_back({"delay" + name, {kDelayColour, curve.dashed}});
+  }
+  const double spacing = (kRight - kLeft) / static_cast<double>(entries.size());
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    const double at = kLeft + spacing * static_cast<double>(e);
+    const auto& [label, style] = entries[e];
+    add("<line x1=\"" + px1(at) + "\" y1=\"" + px1(kHeight - 18) +
+        "\" x2=\"" + px1(at + 28) + "\" y2=\"" + px1(kHeight - 18) +
+        "\" stroke=\"" + style.first + "\" stroke-width=\"2\"" +
+        (style.second ? " stroke-dasharray=\"8 5\"" : "") + "/>");
+    add("<text x=\"" + px1(at + 34) + "\" y=\"" + px1(kHeight - 14) +
+        "\" fill=\"" + style.first + "\">" + label + "</text>");
   }
   add("</svg>");
   return svg;

@@ -16,7 +16,7 @@ namespace korvel::cli {
 // the pass band's S21 at a scale that shows its ripple, and the group
 // delay.
 
-// The first panel in SVG pixels (the image is 800 x 820): frequency grows
+// The first panel in SVG pixels (the image is 800 x 840): frequency grows
 // to the right, dB falls downwards from 0 dB at the top.
 inline constexpr double kPlotLeft = 70;
 inline constexpr double kPlotRight = 770;

@@ -161,8 +161,8 @@ LogTicks logTicks(double low, double high) {
       (major ? ticks.labelled : ticks.unlabelled).push_back(f);
     }
   }
-  if (ticks.labelled.size() < 3) {
-    ticks.labelled = all;
+  if (ticks.labelled.size() < 4) {
+    ticks.labelled = all.size() >= 3 ? all : roundTicks(low, high);
     ticks.unlabelled.clear();
   }
   return ticks;
@@ -407,9 +407,9 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
   for (std::size_t e = 0; e < entries.size(); ++e) {
     const double at = kLeft + spacing * static_cast<double>(e);
     const auto& [label, style] = entries[e];
-    add("<line x1=\"" + px1(at) + "\" y1=\"" + px1(kHeight - 18) +
-        "\" x2=\"" + px1(at + 28) + "\" y2=\"" + px1(kHeight - 18) +
-        "\" stroke=\"" + style.first + "\" stroke-width=\"2\"" +
+    add("<line x1=\"" + px1(at) + "\" y1=\"" + px1(kHeight - 18) + "\" x2=\"" +
+        px1(at + 28) + "\" y2=\"" + px1(kHeight - 18) + "\" stroke=\"" +
+        style.first + "\" stroke-width=\"2\"" +
         (style.second ? " stroke-dasharray=\"8 5\"" : "") + "/>");
     add("<text x=\"" + px1(at + 34) + "\" y=\"" + px1(kHeight - 14) +
         "\" fill=\"" + style.first + "\">" + label + "</text>");

@@ -15,8 +15,11 @@
 #include "cli/built_response.h"
 #include "cli/design_options.h"
 #include "cli/file_check.h"
+#include "cli/html_report.h"
 #include "cli/option_words.h"
+#include "cli/picture_options.h"
 #include "cli/report.h"
+#include "cli/schematic_output.h"
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/circuit_reader.h"
 #include "core/circuit/written_numbers.h"
@@ -280,6 +283,28 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
         {"--s2p", "S-parameter file", *options.s2p,
          sParameterFileText(ladder, sweepFrequencies(sweep), comments)});
   }
+  // The pictures: the schematic, then the report, last, since it lists
+  // every file the command writes, its own name too.
+  if (options.schematic) {
+    outputs.push_back({"--schematic", "schematic", *options.schematic,
+                       designSchematicSvg(circuit, design, filter)});
+  }
+  if (options.report) {
+    outputs.push_back({"--report", "report", *options.report, ""});
+    std::vector<std::string> words = {"korvel", "design"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    ReportPage page;
+    page.title = plotTitle(circuit, design);
+    page.commandLine = shellCommandLine(words);
+    page.schematicSvg = designSchematicSvg(circuit, design, filter);
+    page.componentsHtml = designComponentsHtml(circuit, design, filter);
+    page.plotSvg = plotOf(circuit, design, shown, sweep);
+    page.extraSections = maskReportSections(options, filter);
+    for (const Output& output : outputs) {
+      page.files.push_back({output.option, output.name});
+    }
+    outputs.back().text = reportHtml(page);
+  }
   // A value no file can carry (0, or not finite) refuses the design before
   // anything is written.
   if (const auto part =
@@ -513,7 +538,7 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
       "  korvel check bandpass.ckt --plot bandpass.svg\n"
       "  korvel check fm.cir --response --sweep 50MHz:150MHz:1001:lin "
       "--s2p fm.s2p\n");
-  std::string file, plot, s2p, sweepText;
+  std::string file, plot, s2p, sweepText, schematic, reportFile;
   bool json = false, extendedResponse = false;
   app.add_option("FILE", file, "the circuit file")->required();
   app.add_flag("--json", json,
@@ -536,6 +561,14 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
                  "S-parameter file ('-': standard output instead of the "
                  "report)")
       ->type_name("FILE");
+  app.add_option("--schematic", schematic,
+                 "write the file's ladder as an SVG schematic")
+      ->type_name("FILE.svg");
+  app.add_option("--report", reportFile,
+                 "write one self-contained HTML page: the command line, the "
+                 "schematic, the components, the response plot, the check "
+                 "and the files written")
+      ->type_name("FILE.html");
   if (const std::string unknown = unknownOptionIn(app, arguments, "check");
       !unknown.empty()) {
     io.err << "korvel check: " << unknown << "\n";
@@ -567,7 +600,8 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
       io.err << "korvel check: " << refusal << "\n";
       return 2;
     }
-    if (!plotGiven && !s2pGiven && !json) {
+    if (!plotGiven && !s2pGiven && !json &&
+        app.get_option("--report")->count() == 0) {
       io.err << "korvel check: --sweep sets the frequencies of --plot, --s2p "
                 "and --json; give one of them\n";
       return 2;
@@ -598,6 +632,29 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     }
   }
 
+  // --schematic and --report as --plot: a named file, never standard
+  // output beside the report.
+  std::vector<std::pair<std::string, std::string>> pictures;
+  for (const auto& [name, value] :
+       {std::pair<const char*, const std::string*>{"--schematic", &schematic},
+        {"--report", &reportFile}}) {
+    if (app.get_option(name)->count() == 0) continue;
+    if (*value == "-") {
+      io.err << "korvel check: " << name
+             << " - would mix the picture into the report; give it a file "
+                "name such as "
+             << (std::string(name) == "--report" ? "check.html" : "ladder.svg")
+             << "\n";
+      return 2;
+    }
+    if (const std::string problem = pictureFileRefusal(name, *value);
+        !problem.empty()) {
+      io.err << "korvel check: " << problem << "\n";
+      return 2;
+    }
+    pictures.emplace_back(name, *value);
+  }
+
   std::string reason;
   const std::optional<std::string> text =
       io.readFile ? io.readFile(file, reason) : readDiskFile(file, reason);
@@ -614,6 +671,13 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel check: --s2p '" << echoed(s2p)
            << "' names the file being checked\n";
     return 2;
+  }
+  for (const auto& [name, value] : pictures) {
+    if (sameFile(io.identify(value), io.identify(file))) {
+      io.err << "korvel check: " << name << " '" << echoed(value)
+             << "' names the file being checked\n";
+      return 2;
+    }
   }
   if (const std::string problem = textFormProblem(*text); !problem.empty()) {
     io.err << "korvel check: " << file << ": " << problem << "\n";
@@ -657,6 +721,44 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     outputs.push_back({"--s2p", "S-parameter file", s2p,
                        sParameterFileText(ladders.front().ladder,
                                           sweepFrequencies(sweep), comments)});
+  }
+  // The pictures of what the file holds; the report last, since it lists
+  // every file written, its own name too.
+  for (const auto& [name, value] : pictures) {
+    outputs.push_back(
+        {name, name == "--report" ? "report" : "schematic", value, ""});
+  }
+  for (Output& output : outputs) {
+    if (output.option == "--schematic") {
+      output.text = fileSchematicSvg(file, reading.circuit, reading.design,
+                                     ladders.front().ladder);
+    }
+    if (output.option != "--report") continue;
+    std::vector<std::string> words = {"korvel", "check"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    ReportPage page;
+    page.title = file + ": " + plotTitle(reading.circuit, reading.design);
+    page.commandLine = shellCommandLine(words);
+    page.schematicSvg = fileSchematicSvg(file, reading.circuit, reading.design,
+                                         ladders.front().ladder);
+    page.componentsHtml = fileComponentsHtml(reading.circuit, reading.design,
+                                             ladders.front().ladder);
+    page.plotSvg = plotOf(reading.circuit, reading.design, ladders, sweep);
+    std::string warnings;
+    for (const std::string& warning : reading.warnings) {
+      warnings += "warning: " + warning + "\n";
+    }
+    page.extraSections.push_back(
+        {"check", "Check against the design",
+         std::string("<p class=\"verdict-") +
+             (check.passed() ? "passed\">Result: passed"
+                             : "failed\">Result: FAILED") +
+             "</p>\n" +
+             preformattedHtml(warnings + checkText(check, reading.circuit))});
+    for (const Output& written : outputs) {
+      page.files.push_back({written.option, written.name});
+    }
+    output.text = reportHtml(page);
   }
   if (const std::string clash = clashingOutputs(outputs, io); !clash.empty()) {
     io.err << "korvel check: " << clash << "\n";

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/option_words.h"
+#include "cli/picture_options.h"
 #include "cli/report.h"
 #include "core/transform/transformations.h"
 #include "numtext/engineering_number.h"
@@ -349,6 +350,7 @@ struct RawOptions {
   std::string rs, rl, poles, chebyshev, values, first;
   std::string lowpass, highpass, bandpass;
   std::string touchstone, mmicad, spice, plot, s2p;
+  std::string schematic, report;
   std::string series, qInductor, qCapacitor, qAt, sweep;
   bool butterworth = false, threeDb = false, json = false, response = false;
 };
@@ -356,13 +358,17 @@ struct RawOptions {
 void checkOutputs(const CLI::App& app, DesignOptions& options) {
   // option -> file name
   std::vector<std::pair<std::string, std::string>> outputs;
-  for (const char* name :
-       {"--touchstone", "--mmicad", "--spice", "--plot", "--s2p"}) {
+  for (const char* name : {"--touchstone", "--mmicad", "--spice", "--plot",
+                           "--s2p", "--schematic", "--report"}) {
     const CLI::Option* option = app.get_option(name);
     if (option->count() == 0) continue;
     const std::string file = option->as<std::string>();
+    const bool picture =
+        std::string(name) == "--schematic" || std::string(name) == "--report";
     if (const std::string problem =
-            fileNameRefusal(name, file, std::string(name) == "--plot");
+            picture
+                ? pictureFileRefusal(name, file)
+                : fileNameRefusal(name, file, std::string(name) == "--plot");
         !problem.empty()) {
       refuse(problem);
     }
@@ -399,6 +405,8 @@ void checkOutputs(const CLI::App& app, DesignOptions& options) {
     if (name == "--spice") options.spice = file;
     if (name == "--plot") options.plot = file;
     if (name == "--s2p") options.s2p = file;
+    if (name == "--schematic") options.schematic = file;
+    if (name == "--report") options.report = file;
   }
 }
 
@@ -438,7 +446,7 @@ void interpretBuilt(const CLI::App& app, const RawOptions& raw,
   if (givenOption("--sweep")) {
     options.sweep = accepted(sweepOption(raw.sweep, refusal), refusal);
     if (!givenOption("--plot") && !givenOption("--s2p") &&
-        !givenOption("--json")) {
+        !givenOption("--json") && !givenOption("--report")) {
       refuse(
           "--sweep sets the frequencies of --plot, --s2p and --json; give one "
           "of them");
@@ -672,6 +680,18 @@ DesignCommandLine parseDesignCommand(
                  "write the response across the sweep as a Touchstone "
                  "S-parameter file ('-': standard output)")
       ->type_name("FILE")
+      ->multi_option_policy(keepLast);
+  app.add_option("--schematic", raw.schematic,
+                 "write the ladder's schematic as SVG: the filter as built "
+                 "with --series or a Q option (designed values in "
+                 "brackets), else as designed")
+      ->type_name("FILE.svg")
+      ->multi_option_policy(keepLast);
+  app.add_option("--report", raw.report,
+                 "write one self-contained HTML page: the command line, the "
+                 "schematic, the components, the response plot and the "
+                 "files written")
+      ->type_name("FILE.html")
       ->multi_option_policy(keepLast);
 
   DesignCommandLine result;

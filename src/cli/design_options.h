@@ -30,6 +30,8 @@ struct DesignOptions {
   std::optional<std::string> spice;
   std::optional<std::string> plot;
   std::optional<std::string> s2p;
+  std::optional<std::string> schematic;  // FILE.svg
+  std::optional<std::string> report;     // FILE.html
   bool json = false;
   bool response = false;
 

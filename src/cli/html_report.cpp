@@ -103,7 +103,10 @@ std::string partsTable(const Ladder& ladder,
               cell(engineeringText(it->second->standard, unitOf(kind)), true) +
               cell(difference, true);
     } else if (standard) {
-      html += cell(engineeringText(value, unitOf(kind)), true) + cell("") +
+      // a termination or a loss resistor: no standard value, one value for
+      // both columns
+      html += "<td class=\"number\" colspan=\"2\">" +
+              htmlEscaped(engineeringText(value, unitOf(kind))) + "</td>" +
               cell("");
     } else {
       html += cell(engineeringText(value, unitOf(kind)), true);

@@ -15,6 +15,7 @@ allowed() {
     core/circuit)   echo "core/circuit core/prototype numtext" ;;
     core/transform) echo "core/transform core/circuit core/prototype numtext" ;;
     core/ladder)    echo "core/ladder core/transform core/circuit core/prototype numtext" ;;
+    core/mask)      echo "core/mask core/synthesis core/ladder core/transform core/circuit core/prototype numtext" ;;
     console)        echo "console platform numtext" ;;
     screens)        echo "screens console platform core/prototype core/circuit core/transform core/ladder numtext" ;;
     app)            echo "app screens console platform" ;;

@@ -1,0 +1,428 @@
+// The tolerance yield's speed: trials per second of a 9-pole Chebyshev
+// bandpass against a three-band mask, on one worker and on every core,
+// beside the same Monte Carlo run by ngspice (its own .control loop:
+// alter every part, one AC analysis per band, the margins from the
+// vectors) and by scikit-rf (bench/yield_bench_skrf.py: one cascade of
+// lumped elements per trial over the same frequencies).
+//
+//   korvel_yield_bench [--trials N] [--spice-trials N] [--skrf-trials N]
+//                      [--skrf-script PATH] [--jobs N]
+//
+// A figure for docs/benchmarks.md, never a test.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/mask/fast_ladder.h"
+#include "core/mask/mask.h"
+#include "core/mask/mask_search.h"
+#include "core/mask/tolerance_yield.h"
+
+namespace {
+
+using namespace korvel;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOrder = 9;
+constexpr double kRippleDb = 0.1;
+constexpr double kCentreHz = 100e6;
+constexpr double kBandwidthHz = 10e6;  // the ripple band, geometric
+constexpr double kOhms = 50;
+constexpr double kTolerancePercent = 0.5;
+
+// The 0.1 dB equal-ripple prototype from the closed form.
+std::vector<double> chebyshevG(int n, double rippleDb) {
+  const double beta = std::log(1 / std::tanh(rippleDb * std::log(10.0) / 40));
+  const double gamma = std::sinh(beta / (2 * n));
+  std::vector<double> g(static_cast<std::size_t>(n) + 1, 1.0);
+  double previousA = 0;
+  double previousB = 0;
+  for (int k = 1; k <= n; ++k) {
+    const double a = std::sin((2 * k - 1) * std::numbers::pi / (2 * n));
+    const double s = std::sin(k * std::numbers::pi / n);
+    const double b = gamma * gamma + s * s;
+    g[static_cast<std::size_t>(k)] =
+        k == 1 ? 2 * a / gamma
+               : 4 * previousA * a /
+                     (previousB * g[static_cast<std::size_t>(k - 1)]);
+    previousA = a;
+    previousB = b;
+  }
+  return g;
+}
+
+// Shunt parallel LC first, series LC between.
+Ladder bandpass() {
+  const std::vector<double> g = chebyshevG(kOrder, kRippleDb);
+  const double w0 = 2 * std::numbers::pi * kCentreHz;
+  const double dw = 2 * std::numbers::pi * kBandwidthHz;
+  Ladder ladder;
+  ladder.rSource = kOhms;
+  ladder.rLoad = kOhms;
+  for (int k = 1; k <= kOrder; ++k) {
+    const double gk = g[static_cast<std::size_t>(k)];
+    const std::string n = std::to_string(k);
+    const bool series = k % 2 == 0;
+    Network l, c;
+    if (series) {
+      l = partNetwork(PartKind::kInductor, gk * kOhms / dw, "L" + n);
+      c = partNetwork(PartKind::kCapacitor, dw / (gk * kOhms * w0 * w0),
+                      "C" + n);
+      ladder.branches.push_back(networkBranch(true, seriesNetwork({l, c})));
+    } else {
+      l = partNetwork(PartKind::kInductor, kOhms * dw / (gk * w0 * w0),
+                      "L" + n);
+      c = partNetwork(PartKind::kCapacitor, gk / (kOhms * dw), "C" + n);
+      ladder.branches.push_back(networkBranch(false, parallelNetwork({l, c})));
+    }
+  }
+  return ladder;
+}
+
+// A realistic specification of such a filter: at most 1 dB through the
+// middle 8 MHz, at least 60 dB below 91 MHz and above 110 MHz.
+std::vector<MaskBand> mask() {
+  return {{BandKind::kStop, 50e6, 91e6, 60},
+          {BandKind::kPass, 96e6, 104e6, 1.0},
+          {BandKind::kStop, 110e6, 200e6, 60}};
+}
+
+double seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+struct Run {
+  double seconds = 0;
+  YieldResult result;
+};
+
+Run runYield(long long trials, int jobs, int bandPoints = 0) {
+  ToleranceSpec spec;
+  spec.trialBandPoints = bandPoints;
+  spec.inductorPercent = kTolerancePercent;
+  spec.capacitorPercent = kTolerancePercent;
+  spec.trials = trials;
+  spec.jobs = jobs;
+  spec.seed = 1;
+  std::atomic<bool> stop{false};
+  const auto start = Clock::now();
+  Run run;
+  run.result = toleranceYield(bandpass(), mask(), spec, stop);
+  run.seconds = seconds(Clock::now() - start);
+  return run;
+}
+
+std::string number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.12g", value);
+  return text;
+}
+
+int shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An ngspice deck that runs `trials` trials in its own control loop: each
+// part altered to its value times 1 + t·sunif(0) (uniform in ±t), one
+// linear AC analysis of the band's points per band, the band's margin
+// from the vector, the passes counted.
+std::string spiceDeck(const Ladder& ladder, const std::vector<MaskBand>& bands,
+                      int trials, int bandPoints) {
+  std::ostringstream deck;
+  deck << "yield bench\nvs 1 0 ac 2\nrs 1 2 " << number(ladder.rSource) << "\n";
+  int node = 2;
+  int next = 3;
+  std::vector<std::pair<std::string, double>> parts;
+  for (std::size_t i = 0; i < ladder.branches.size(); ++i) {
+    const LadderBranch& branch = ladder.branches[i];
+    const std::string n = std::to_string(i + 1);
+    const double l = branch.inductance;
+    const double c = branch.capacitance;
+    if (branch.series) {
+      deck << "l" << n << " " << node << " " << next << " " << number(l)
+           << "\n";
+      deck << "c" << n << " " << next << " " << next + 1 << " " << number(c)
+           << "\n";
+      node = next + 1;
+      next += 2;
+    } else {
+      deck << "l" << n << " " << node << " 0 " << number(l) << "\n";
+      deck << "c" << n << " " << node << " 0 " << number(c) << "\n";
+    }
+    parts.emplace_back("l" + n, l);
+    parts.emplace_back("c" + n, c);
+  }
+  deck << "rl " << node << " 0 " << number(ladder.rLoad) << "\n";
+  deck << ".control\nset noaskquit\nlet trial = 0\nlet passed = 0\n"
+       << "while trial < " << trials << "\n";
+  for (const auto& [name, value] : parts) {
+    deck << "  alter " << name << " = " << number(value) << "*(1+"
+         << number(kTolerancePercent / 100) << "*sunif(0))\n";
+  }
+  deck << "  let ok = 1\n";
+  for (const MaskBand& band : bands) {
+    deck << "  ac lin "
+         << (bandPoints > 0 ? bandPoints
+                            : korvel::bandPoints(band.lowerHz, band.upperHz))
+         << " " << number(band.lowerHz) << " " << number(band.upperHz) << "\n";
+    if (band.kind == BandKind::kPass) {
+      deck << "  let margin = " << number(band.db) << " - vecmax(-db(v(" << node
+           << ")))\n";
+    } else {
+      deck << "  let margin = vecmin(-db(v(" << node << "))) - "
+           << number(band.db) << "\n";
+    }
+    deck << "  if margin < 0\n    let ok = 0\n  end\n";
+    deck << "  destroy all\n";
+  }
+  deck << "  let passed = passed + ok\n  let trial = trial + 1\nend\n"
+       << "echo passed $&passed\nquit\n.endc\n.end\n";
+  return deck.str();
+}
+
+// Wall time of ngspice on a deck of `trials` trials, and the passes it
+// counted (-1 when it failed).
+struct SpiceRun {
+  double seconds = 0;
+  long passed = -1;
+};
+SpiceRun runSpice(const fs::path& dir, int trials, int bandPoints) {
+  const fs::path deck = dir / ("bench" + std::to_string(trials) + ".cir");
+  const fs::path log = dir / ("bench" + std::to_string(trials) + ".log");
+  std::ofstream(deck) << spiceDeck(bandpass(), mask(), trials, bandPoints);
+  const auto start = Clock::now();
+  const int status = shell("ngspice -b '" + deck.string() + "' >'" +
+                           log.string() + "' 2>&1 </dev/null");
+  SpiceRun run;
+  run.seconds = seconds(Clock::now() - start);
+  std::ifstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("passed ", 0) == 0) run.passed = std::atol(line.c_str() + 7);
+  }
+  if (status != 0) run.passed = -1;
+  return run;
+}
+
+// The parts and the grid for the scikit-rf script, and its timing.
+struct SkrfRun {
+  double perTrial = 0;
+  long passed = -1;
+  int trials = 0;
+  std::string nominal;
+};
+SkrfRun runSkrf(const fs::path& dir, const std::string& script, int trials) {
+  const Ladder ladder = bandpass();
+  const fs::path input = dir / "skrf_input.txt";
+  {
+    std::ofstream out(input);
+    out.precision(17);
+    out << "tolerance " << kTolerancePercent / 100 << "\n";
+    for (const LadderBranch& branch : ladder.branches) {
+      out << (branch.series ? "series " : "shunt ") << branch.inductance << " "
+          << branch.capacitance << "\n";
+    }
+    MaskSearch search(mask());
+    const std::vector<MaskBand> bands = mask();
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+      out << (bands[b].kind == BandKind::kPass ? "pass " : "stop ")
+          << bands[b].db;
+      for (const double f : search.gridHertz(b)) out << " " << f;
+      out << "\n";
+    }
+  }
+  const fs::path output = dir / "skrf_output.txt";
+  SkrfRun run;
+  run.trials = trials;
+  if (shell("/usr/bin/python3 '" + script + "' '" + input.string() + "' " +
+            std::to_string(trials) + " >'" + output.string() +
+            "' 2>/dev/null </dev/null") != 0) {
+    return run;
+  }
+  std::ifstream in(output);
+  std::string word;
+  while (in >> word) {
+    if (word == "per_trial") in >> run.perTrial;
+    if (word == "passed") in >> run.passed;
+    if (word == "nominal") std::getline(in, run.nominal);
+  }
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long long trials = 200000;
+  int spiceTrials = 200;
+  int skrfTrials = 100;
+  int jobs = static_cast<int>(std::thread::hardware_concurrency());
+  std::string skrfScript;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    const std::string value = argv[i + 1];
+    if (option == "--trials") trials = std::atoll(value.c_str());
+    if (option == "--spice-trials") spiceTrials = std::atoi(value.c_str());
+    if (option == "--skrf-trials") skrfTrials = std::atoi(value.c_str());
+    if (option == "--skrf-script") skrfScript = value;
+    if (option == "--jobs") jobs = std::atoi(value.c_str());
+  }
+  jobs = std::max(1, jobs);
+
+  const Ladder ladder = bandpass();
+  const std::vector<MaskBand> bands = mask();
+  const MaskResult nominal = evaluateMask(ladder, bands);
+  int points = 0;
+  for (const MaskBand& band : bands)
+    points += bandPoints(band.lowerHz, band.upperHz);
+  std::printf(
+      "tolerance yield: N = %d, %.1f dB Chebyshev bandpass, %g MHz, %g MHz "
+      "wide, %zu parts at +-%g %% (uniform)\n",
+      kOrder, kRippleDb, kCentreHz / 1e6, kBandwidthHz / 1e6,
+      ladderParts(ladder).size(), kTolerancePercent);
+  std::printf(
+      "mask: stop 50-91 MHz >= 60 dB, pass 96-104 MHz <= 1 dB, "
+      "stop 110-200 MHz >= 60 dB (%d grid points a trial)\n",
+      points);
+  std::printf("nominal margins:");
+  for (const BandResult& band : nominal.bands) {
+    std::printf(" %.4f dB at %.4f MHz;", band.marginDb, band.worstHz / 1e6);
+  }
+  std::printf("\n\n");
+
+  // One worker: a tenth of the trials; every core: all of them; each grid
+  // after a short warm-up run.
+  double loadBefore = 0;
+  if (std::FILE* load = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(load, "%lf", &loadBefore) != 1) loadBefore = -1;
+    std::fclose(load);
+  }
+  struct Rates {
+    double one = 0;
+    double all = 0;
+  };
+  const auto measure = [&](int bandPoints, const char* label) {
+    runYield(2000, 1, bandPoints);
+    const long long oneTrials = std::max(1000LL, trials / 10);
+    const Run one = runYield(oneTrials, 1, bandPoints);
+    const Run all = runYield(trials, jobs, bandPoints);
+    Rates rates;
+    rates.one = static_cast<double>(one.result.trialsDone) / one.seconds;
+    rates.all = static_cast<double>(all.result.trialsDone) / all.seconds;
+    std::printf("korvel, %s\n", label);
+    std::printf(
+        "  1 job    %8lld trials in %7.3f s: %9.0f trials/s "
+        "(%.2f us a trial), yield %.4f\n",
+        one.result.trialsDone, one.seconds, rates.one, 1e6 / rates.one,
+        one.result.yield);
+    std::printf(
+        "  %2d jobs  %8lld trials in %7.3f s: %9.0f trials/s, "
+        "yield %.4f [%.4f, %.4f]\n",
+        jobs, all.result.trialsDone, all.seconds, rates.all, all.result.yield,
+        all.result.yieldLower, all.result.yieldUpper);
+    std::printf("  speed-up %.2f x on %d jobs = %.2f x the cores\n",
+                rates.all / rates.one, jobs, rates.all / rates.one / jobs);
+    return rates;
+  };
+  std::printf("load average %.1f before the runs\n", loadBefore);
+  const Rates full = measure(0, "the full grid (as evaluateMask)");
+  const Rates coarse = measure(64, "64 grid points a band, refined alike");
+
+  // What the coarse grid gives up: both searches on the same trials.
+  {
+    ToleranceSpec spec;
+    spec.inductorPercent = kTolerancePercent;
+    spec.capacitorPercent = kTolerancePercent;
+    spec.seed = 1;
+    MaskSearch fine(bands);
+    MaskSearch rough(bands, 64);
+    MaskResult a, b;
+    double worstDifference = 0;
+    long disagreements = 0;
+    const int compared = 20000;
+    for (int trial = 0; trial < compared; ++trial) {
+      FastLadder fast(trialLadder(ladder, spec, trial));
+      fine.evaluate(fast, a);
+      rough.evaluate(fast, b);
+      for (std::size_t i = 0; i < bands.size(); ++i) {
+        worstDifference =
+            std::max(worstDifference,
+                     std::abs(a.bands[i].marginDb - b.bands[i].marginDb));
+      }
+      if (a.passes != b.passes) ++disagreements;
+    }
+    std::printf(
+        "  against the full grid over %d trials: margins differ by at "
+        "most %.2g dB, %ld pass/fail verdicts differ\n\n",
+        compared, worstDifference, disagreements);
+  }
+  const double oneRate = full.one;
+  const double allRate = full.all;
+  const fs::path dir = fs::temp_directory_path() /
+                       ("korvel_yield_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  if (shell("command -v ngspice >/dev/null 2>&1") == 0) {
+    // The difference of two runs leaves out ngspice's start.
+    const int few = std::max(1, spiceTrials / 10);
+    const auto perSpiceTrial = [&](int bandPoints, const char* label) {
+      const SpiceRun small = runSpice(dir, few, bandPoints);
+      const SpiceRun large = runSpice(dir, spiceTrials, bandPoints);
+      const double perTrial =
+          (large.seconds - small.seconds) / (spiceTrials - few);
+      std::printf(
+          "ngspice, %s\n  %8d trials in %7.3f s (%d in %.3f s): "
+          "%.3f ms a trial, %.1f trials/s, yield %.3f\n",
+          label, spiceTrials, large.seconds, few, small.seconds, 1e3 * perTrial,
+          1 / perTrial, static_cast<double>(large.passed) / spiceTrials);
+      return perTrial;
+    };
+    const double spiceFull = perSpiceTrial(0, "the full grid (768 points)");
+    const double spiceCoarse = perSpiceTrial(64, "64 points a band");
+    std::printf("korvel per trial against ngspice on the same grid:\n");
+    std::printf("  full grid  %.0f x on one job, %.0f x on %d jobs\n",
+                spiceFull * oneRate, spiceFull * allRate, jobs);
+    std::printf("  64 points  %.0f x on one job, %.0f x on %d jobs\n",
+                spiceCoarse * coarse.one, spiceCoarse * coarse.all, jobs);
+    std::printf(
+        "korvel on 64 points against ngspice on the full grid: "
+        "%.0f x on one job\n",
+        spiceFull * coarse.one);
+  } else {
+    std::printf("ngspice is not installed\n");
+  }
+  if (!skrfScript.empty()) {
+    const SkrfRun skrf = runSkrf(dir, skrfScript, skrfTrials);
+    if (skrf.perTrial > 0) {
+      std::printf(
+          "scikit-rf         %8d trials: %.3f ms a trial, %.1f "
+          "trials/s, yield %.3f\n",
+          skrf.trials, 1e3 * skrf.perTrial, 1 / skrf.perTrial,
+          static_cast<double>(skrf.passed) / skrf.trials);
+      std::printf("  nominal margins as scikit-rf finds them on the grid:%s\n",
+                  skrf.nominal.c_str());
+      std::printf(
+          "  korvel per trial: %.0f x scikit-rf on one job, %.0f x on "
+          "%d jobs\n",
+          skrf.perTrial * oneRate, skrf.perTrial * allRate, jobs);
+    } else {
+      std::printf("scikit-rf did not run (python3 with skrf needed)\n");
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return 0;
+}

@@ -1,0 +1,529 @@
+#include "core/mask/fast_ladder.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <numbers>
+
+namespace korvel {
+namespace {
+
+bool isPartOf(const Network& network, PartKind kind) {
+  return network.join == Join::kPart && network.part.kind == kind;
+}
+
+bool hasResistor(const Network& network) {
+  if (network.join == Join::kPart) {
+    return network.part.kind == PartKind::kResistor;
+  }
+  return std::any_of(network.members.begin(), network.members.end(),
+                     [](const Network& m) { return hasResistor(m); });
+}
+
+std::size_t index(int i) { return static_cast<std::size_t>(i); }
+
+// Four frequencies side by side, as the compiler's vector extension holds
+// them (one AVX register, or two SSE2 ones); the chain runs two such
+// groups at once, so that one group's multiplies fill the other's wait.
+typedef double Lanes __attribute__((vector_size(32)));
+constexpr std::size_t kLanes = 4;
+constexpr std::size_t kBlock = 2 * kLanes;
+
+// The lossless chain of a ladder whose every branch is one uniform or
+// inverted step, over `n` frequencies, eight at a time. Compiled twice on
+// x86-64, for AVX2 and for the baseline, and chosen by the processor at
+// load time; neither contracts a multiply and an add into one rounding,
+// so both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define KORVEL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KORVEL_VECTOR_CLONES
+#endif
+KORVEL_VECTOR_CLONES
+void blockChain(const LosslessStep* __restrict steps, std::size_t stepCount,
+                const double* __restrict w, const double* __restrict iw,
+                std::size_t n, double rs, double rl, double* __restrict loss,
+                double* __restrict reflected) {
+  const double rsrl = rs * rl;
+  const double scale = 1.0 / (4.0 * rsrl);
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    const std::size_t count = std::min(kBlock, n - start);
+    // A short last block repeats its last frequency.
+    double wb[kBlock];
+    double iwb[kBlock];
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      const std::size_t i = start + std::min(k, count - 1);
+      wb[k] = w[i];
+      iwb[k] = iw[i];
+    }
+    Lanes w0, w1, iw0, iw1;
+    std::memcpy(&w0, wb, sizeof w0);
+    std::memcpy(&w1, wb + kLanes, sizeof w1);
+    std::memcpy(&iw0, iwb, sizeof iw0);
+    std::memcpy(&iw1, iwb + kLanes, sizeof iw1);
+    const Lanes one = {1, 1, 1, 1};
+    Lanes a0 = one, a1 = one, d0 = one, d1 = one;
+    Lanes b0 = {}, b1 = {}, c0 = {}, c1 = {};
+    for (std::size_t j = 0; j < stepCount; ++j) {
+      const double p = steps[j].p;
+      const double q = steps[j].q;
+      Lanes x0 = w0 * p - iw0 * q;
+      Lanes x1 = w1 * p - iw1 * q;
+      if (steps[j].inverted) {
+        x0 = -one / x0;
+        x1 = -one / x1;
+      }
+      if (steps[j].series) {
+        b0 += a0 * x0;
+        d0 -= c0 * x0;
+        b1 += a1 * x1;
+        d1 -= c1 * x1;
+      } else {
+        a0 -= b0 * x0;
+        c0 += d0 * x0;
+        a1 -= b1 * x1;
+        c1 += d1 * x1;
+      }
+    }
+    const auto finish = [&](const Lanes& a, const Lanes& b, const Lanes& c,
+                            const Lanes& d, double* outLoss, double* outBack) {
+      const Lanes forwardReal = a * rl;
+      const Lanes backwardReal = d * rs;
+      const Lanes ci = c * rsrl;
+      const Lanes deltaReal = forwardReal + backwardReal;
+      const Lanes deltaImag = b + ci;
+      const Lanes nReal = forwardReal - backwardReal;
+      const Lanes nImag = b - ci;
+      const Lanes l = (deltaReal * deltaReal + deltaImag * deltaImag) * scale;
+      const Lanes r = (nReal * nReal + nImag * nImag) * scale;
+      std::memcpy(outLoss, &l, sizeof l);
+      std::memcpy(outBack, &r, sizeof r);
+    };
+    double out[kBlock];
+    double back[kBlock];
+    finish(a0, b0, c0, d0, out, back);
+    finish(a1, b1, c1, d1, out + kLanes, back + kLanes);
+    for (std::size_t k = 0; k < count; ++k) {
+      loss[start + k] = out[k];
+      reflected[start + k] = back[k];
+    }
+  }
+}
+
+}  // namespace
+
+FastLadder::FastLadder(const Ladder& ladder)
+    : rSource_(ladder.rSource), rLoad_(ladder.rLoad) {
+  std::vector<Network> networks;
+  for (std::size_t i = 0; i < ladder.branches.size(); ++i) {
+    networks.push_back(
+        branchNetwork(ladder.branches[i], static_cast<int>(i) + 1));
+    if (hasResistor(networks.back())) lossless_ = false;
+  }
+  for (std::size_t i = 0; i < networks.size(); ++i) {
+    const Network& network = networks[i];
+    Branch branch;
+    branch.series = ladder.branches[i].series;
+    const int firstPart = static_cast<int>(parts_.size());
+    branch.root = addNode(network);
+    if (lossless_) {
+      if (network.join == Join::kPart) {
+        // A series L or a shunt C is ω·value; a series C or a shunt L is
+        // -1/(ω·value).
+        const bool proportional =
+            (network.part.kind == PartKind::kInductor) == branch.series;
+        branch.step = Step::kUniform;
+        (proportional ? branch.pPart : branch.qPart) = firstPart;
+      } else if (network.members.size() == 2) {
+        const Network& first = network.members[0];
+        const Network& second = network.members[1];
+        int l = -1;
+        int c = -1;
+        if (isPartOf(first, PartKind::kInductor) &&
+            isPartOf(second, PartKind::kCapacitor)) {
+          l = firstPart;
+          c = firstPart + 1;
+        } else if (isPartOf(first, PartKind::kCapacitor) &&
+                   isPartOf(second, PartKind::kInductor)) {
+          c = firstPart;
+          l = firstPart + 1;
+        }
+        if (l >= 0) {
+          // A series LC has the reactance ωL - 1/(ωC), a parallel LC the
+          // susceptance ωC - 1/(ωL): in its own kind of arm it is that,
+          // in the other kind -1 over it.
+          const bool seriesJoin = network.join == Join::kSeries;
+          branch.step =
+              seriesJoin == branch.series ? Step::kUniform : Step::kInverted;
+          branch.pPart = seriesJoin ? l : c;
+          branch.qPart = seriesJoin ? c : l;
+        }
+      }
+    }
+    branches_.push_back(branch);
+  }
+  const bool everyStepSimple =
+      lossless_ &&
+      std::none_of(branches_.begin(), branches_.end(),
+                   [](const Branch& b) { return b.step == Step::kNetwork; });
+  if (everyStepSimple) {
+    for (const Branch& branch : branches_) {
+      steps_.push_back({0, 0, branch.series, branch.step == Step::kInverted});
+    }
+  }
+  values_.resize(parts_.size());
+  for (std::size_t i = 0; i < parts_.size(); ++i) values_[i] = parts_[i].value;
+  inverses_.resize(parts_.size());
+  setValues(std::vector<double>(values_));
+}
+
+int FastLadder::addNode(const Network& network) {
+  const int at = static_cast<int>(nodes_.size());
+  nodes_.emplace_back();
+  if (network.join == Join::kPart) {
+    nodes_[index(at)].join = Join::kPart;
+    nodes_[index(at)].part = static_cast<int>(parts_.size());
+    parts_.push_back(network.part);
+    return at;
+  }
+  std::vector<int> members;
+  for (const Network& member : network.members) {
+    members.push_back(addNode(member));
+  }
+  Node& node = nodes_[index(at)];
+  node.join = network.join;
+  node.first = static_cast<int>(children_.size());
+  node.count = static_cast<int>(members.size());
+  children_.insert(children_.end(), members.begin(), members.end());
+  return at;
+}
+
+void FastLadder::setValues(std::span<const double> values) {
+  const std::size_t count = std::min(values.size(), values_.size());
+  std::copy_n(values.begin(), count, values_.begin());
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    inverses_[i] = 1.0 / values_[i];
+  }
+  for (std::size_t i = 0; i < branches_.size(); ++i) {
+    Branch& branch = branches_[i];
+    branch.p = branch.pPart >= 0 ? values_[index(branch.pPart)] : 0.0;
+    branch.q = branch.qPart >= 0 ? inverses_[index(branch.qPart)] : 0.0;
+    if (i < steps_.size()) {
+      steps_[i].p = branch.p;
+      steps_[i].q = branch.q;
+    }
+  }
+}
+
+double FastLadder::reactance(int at, double omega, double inverseOmega) const {
+  const Node& node = nodes_[index(at)];
+  switch (node.join) {
+    case Join::kPart:
+      return parts_[index(node.part)].kind == PartKind::kInductor
+                 ? omega * values_[index(node.part)]
+                 : -inverseOmega * inverses_[index(node.part)];
+    case Join::kSeries: {
+      double sum = 0;
+      for (int i = 0; i < node.count; ++i) {
+        sum += reactance(children_[index(node.first + i)], omega, inverseOmega);
+      }
+      return sum;
+    }
+    case Join::kParallel:
+      return -1.0 / susceptance(at, omega, inverseOmega);
+  }
+  return 0;
+}
+
+double FastLadder::susceptance(int at, double omega,
+                               double inverseOmega) const {
+  const Node& node = nodes_[index(at)];
+  switch (node.join) {
+    case Join::kPart:
+      return parts_[index(node.part)].kind == PartKind::kCapacitor
+                 ? omega * values_[index(node.part)]
+                 : -inverseOmega * inverses_[index(node.part)];
+    case Join::kParallel: {
+      double sum = 0;
+      for (int i = 0; i < node.count; ++i) {
+        sum +=
+            susceptance(children_[index(node.first + i)], omega, inverseOmega);
+      }
+      return sum;
+    }
+    case Join::kSeries:
+      return -1.0 / reactance(at, omega, inverseOmega);
+  }
+  return 0;
+}
+
+void FastLadder::evaluate(std::span<const double> omega,
+                          std::span<const double> inverseOmega,
+                          std::span<double> loss, std::span<double> reflected) {
+  if (!steps_.empty()) {
+    blockChain(steps_.data(), steps_.size(), omega.data(), inverseOmega.data(),
+               omega.size(), rSource_, rLoad_, loss.data(), reflected.data());
+  } else if (lossless_) {
+    evaluateLossless(omega, inverseOmega, loss, reflected);
+  } else {
+    evaluateGeneral(omega, loss, reflected);
+  }
+}
+
+FastLadder::Ratios FastLadder::at(double hertz) {
+  const double omega = 2.0 * std::numbers::pi * hertz;
+  const double inverseOmega = 1.0 / omega;
+  Ratios ratios;
+  if (steps_.empty()) {
+    evaluate(std::span(&omega, 1), std::span(&inverseOmega, 1),
+             std::span(&ratios.loss, 1), std::span(&ratios.reflected, 1));
+    return ratios;
+  }
+  // One frequency: the same steps as a block's lane, in scalars.
+  double a = 1, b = 0, c = 0, d = 1;
+  for (const LosslessStep& step : steps_) {
+    double x = omega * step.p - inverseOmega * step.q;
+    if (step.inverted) x = -1.0 / x;
+    if (step.series) {
+      b += a * x;
+      d -= c * x;
+    } else {
+      a -= b * x;
+      c += d * x;
+    }
+  }
+  const double rs = rSource_;
+  const double rl = rLoad_;
+  const double rsrl = rs * rl;
+  const double scale = 1.0 / (4.0 * rsrl);
+  const double forwardReal = a * rl;
+  const double backwardReal = d * rs;
+  const double ci = c * rsrl;
+  const double deltaReal = forwardReal + backwardReal;
+  const double deltaImag = b + ci;
+  const double nReal = forwardReal - backwardReal;
+  const double nImag = b - ci;
+  ratios.loss = (deltaReal * deltaReal + deltaImag * deltaImag) * scale;
+  ratios.reflected = (nReal * nReal + nImag * nImag) * scale;
+  return ratios;
+}
+
+// The chain A = a, B = j·b, C = j·c, D = d, one branch at a time over all
+// the frequencies: the loops below are plain array arithmetic that the
+// compiler turns into vector instructions.
+void FastLadder::evaluateLossless(std::span<const double> omega,
+                                  std::span<const double> inverseOmega,
+                                  std::span<double> loss,
+                                  std::span<double> reflected) {
+  const std::size_t n = omega.size();
+  if (a_.size() < n) {
+    a_.resize(n);
+    b_.resize(n);
+    c_.resize(n);
+    d_.resize(n);
+  }
+  double* const a = a_.data();
+  double* const b = b_.data();
+  double* const c = c_.data();
+  double* const d = d_.data();
+  const double* const w = omega.data();
+  const double* const iw = inverseOmega.data();
+  std::fill_n(a, n, 1.0);
+  std::fill_n(b, n, 0.0);
+  std::fill_n(c, n, 0.0);
+  std::fill_n(d, n, 1.0);
+  for (const Branch& branch : branches_) {
+    const double p = branch.p;
+    const double q = branch.q;
+    switch (branch.step) {
+      case Step::kUniform:
+        if (branch.series) {
+          for (std::size_t i = 0; i < n; ++i) {
+            const double x = w[i] * p - iw[i] * q;
+            b[i] += a[i] * x;
+            d[i] -= c[i] * x;
+          }
+        } else {
+          for (std::size_t i = 0; i < n; ++i) {
+            const double y = w[i] * p - iw[i] * q;
+            a[i] -= b[i] * y;
+            c[i] += d[i] * y;
+          }
+        }
+        break;
+      case Step::kInverted:
+        if (branch.series) {
+          for (std::size_t i = 0; i < n; ++i) {
+            const double x = -1.0 / (w[i] * p - iw[i] * q);
+            b[i] += a[i] * x;
+            d[i] -= c[i] * x;
+          }
+        } else {
+          for (std::size_t i = 0; i < n; ++i) {
+            const double y = -1.0 / (w[i] * p - iw[i] * q);
+            a[i] -= b[i] * y;
+            c[i] += d[i] * y;
+          }
+        }
+        break;
+      case Step::kNetwork:
+        for (std::size_t i = 0; i < n; ++i) {
+          if (branch.series) {
+            const double x = reactance(branch.root, w[i], iw[i]);
+            b[i] += a[i] * x;
+            d[i] -= c[i] * x;
+          } else {
+            const double y = susceptance(branch.root, w[i], iw[i]);
+            a[i] -= b[i] * y;
+            c[i] += d[i] * y;
+          }
+        }
+        break;
+    }
+  }
+  const double rs = rSource_;
+  const double rl = rLoad_;
+  const double rsrl = rs * rl;
+  const double scale = 1.0 / (4.0 * rsrl);
+  double* const out = loss.data();
+  double* const back = reflected.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const double forwardReal = a[i] * rl;
+    const double backwardReal = d[i] * rs;
+    const double bi = b[i];
+    const double ci = c[i] * rsrl;
+    const double deltaReal = forwardReal + backwardReal;
+    const double deltaImag = bi + ci;
+    const double nReal = forwardReal - backwardReal;
+    const double nImag = bi - ci;
+    out[i] = (deltaReal * deltaReal + deltaImag * deltaImag) * scale;
+    back[i] = (nReal * nReal + nImag * nImag) * scale;
+  }
+}
+
+namespace {
+
+// A complex number with written-out arithmetic: no library calls for
+// the special cases of infinities, which a chain of finite parts never
+// meets.
+struct Cx {
+  double re = 0;
+  double im = 0;
+};
+Cx operator+(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+Cx operator-(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
+Cx operator*(Cx a, Cx b) {
+  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+Cx operator*(Cx a, double k) { return {a.re * k, a.im * k}; }
+Cx reciprocal(Cx a) {
+  const double norm = a.re * a.re + a.im * a.im;
+  return {a.re / norm, -a.im / norm};
+}
+
+// Impedance and admittance of a network of any parts at ω, member by
+// member; a part's own impedance or admittance takes the inverse of its
+// value, so only a join's inversion divides.
+struct GeneralWalk {
+  const std::vector<Part>& parts;
+  std::span<const double> values;
+  std::span<const double> inverses;
+  std::span<const int> children;
+
+  template <typename NodeT>
+  Cx impedance(const std::vector<NodeT>& nodes, int at, double omega,
+               double inverseOmega) const {
+    const NodeT& node = nodes[index(at)];
+    switch (node.join) {
+      case Join::kPart: {
+        const std::size_t p = index(node.part);
+        switch (parts[p].kind) {
+          case PartKind::kInductor:
+            return {0.0, omega * values[p]};
+          case PartKind::kCapacitor:
+            return {0.0, -inverseOmega * inverses[p]};
+          case PartKind::kResistor:
+            return {values[p], 0.0};
+        }
+        return {};
+      }
+      case Join::kSeries: {
+        Cx sum;
+        for (int i = 0; i < node.count; ++i) {
+          sum = sum + impedance(nodes, children[index(node.first + i)], omega,
+                                inverseOmega);
+        }
+        return sum;
+      }
+      case Join::kParallel:
+        return reciprocal(admittance(nodes, at, omega, inverseOmega));
+    }
+    return {};
+  }
+
+  template <typename NodeT>
+  Cx admittance(const std::vector<NodeT>& nodes, int at, double omega,
+                double inverseOmega) const {
+    const NodeT& node = nodes[index(at)];
+    switch (node.join) {
+      case Join::kPart: {
+        const std::size_t p = index(node.part);
+        switch (parts[p].kind) {
+          case PartKind::kInductor:
+            return {0.0, -inverseOmega * inverses[p]};
+          case PartKind::kCapacitor:
+            return {0.0, omega * values[p]};
+          case PartKind::kResistor:
+            return {inverses[p], 0.0};
+        }
+        return {};
+      }
+      case Join::kParallel: {
+        Cx sum;
+        for (int i = 0; i < node.count; ++i) {
+          sum = sum + admittance(nodes, children[index(node.first + i)], omega,
+                                 inverseOmega);
+        }
+        return sum;
+      }
+      case Join::kSeries:
+        return reciprocal(impedance(nodes, at, omega, inverseOmega));
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+void FastLadder::evaluateGeneral(std::span<const double> omega,
+                                 std::span<double> loss,
+                                 std::span<double> reflected) const {
+  const GeneralWalk walk{parts_, values_, inverses_, children_};
+  const double rs = rSource_;
+  const double rl = rLoad_;
+  const double scale = 1.0 / (4.0 * rs * rl);
+  for (std::size_t i = 0; i < omega.size(); ++i) {
+    const double w = omega[i];
+    const double iw = 1.0 / w;
+    Cx a{1, 0}, b, c, d{1, 0};
+    for (const Branch& branch : branches_) {
+      if (branch.series) {
+        const Cx z = walk.impedance(nodes_, branch.root, w, iw);
+        b = a * z + b;
+        d = c * z + d;
+      } else {
+        const Cx y = walk.admittance(nodes_, branch.root, w, iw);
+        a = a + b * y;
+        c = c + d * y;
+      }
+    }
+    const Cx forward = a * rl + b;
+    const Cx backward = (c * rl + d) * rs;
+    const Cx delta = forward + backward;
+    const Cx n = forward - backward;
+    loss[i] = (delta.re * delta.re + delta.im * delta.im) * scale;
+    reflected[i] = (n.re * n.re + n.im * n.im) * scale;
+  }
+}
+
+}  // namespace korvel

@@ -1,5 +1,7 @@
 #include "cli/command.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
@@ -11,9 +13,12 @@
 #include <numbers>
 
 #include "cli/design_options.h"
+#include "cli/design_path.h"
 #include "cli/file_check.h"
 #include "cli/option_words.h"
 #include "cli/report.h"
+#include "cli/spec_plot.h"
+#include "cli/spec_run.h"
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/circuit_reader.h"
 #include "core/circuit/written_numbers.h"
@@ -225,7 +230,14 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel design: " << line.error << "\n";
     return 2;
   }
-  const DesignOptions& options = line.options;
+  DesignOptions options = line.options;
+  // --poles auto: the smallest pole count that meets the mask.
+  std::optional<OrderSearch> order = searchPoles(options);
+  if (order && !order->chosen) {
+    return finish(io, "design", reportNoOrder(options, *order, io.out, io.err));
+  }
+  if (order)
+    options.prototype.poleCount = static_cast<float>(order->chosen->order);
   const PrototypeOutcome outcome = prototypeDesign(options.prototype);
   if (!outcome.realizable) {
     // The load range the not-realizable screen suggests.
@@ -239,21 +251,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   }
 
   const FilterDesign& design = outcome.design;
-  CircuitRecord circuit = prototypeCircuit(design, CircuitRecord{});
-  switch (options.transformation) {
-    case Transformation::kNone:
-      break;
-    case Transformation::kLowpass:
-      circuit = lowpassCircuit(design, options.cutoff, circuit);
-      break;
-    case Transformation::kHighpass:
-      circuit = highpassCircuit(design, options.cutoff, circuit);
-      break;
-    case Transformation::kBandpass:
-      circuit = bandpassCircuit(design, options.lowerEdge, options.upperEdge,
-                                circuit);
-      break;
-  }
+  const CircuitRecord circuit = transformedCircuit(options, design);
 
   // Each file names itself in its header as the interactive program's
   // would under the same name; standard output keeps the default name.
@@ -318,6 +316,19 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
               "computed; nothing written\n";
     return 2;
   }
+  // The mask, judged on the filter, and the tolerance trials; the plot
+  // draws the mask and the trials' envelope.
+  const SpecEvaluation spec =
+      evaluateSpec(options, circuit, design, std::move(order), std::nullopt,
+                   io.err, &io.err == &std::cerr && isatty(STDERR_FILENO));
+  if (options.plot && !options.spec.bands.empty()) {
+    const PlotOverlay overlay = specOverlay(options, spec);
+    for (Output& output : outputs) {
+      if (output.option == "--plot") {
+        output.text = responsePlotSvg(circuit, design, &overlay);
+      }
+    }
+  }
   const int status = writeOutputs(outputs, io, "design");
   // A narrow band can lose the filter to the files' four decimals: say so
   // beside the files that carry them.
@@ -347,13 +358,15 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
       }
       json["files"] = files;
       if (options.response) json["response"] = responseJson(response);
+      addSpecJson(options, spec, json);
       io.out << jsonText(json) << "\n";
     } else {
       io.out << componentTableText(circuit, design);
       if (options.response) io.out << "\n" << responseText(response);
+      io.out << specText(options, spec);
     }
   }
-  return finish(io, "design", status);
+  return finish(io, "design", specStatus(options, spec, status, io.err));
 }
 
 // What is wrong with a text that is no 8-bit text with LF or CR LF line

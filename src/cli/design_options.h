@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/spec_options.h"
 #include "core/prototype/prototype_design.h"
 
 namespace korvel::cli {
@@ -30,6 +31,9 @@ struct DesignOptions {
   std::optional<std::string> plot;
   bool json = false;
   bool response = false;
+
+  // The mask to meet, --poles auto and the tolerance run.
+  SpecOptions spec;
 };
 
 // The result of reading the command line: the options, or the help text

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "cli/report.h"
+#include "cli/spec_plot.h"
 #include "core/circuit/written_numbers.h"
 #include "core/ladder/ladder_response.h"
 
@@ -108,7 +109,8 @@ std::vector<PlotMark> plotMarks(const CircuitRecord& circuit) {
 }
 
 std::string responsePlotSvg(const CircuitRecord& circuit,
-                            const FilterDesign& design) {
+                            const FilterDesign& design,
+                            const PlotOverlay* overlay) {
   constexpr int kWidth = 800;
   constexpr int kHeight = 500;
   constexpr int kSamples = 400;
@@ -133,6 +135,7 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
     values.push_back(s);
     if (std::isfinite(s.s21Db)) lowest = std::min(lowest, s.s21Db);
   }
+  if (overlay != nullptr) lowest = std::min(lowest, overlayLowestDb(*overlay));
   const double bottomDb = plotBottomDb(lowest);
   const auto px = [&](double f) { return plotX(x, f); };
   const auto py = [&](double db) { return plotY(db, bottomDb); };
@@ -191,6 +194,8 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
         "\" text-anchor=\"middle\">" + mark.label + " " + tickText(mark.at) +
         "</text>");
   }
+
+  if (overlay != nullptr) svg += overlaySvg(*overlay, x, multiplier, bottomDb);
 
   // The two curves.
   const auto curve = [&](bool transmission, const char* colour) {

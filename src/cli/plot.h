@@ -53,8 +53,12 @@ std::vector<PlotMark> plotMarks(const CircuitRecord& circuit);
 
 // An SVG image of S21 and S11 in dB across the record's sweep, from the
 // values as written, with the marks and the frequency axis in the displayed
-// unit. UTF-8 whatever bytes the titles hold.
+// unit. UTF-8 whatever bytes the titles hold. With an `overlay`, its mask
+// lines and envelope lie under the curves (spec_plot.h), and the dB axis
+// reaches down to them.
+struct PlotOverlay;
 std::string responsePlotSvg(const CircuitRecord& circuit,
-                            const FilterDesign& design);
+                            const FilterDesign& design,
+                            const PlotOverlay* overlay = nullptr);
 
 }  // namespace korvel::cli

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/circuit/written_numbers.h"
-
 namespace korvel::cli {
 namespace {
 
@@ -37,18 +35,17 @@ std::string lineLabel(const MaskBand& band) {
 
 }  // namespace
 
-std::vector<double> envelopeHertz(const CircuitRecord& circuit, int points) {
-  points = std::max(points, 2);
-  const double multiplier = unitMultiplier(circuit.frequencyUnit);
-  double low = asWritten(static_cast<double>(circuit.sweepStart));
-  double high = asWritten(static_cast<double>(circuit.sweepStop));
-  if (!(high > low)) high = low + 1;
-  std::vector<double> hertz;
-  for (int i = 0; i < points; ++i) {
-    const double f = low + (high - low) * i / (points - 1);
-    // A sweep from 0 takes its first point just above it.
-    hertz.push_back(std::max(f, (high - low) * 1e-6) * multiplier);
+std::vector<double> envelopeHertz(const Sweep& sweep, int most) {
+  std::vector<double> all;
+  for (const double hertz : sweepFrequencies(sweep)) {
+    if (hertz > 0 && std::isfinite(hertz)) all.push_back(hertz);
   }
+  const std::size_t limit = static_cast<std::size_t>(std::max(most, 2));
+  if (all.size() <= limit) return all;
+  const std::size_t step = (all.size() + limit - 2) / (limit - 1);
+  std::vector<double> hertz;
+  for (std::size_t i = 0; i < all.size(); i += step) hertz.push_back(all[i]);
+  if (hertz.back() != all.back()) hertz.push_back(all.back());
   return hertz;
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/plot.h"
-#include "core/circuit/circuit_record.h"
+#include "core/ladder/sweep.h"
 #include "core/mask/mask.h"
 #include "core/mask/tolerance_yield.h"
 
@@ -18,10 +18,10 @@ struct PlotOverlay {
   std::optional<Envelope> envelope;  // S21 in dB at hertz
 };
 
-// The frequencies, in hertz, at which the envelope is taken for the plot of
-// `circuit`: `points` evenly spaced across the files' sweep, as the plot's
-// frequency axis runs (at least two).
-std::vector<double> envelopeHertz(const CircuitRecord& circuit, int points);
+// The frequencies, in hertz, at which the envelope is taken for a plot
+// across `sweep`: the sweep's own points above 0 Hz, every k-th of them
+// where it has more than `most` (the last always among them).
+std::vector<double> envelopeHertz(const Sweep& sweep, int most);
 
 // The lowest dB the overlay needs the plot to reach: the deepest limit line
 // of a stop or return-loss band (-DB), or of a pass band, and the envelope's

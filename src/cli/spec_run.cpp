@@ -26,7 +26,8 @@ SpecEvaluation evaluateSpec(const DesignOptions& options,
                             const FilterDesign& design,
                             std::optional<OrderSearch> order,
                             const std::optional<Ladder>& built,
-                            std::ostream& progress, bool showProgress) {
+                            const Sweep& sweep, std::ostream& progress,
+                            bool showProgress) {
   SpecEvaluation evaluation;
   evaluation.order = std::move(order);
   const SpecOptions& spec = options.spec;
@@ -39,8 +40,7 @@ SpecEvaluation evaluateSpec(const DesignOptions& options,
   evaluation.which = built ? "as built" : "as designed";
   if (spec.tolerance) {
     ToleranceSpec run = *spec.tolerance;
-    if (options.plot)
-      run.envelopeHertz = envelopeHertz(circuit, kEnvelopePoints);
+    if (options.plot) run.envelopeHertz = envelopeHertz(sweep, kEnvelopePoints);
     evaluation.yield = runTolerance(built ? *built : designed, mask, run,
                                     progress, showProgress);
   }

@@ -35,14 +35,15 @@ std::optional<OrderSearch> searchPoles(const DesignOptions& options);
 // Evaluates the mask on the designed ladder (and on `built`, when given)
 // and runs the tolerance trials around the one the status follows, with
 // progress on `progress` when `showProgress`. The envelope for the plot is
-// taken across `circuit`'s sweep when a plot is asked for. Nothing is
+// taken across the plot's `sweep` when a plot is asked for. Nothing is
 // evaluated without a mask.
 SpecEvaluation evaluateSpec(const DesignOptions& options,
                             const CircuitRecord& circuit,
                             const FilterDesign& design,
                             std::optional<OrderSearch> order,
                             const std::optional<Ladder>& built,
-                            std::ostream& progress, bool showProgress);
+                            const Sweep& sweep, std::ostream& progress,
+                            bool showProgress);
 
 // What the plot draws over its curves: the mask and the envelope.
 PlotOverlay specOverlay(const DesignOptions& options,

@@ -127,49 +127,6 @@ bool hasNaN(const ResponseTable& table) {
   return false;
 }
 
-// The first component whose value the files cannot carry: 0 or not finite
-// in the record, or written as 0.0000 in the displayed unit, as the PSPICE
-// file names it ("C2"), with its unit.
-struct Unwritable {
-  std::string name;
-  std::string unit;
-  double value = 0;
-};
-std::optional<Unwritable> unwritablePart(const CircuitRecord& circuit,
-                                         const FilterDesign& design) {
-  if (const auto part = unwritableComponent(circuit, design)) {
-    return Unwritable{*part, "", 0};
-  }
-  const int kind = static_cast<int>(std::lround(circuit.circuitKind));
-  const float n = std::clamp(design.poleCount, 0.0f, 30.0f);
-  for (float i = 1; i <= n; i += 1) {
-    const std::size_t k = slot(i);
-    const std::string number = std::to_string(k);
-    const bool series = circuit.secondNode[k] != 0;
-    if (kind == 4) {
-      if (asWritten(circuit.bandpassInductance[k]) == 0) {
-        return Unwritable{"L" + number, circuit.inductanceUnit,
-                          circuit.bandpassInductance[k]};
-      }
-      if (asWritten(circuit.bandpassCapacitance[k]) == 0) {
-        return Unwritable{"C" + number, circuit.capacitanceUnit,
-                          circuit.bandpassCapacitance[k]};
-      }
-      continue;
-    }
-    const double value = kind == 1   ? design.prototypeValues[k]
-                         : kind == 2 ? circuit.lowpassValues[k]
-                                     : circuit.highpassValues[k];
-    const bool inductor = (kind == 3) != series;
-    if (asWritten(value) == 0) {
-      return Unwritable{
-          (inductor ? "L" : "C") + number,
-          inductor ? circuit.inductanceUnit : circuit.capacitanceUnit, value};
-    }
-  }
-  return std::nullopt;
-}
-
 nlohmann::ordered_json inputsJson(const DesignOptions& options) {
   const PrototypeRequest& request = options.prototype;
   nlohmann::ordered_json inputs;
@@ -307,22 +264,12 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
         {"--s2p", "S-parameter file", *options.s2p,
          sParameterFileText(ladder, sweepFrequencies(sweep), comments)});
   }
-  // A value no file can carry refuses the design before anything is
-  // written: a value of 0 or not finite always, one that the files' four
-  // decimals turn into 0 when a file, the plot or the response (all from
-  // the values as written) is asked for.
-  if (const auto part = unwritablePart(writtenRecord, writtenDesign);
-      part && (part->unit.empty() || !outputs.empty() || options.response)) {
-    io.err << "korvel design: " << part->name;
-    if (part->unit.empty()) {
-      io.err << " is 0 or not a number";
-    } else {
-      char value[32];
-      std::snprintf(value, sizeof value, "%.4g", part->value);
-      io.err << " would be written as 0.0000 " << part->unit << " (it is "
-             << value << " " << part->unit << ")";
-    }
-    io.err << "; no circuit file can carry it, so nothing is written\n";
+  // A value no file can carry (0, or not finite) refuses the design before
+  // anything is written.
+  if (const auto part = unwritableComponent(writtenRecord, writtenDesign)) {
+    io.err << "korvel design: " << *part
+           << " is 0 or not a number; no circuit file can carry it, so "
+              "nothing is written\n";
     return 2;
   }
   const bool fileToStandardOutput =
@@ -367,7 +314,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     if (cost > kPassBandLimitDb) {
       char figure[32];
       std::snprintf(figure, sizeof figure, "%.4f", cost);
-      io.err << "korvel design: warning: the files' four decimals move S21 "
+      io.err << "korvel design: warning: the files' rounding moves S21 "
                 "by up to "
              << figure
              << " dB in the pass band against the design (see --response)\n";
@@ -498,7 +445,7 @@ std::string checkText(const FileCheck& check, const CircuitRecord& circuit) {
                       " and " + f(check.passBand.toHz) + " to " +
                       f(check.stopBand.toHz)
                 : f(check.stopBand.fromHz) + " to " + f(check.stopBand.toHz));
-  text += "  the files' four decimals cost " + dbText(check.roundingCostDb) +
+  text += "  the files' rounding costs " + dbText(check.roundingCostDb) +
           " dB in the pass band against the unrounded design\n";
   return text + (check.passed() ? "Result: passed\n" : "Result: FAILED\n");
 }
@@ -674,6 +621,11 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
            << reading.error << "\n";
     return 2;
   }
+  // What the reader noticed although it read the file (a value in another
+  // unit than the file's others), on standard error before the report.
+  for (const std::string& warning : reading.warnings) {
+    io.err << "korvel check: " << file << ": warning: " << warning << "\n";
+  }
   const ResponseTable response =
       responseTable(reading.circuit, reading.design, false);
   if (hasNaN(response)) {
@@ -717,6 +669,11 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     report["circuit"] = circuitJson(reading.circuit, reading.design);
     report["response"] = responseJson(response);
     if (extendedResponse) addBuiltResponseJson(report["response"], extended);
+    nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+    for (const std::string& warning : reading.warnings) {
+      warnings.push_back(utf8Text(warning));
+    }
+    report["warnings"] = warnings;
     report["check"] = checkJson(check);
     if (askedSweep || s2pGiven) {
       report["sweep"] = sweepSectionJson(sweep, ladders, "files");

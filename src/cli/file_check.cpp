@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/report.h"
+#include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
 #include "core/ladder/ladder_response.h"
 #include "core/prototype/prototype_design.h"
@@ -67,7 +68,17 @@ struct Part {
   bool present = false;
   double displayed = 0;
   double multiplier = 1;
-  double step = 1;  // of the last decimal written (the file's parts only)
+  // The step of the last digit written (the file's parts only): in the
+  // pattern's four decimals, and written plainly, as a narrow band writes a
+  // value its four decimals would detune (valueTolerance).
+  double step = 1;
+  double plainStep = 1;
+  // The step the files take for this value in a band of `tolerance`.
+  double stepFor(double tolerance) const {
+    return tolerance > 0 && 0.00005 / std::abs(displayed) > tolerance
+               ? plainStep
+               : step;
+  }
 };
 struct BranchParts {
   Part inductance;
@@ -108,10 +119,11 @@ std::vector<BranchParts> partsOf(const CircuitRecord& circuit,
   return parts;
 }
 
-// The step of the last decimal the files write for a displayed value:
-// 1E-4 for "    7.9578", 1E3 for "% 1000.0000E+07".
-double writtenStep(double displayed) {
-  const std::string text = formatWithPattern(displayed, "#####.####");
+// The step of the last digit the files write for a part's displayed value
+// (writtenValue): 1E-4 for "    7.9578", 1E-7 for " 0.0139320", 1E-9 for
+// "4.00000E-04".
+double writtenStep(double displayed, double tolerance) {
+  const std::string text = writtenValue(displayed, tolerance);
   const std::size_t point = text.find('.');
   const std::size_t mark = text.find_first_of("ED");
   int decimals = 0;
@@ -159,7 +171,10 @@ class Fitter {
         fileParts_(partsOf(circuit, design)) {
     for (BranchParts& parts : fileParts_) {
       for (Part* part : {&parts.inductance, &parts.capacitance}) {
-        if (part->present) part->step = writtenStep(part->displayed);
+        if (part->present) {
+          part->step = writtenStep(part->displayed, 0);
+          part->plainStep = writtenStep(part->displayed, 1E-300);
+        }
       }
     }
     const double multiplier =
@@ -299,6 +314,7 @@ class Fitter {
     const Redesign again = redesign(x);
     if (!again.ok) return std::nullopt;
     const std::vector<BranchParts> parts = partsOf(again.circuit, again.design);
+    const double tolerance = valueTolerance(again.circuit);
     std::vector<double> r;
     for (std::size_t k = 0; k < fileParts_.size() && k < parts.size(); ++k) {
       for (const auto member :
@@ -308,7 +324,7 @@ class Fitter {
         if (!file.present || !designed.present) continue;
         const double value =
             designed.displayed * (designed.multiplier / file.multiplier);
-        r.push_back((value - file.displayed) / file.step);
+        r.push_back((value - file.displayed) / file.stepFor(tolerance));
       }
     }
     for (const double v : r) {
@@ -342,8 +358,27 @@ class Fitter {
     x = fit(std::move(x), free);
     if (roundsToTheFile(x) || frequencies_.empty()) return x;
     const std::vector<bool> all(parameterCount(), true);
-    std::vector<double> best = fit(x, all);
+    std::vector<double> best = polished(fit(x, all));
     double bestCost = cost(best);
+    // A band's edges worked out from the values themselves: each resonator
+    // tunes to the centre and carries the bandwidth in its prototype value.
+    // The two are found in turns: the edges from the values with the
+    // prototype values of the fit so far, then the ripple (or the typed-in
+    // values) with those edges, then everything together.
+    std::vector<double> current = best;
+    if (kind_ == 4 && chebyshev() && !roundsToTheFile(best)) {
+      current = rippleFromRatios(current);
+    }
+    for (int round = 0; round < 4 && kind_ == 4 && !roundsToTheFile(best);
+         ++round) {
+      const auto start = edgesFromValues(current);
+      if (!start) break;
+      current = polished(fit(fit(*start, free), all));
+      if (cost(current) < bestCost) {
+        best = current;
+        bestCost = cost(best);
+      }
+    }
     constexpr double kStarts[] = {-1, -0.5, 0, 0.5, 1};
     const std::size_t count = frequencies_.size();
     const std::size_t combinations = count == 1 ? 5 : 25;
@@ -352,7 +387,7 @@ class Fitter {
       start[0] = kStarts[c % 5];
       if (count > 1) start[1] = kStarts[c / 5];
       if (chebyshev()) startRipple(start);
-      std::vector<double> fitted = fit(start, all);
+      std::vector<double> fitted = polished(fit(start, all));
       const double c2 = cost(fitted);
       if (c2 < bestCost) {
         best = fitted;
@@ -360,6 +395,166 @@ class Fitter {
       }
     }
     return best;
+  }
+
+  // A bandpass's ripple from what neither edge moves: each resonator's more
+  // precise value is its prototype value over the bandwidth (a series
+  // L / Rs and a shunt C Rs are both g / (BW 2pi)), so their ratios are the
+  // prototype values' ratios. The ripple whose values best share one
+  // bandwidth, by a scan and then ever finer steps around the best.
+  std::vector<double> rippleFromRatios(std::vector<double> x) const {
+    const double rs = static_cast<double>(design_.rSource);
+    std::vector<double> logQ, weight;
+    for (std::size_t k = 0; k < fileParts_.size(); ++k) {
+      const Part& l = fileParts_[k].inductance;
+      const Part& c = fileParts_[k].capacitance;
+      const bool series = circuit_.secondNode[k + 1] != 0;
+      const Part& part = series ? l : c;
+      const double value = part.displayed * part.multiplier;
+      if (!(value > 0)) return x;
+      logQ.push_back(std::log(series ? value / rs : value * rs));
+      const double error =
+          part.stepFor(valueTolerance(circuit_)) / part.displayed;
+      weight.push_back(1 / (error * error));
+    }
+    const auto misfit = [&](double logRipple) {
+      std::vector<double> trial = x;
+      trial[rippleIndex_] = logRipple;
+      const Redesign again = redesign(trial);
+      if (!again.ok) return kInfinity;
+      double mean = 0, total = 0;
+      std::vector<double> d;
+      for (std::size_t k = 0; k < logQ.size(); ++k) {
+        const double g = again.design.prototypeValues[k + 1];
+        if (!(g > 0)) return kInfinity;
+        d.push_back(logQ[k] - std::log(g));
+        mean += weight[k] * d.back();
+        total += weight[k];
+      }
+      mean /= total;
+      double sum = 0;
+      for (std::size_t k = 0; k < d.size(); ++k) {
+        sum += weight[k] * (d[k] - mean) * (d[k] - mean);
+      }
+      return sum;
+    };
+    const double low = low_[rippleIndex_], high = high_[rippleIndex_];
+    double best = x[rippleIndex_], bestMisfit = misfit(best);
+    constexpr int kSteps = 400;
+    for (int i = 0; i <= kSteps; ++i) {
+      const double r = low + (high - low) * i / kSteps;
+      const double m = misfit(r);
+      if (m < bestMisfit) {
+        best = r;
+        bestMisfit = m;
+      }
+    }
+    for (double step = (high - low) / kSteps; step > 1E-9; step /= 2) {
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const double r : {best - step, best + step}) {
+          if (r < low || r > high) continue;
+          const double m = misfit(r);
+          if (m < bestMisfit) {
+            best = r;
+            bestMisfit = m;
+            moved = true;
+          }
+        }
+      }
+    }
+    x[rippleIndex_] = best;
+    return x;
+  }
+
+  // The band edges the file's resonators give with the prototype values of
+  // `x`: the centre from L C = 1 / (2pi f0)^2, the bandwidth from each
+  // resonator's more precise value (a series L = Rs g / (BW 2pi), a shunt
+  // C = g / (BW Rs 2pi)), each averaged with the weight of its digits.
+  std::optional<std::vector<double>> edgesFromValues(
+      std::vector<double> x) const {
+    const Redesign again = redesign(x);
+    if (!again.ok || frequencies_.size() != 2) return std::nullopt;
+    const double twoPi = static_cast<double>(kTwoPi);
+    const double rs = static_cast<double>(design_.rSource);
+    double w = 0, wWeight = 0, width = 0, widthWeight = 0;
+    for (std::size_t k = 0; k < fileParts_.size(); ++k) {
+      const Part& l = fileParts_[k].inductance;
+      const Part& c = fileParts_[k].capacitance;
+      const double henries = l.displayed * l.multiplier;
+      const double farads = c.displayed * c.multiplier;
+      if (!(henries > 0 && farads > 0)) continue;
+      const double lError = l.stepFor(valueTolerance(circuit_)) / l.displayed;
+      const double cError = c.stepFor(valueTolerance(circuit_)) / c.displayed;
+      const double tuning = 1 / ((lError + cError) * (lError + cError));
+      w += tuning / (henries * farads);
+      wWeight += tuning;
+      const double g = again.design.prototypeValues[k + 1];
+      const bool series = circuit_.secondNode[k + 1] != 0;
+      const double error = series ? lError : cError;
+      const double bandwidth =
+          series ? rs * g / (henries * twoPi) : g / (farads * rs * twoPi);
+      width += bandwidth / (error * error);
+      widthWeight += 1 / (error * error);
+    }
+    if (!(wWeight > 0 && widthWeight > 0)) return std::nullopt;
+    const double centre = std::sqrt(w / wWeight) / twoPi;
+    const double bandwidth = width / widthWeight;
+    const double lower =
+        (-bandwidth + std::sqrt(bandwidth * bandwidth + 4 * centre * centre)) /
+        2;
+    const double upper = lower + bandwidth;
+    for (std::size_t i = 0; i < 2; ++i) {
+      const HeaderFrequency& f = frequencies_[i];
+      const double hertz = i == 0 ? lower : upper;
+      x[i] = std::clamp((hertz / f.multiplier - f.shown) / 0.5E-4, low_[i],
+                        high_[i]);
+    }
+    return x;
+  }
+
+  // The fit's last stretch, which the Jacobian's differences are too coarse
+  // for: each frequency and the ripple moved on its own, in ever smaller
+  // steps, for as long as that lowers the cost (the frequencies down to
+  // their single-precision granularity).
+  std::vector<double> polished(std::vector<double> x) const {
+    double current = cost(x);
+    // A move of parameter i, and for a band of parameter j with it: both
+    // edges together move the centre, which few digits pin down, while
+    // their difference, the bandwidth, stays.
+    const auto tryStep = [&](std::size_t i, double step,
+                             std::optional<std::size_t> j = std::nullopt,
+                             double together = 0) {
+      bool moved = false;
+      for (bool again = true; again && !roundsToTheFile(x);) {
+        again = false;
+        for (const double sign : {1.0, -1.0}) {
+          std::vector<double> next = x;
+          next[i] = std::clamp(x[i] + sign * step, low_[i], high_[i]);
+          if (j) {
+            next[*j] =
+                std::clamp(x[*j] + together * sign * step, low_[*j], high_[*j]);
+          }
+          const double c = cost(next);
+          if (c < current) {
+            x = next;
+            current = c;
+            again = moved = true;
+            break;
+          }
+        }
+      }
+      return moved;
+    };
+    for (double step = 0.05; step >= 2E-4; step /= 2) {
+      for (std::size_t i = 0; i < frequencies_.size(); ++i) tryStep(i, step);
+      if (frequencies_.size() == 2) {
+        tryStep(0, step, 1, 1.0);
+        tryStep(0, step, 1, -1.0);
+      }
+      if (chebyshev()) tryStep(rippleIndex_, step * 1E-2);
+    }
+    return x;
   }
 
   // True when every designed value rounds to the file's digits.
@@ -547,34 +742,42 @@ class Fitter {
   std::size_t valuesIndex_ = 0;
 };
 
-// The file's ladder with each value replaced by the design's as the files
-// write it; a designed value that rounds to the file's digits (within a
-// hair, for the fit's last bits) is the file's.
-Ladder referenceLadder(const CircuitRecord& circuit, const FilterDesign& design,
-                       const Redesign& again) {
+// The file's ladder with each value replaced: by the file's own value as
+// it stands (`again` null), or by the design's as the files write it, where
+// a designed value that rounds to the file's digits (within a hair, for the
+// fit's last bits) is the file's.
+Ladder valueLadder(const CircuitRecord& circuit, const FilterDesign& design,
+                   const Redesign* again) {
   Ladder ladder = circuitLadder(circuit, design, ValueSource::kAsWritten);
   const std::vector<BranchParts> file = partsOf(circuit, design);
-  const std::vector<BranchParts> designed =
-      partsOf(again.circuit, again.design);
-  for (std::size_t k = 0; k < ladder.branches.size() && k < designed.size();
-       ++k) {
+  std::vector<BranchParts> designed;
+  double tolerance = 0;
+  if (again != nullptr) {
+    designed = partsOf(again->circuit, again->design);
+    tolerance = valueTolerance(again->circuit);
+  }
+  for (std::size_t k = 0; k < ladder.branches.size() && k < file.size(); ++k) {
     for (const auto member :
          {&BranchParts::inductance, &BranchParts::capacitance}) {
       const Part& f = file[k].*member;
-      const Part& d = designed[k].*member;
-      if (!f.present || !d.present) continue;
-      const double value = d.displayed * (d.multiplier / f.multiplier);
-      const double step = writtenStep(f.displayed);
-      const double shown = std::abs(value - f.displayed) <= 0.5 * step * 1.02
-                               ? f.displayed
-                               : asWritten(value);
-      const double si = asWritten(shown) * f.multiplier;
+      if (!f.present) continue;
+      double shown = f.displayed;
+      if (k < designed.size() && (designed[k].*member).present) {
+        const Part& d = designed[k].*member;
+        const double value = d.displayed * (d.multiplier / f.multiplier);
+        if (std::abs(value - f.displayed) > 0.5 * f.stepFor(tolerance) * 1.02) {
+          shown = asWrittenValue(value, tolerance);
+        }
+      }
+      const double si = shown * f.multiplier;
       if (member == &BranchParts::inductance) {
         ladder.branches[k].inductance = si;
       } else {
         ladder.branches[k].capacitance = si;
       }
     }
+    // The shorthand above is now the branch.
+    ladder.branches[k].network.reset();
   }
   return ladder;
 }
@@ -662,7 +865,8 @@ FileCheck checkCircuitFile(const CircuitRecord& circuit,
   check.checked = true;
 
   const Fitter fitter(circuit, design, kind, family);
-  const std::vector<double> x = fitter.rounded(fitter.fit(fitter.start()));
+  const std::vector<double> x =
+      fitter.rounded(fitter.polished(fitter.fit(fitter.start())));
   const Redesign again = fitter.redesign(x);
   if (!again.ok) {
     check.mismatch = again.mismatch;
@@ -681,42 +885,61 @@ FileCheck checkCircuitFile(const CircuitRecord& circuit,
   check.lowerHz = lower;
   check.upperHz = upper;
 
-  const Ladder file = circuitLadder(circuit, design, ValueSource::kAsWritten);
-  const Ladder reference = referenceLadder(circuit, design, again);
+  // The file's values exactly as it holds them, and the design's.
+  const Ladder file = valueLadder(circuit, design, nullptr);
+  const Ladder reference = valueLadder(circuit, design, &again);
   const Ladder unrounded =
       circuitLadder(again.circuit, again.design, ValueSource::kUnrounded);
   constexpr int kPoints = 2000;
-  BandComparison pass{.limitDb = kPassBandLimitDb};
-  BandComparison stop{.limitDb = kStopBandLimitDb};
-  BandComparison rounding{};
-  if (kind == 4) {
-    const double width = upper - lower;
-    const double centre = std::sqrt(lower * upper);
-    pass.fromHz = lower;
-    pass.toHz = upper;
-    compare(file, reference, lower, upper, kPoints, pass);
-    compare(reference, unrounded, lower, upper, kPoints, rounding);
-    stop.fromHz = std::max(centre / 10, lower - 3 * width);
-    stop.toHz = upper + 3 * width;
-    compare(file, reference, stop.fromHz, lower, kPoints / 2, stop);
-    compare(file, reference, upper, stop.toHz, kPoints / 2, stop);
-  } else if (kind == 3) {
-    pass.fromHz = lower;
-    pass.toHz = 4 * lower;
-    compare(file, reference, pass.fromHz, pass.toHz, kPoints, pass);
-    compare(reference, unrounded, pass.fromHz, pass.toHz, kPoints, rounding);
-    stop.fromHz = lower / 10;
-    stop.toHz = lower;
-    compare(file, reference, stop.fromHz, stop.toHz, kPoints, stop);
-  } else {
-    pass.fromHz = 0;
-    pass.toHz = lower;
-    compare(file, reference, 0, lower, kPoints, pass);
-    compare(reference, unrounded, 0, lower, kPoints, rounding);
-    stop.fromHz = lower;
-    stop.toHz = 4 * lower;
-    compare(file, reference, stop.fromHz, stop.toHz, kPoints, stop);
+  // The bands of the kind, compared against one ladder.
+  const auto bands = [&](const Ladder& against, BandComparison& pass,
+                         BandComparison& stop) {
+    pass.limitDb = kPassBandLimitDb;
+    stop.limitDb = kStopBandLimitDb;
+    if (kind == 4) {
+      const double width = upper - lower;
+      const double centre = std::sqrt(lower * upper);
+      pass.fromHz = lower;
+      pass.toHz = upper;
+      compare(file, against, lower, upper, kPoints, pass);
+      stop.fromHz = std::max(centre / 10, lower - 3 * width);
+      stop.toHz = upper + 3 * width;
+      compare(file, against, stop.fromHz, lower, kPoints / 2, stop);
+      compare(file, against, upper, stop.toHz, kPoints / 2, stop);
+    } else if (kind == 3) {
+      pass.fromHz = lower;
+      pass.toHz = 4 * lower;
+      compare(file, against, pass.fromHz, pass.toHz, kPoints, pass);
+      stop.fromHz = lower / 10;
+      stop.toHz = lower;
+      compare(file, against, stop.fromHz, stop.toHz, kPoints, stop);
+    } else {
+      pass.fromHz = 0;
+      pass.toHz = lower;
+      compare(file, against, 0, lower, kPoints, pass);
+      stop.fromHz = lower;
+      stop.toHz = 4 * lower;
+      compare(file, against, stop.fromHz, stop.toHz, kPoints, stop);
+    }
+  };
+  // Against the design as the files write it, and against it unrounded:
+  // where the fit could not find the header's frequencies to the last
+  // digit the files write (a narrow band written with many digits), the
+  // unrounded design is the nearer one. The nearer of the two counts.
+  BandComparison pass, stop, unroundedPass, unroundedStop;
+  bands(reference, pass, stop);
+  bands(unrounded, unroundedPass, unroundedStop);
+  const auto share = [](const BandComparison& p, const BandComparison& s) {
+    return std::max(p.worstDb / p.limitDb, s.worstDb / s.limitDb);
+  };
+  check.against = "the design as the files write it";
+  if (share(unroundedPass, unroundedStop) < share(pass, stop)) {
+    pass = unroundedPass;
+    stop = unroundedStop;
+    check.against = "the unrounded design";
   }
+  BandComparison rounding;
+  compare(reference, unrounded, pass.fromHz, pass.toHz, kPoints, rounding);
   check.passBand = pass;
   check.stopBand = stop;
   check.roundingCostDb = rounding.worstDb;

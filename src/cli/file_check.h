@@ -25,10 +25,13 @@ namespace korvel::cli {
 // kStopBandLimitDb in the stop band (both curves floored at kFloorDb: no
 // bench resolves more).
 //
-// The design is compared as the circuit files write it, four decimals of the
-// displayed units, so that a file KORVEL wrote compares equal to its own
-// rounding however much that rounding costs; what the four decimals cost
-// against the unrounded design is reported beside it. What the header does
+// The design is compared as the circuit files write it (four decimals of
+// the displayed units, more where they would not carry the value), so that
+// a file KORVEL wrote compares equal to its own rounding however much that
+// rounding costs, and unrounded, which is the nearer one where the header's
+// frequencies cannot be found to the last digit the files write; the nearer
+// of the two counts. What the files' rounding costs against the unrounded
+// design is reported beside it. What the header does
 // not pin down is taken from the file's values: the Chebyshev ripple (no
 // header names it), and each frequency within the header's four decimals
 // (1.0000 GHZ is anything from 0.99995 to 1.00005 GHz), by a least-squares
@@ -65,6 +68,9 @@ struct FileCheck {
   std::optional<double> rippleDb;  // the Chebyshev ripple read from the file
   double lowerHz = 0;              // the frequencies designed with: the
   double upperHz = 0;              // cut-off (lowerHz alone) or the edges
+  // What the file was compared with: "the design as the files write it"
+  // or "the unrounded design", whichever it departs from less.
+  std::string against;
   BandComparison passBand;
   BandComparison stopBand;
   // The largest |S21| difference in the pass band between the design as the

@@ -378,10 +378,11 @@ TEST(DesignCommandLine, MessagesSayWhatHappened) {
        "--plot 'x.png' must name an .svg file; the plot is SVG text"},
       {{"--plot", "svg"},
        "--plot 'svg' must name an .svg file; the plot is SVG text"},
-      // A value the files' four decimals turn into nothing.
-      {{"--poles", "5", "--bandpass", "1G,1.001G", "--spice", "f.cir"},
-       "C2 would be written as 0.0000 nF (it is 1.965e-06 nF); no "
-       "circuit file can carry it, so nothing is written"},
+      // A value no file can carry: a typed-in value so small that its
+      // capacitor underflows to 0 F.
+      {{"--values", "1e-320,1,1", "--lowpass", "1G", "--spice", "f.cir"},
+       "C1 is 0 or not a number; no circuit file can carry it, so nothing "
+       "is written"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"design"};
@@ -405,14 +406,15 @@ TEST(DesignCommandLine, TakesWhatItOnceRefused) {
   EXPECT_TRUE(
       words.out.starts_with("Transformed Bandpass Filter Components:\n"))
       << words.out;
-  // A plot named .SVG in capitals, and the narrow band as a table alone
-  // (its values shown with five decimals, no file asked for).
+  // A plot named .SVG in capitals, and a narrow band whose table shows a
+  // value as 0.00000 (the files write it with its digits).
   CommandRun capitals;
   run({"design", "--plot", "P.SVG"}, capitals);
   EXPECT_EQ(capitals.status, 0) << capitals.err;
   EXPECT_EQ(capitals.files.files.count("P.SVG"), 1u);
   CommandRun narrow;
-  run({"design", "--poles", "5", "--bandpass", "1G,1.001G"}, narrow);
+  run({"design", "--poles", "5", "--bandpass", "1G,1.001G", "--spice", "n.cir"},
+      narrow);
   EXPECT_EQ(narrow.status, 0) << narrow.err;
   EXPECT_NE(narrow.out.find(" C=    0.00000\n"), std::string::npos)
       << narrow.out;

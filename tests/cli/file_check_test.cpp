@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -103,7 +104,7 @@ TEST(FileCheck, EveryFileTheDesignCommandWritesPasses) {
           if (written.status == 2) {
             EXPECT_TRUE(written.err.find("not realizable") !=
                             std::string::npos ||
-                        written.err.find("would be written as 0.0000") !=
+                        written.err.find("no circuit file can carry it") !=
                             std::string::npos)
                 << design << ": " << written.err;
             EXPECT_TRUE(files.files.empty()) << design;
@@ -270,6 +271,29 @@ TEST(FileCheck, TypedInValuesAreCheckedWhereTheFileCanTell) {
   const std::size_t value = text.find_first_of("0123456789", c2 + 10);
   text[value] = text[value] == '9' ? '8' : static_cast<char>(text[value] + 1);
   EXPECT_EQ(run({"check", "f.cir"}, files).status, 3) << text;
+}
+
+// A value in another unit than the file's others: read as a simulator reads
+// it, and said on standard error and in the JSON; the filter still passes.
+TEST(FileCheck, TheReadersWarningsAreShown) {
+  MemoryFileSystem files;
+  ASSERT_EQ(
+      run(words("design --poles 3 --lowpass 1G --spice f.cir"), files).status,
+      0);
+  std::string& text = files.files["f.cir"];
+  const std::size_t c3 = text.find(" C3 2  0     3.1831pF");
+  ASSERT_NE(c3, std::string::npos) << text;
+  text.replace(c3, 21, " C3 2  0     3.1831E-12");
+  const Outcome check = run({"check", "f.cir"}, files);
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_TRUE(check.err.starts_with("korvel check: f.cir: warning: line 21: "))
+      << check.err;
+  EXPECT_EQ(std::count(check.err.begin(), check.err.end(), '\n'), 1)
+      << check.err;
+  const Outcome report = run({"check", "f.cir", "--json"}, files);
+  const json warnings = json::parse(report.out)["warnings"];
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].get<std::string>().starts_with("line 21: C3 "));
 }
 
 }  // namespace

@@ -451,7 +451,7 @@ TEST(DesignCommandAgainstTheScreens, WritesTheSameFilesAndShowsTheSameTable) {
     // spoil, the warning that says so.
     EXPECT_TRUE(err.str().empty() ||
                 err.str().starts_with("korvel design: warning: the files' "
-                                      "four decimals move S21 by up to "))
+                                      "rounding moves S21 by up to "))
         << err.str();
 
     for (const char* name : {kTouchstoneName, kMmicadName, kSpiceName}) {

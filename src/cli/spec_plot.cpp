@@ -83,8 +83,9 @@ std::string overlaySvg(const PlotOverlay& overlay, const FrequencyAxis& axis,
     add("<polygon fill=\"#1f4fbf\" fill-opacity=\"0.25\" stroke=\"none\" "
         "points=\"" +
         points + "\"/>");
-    add("<text x=\"" + formatted("%.1f", kPlotRight - 150) + "\" y=\"" +
-        formatted("%.1f", kPlotBottom - 46) + "\" fill=\"#1f4fbf\">S21 over " +
+    // Named in the title's row, at the left, where no curve runs.
+    add("<text x=\"" + formatted("%.1f", kPlotLeft) +
+        "\" y=\"22\" fill=\"#1f4fbf\">shaded: S21 over " +
         std::to_string(envelope.trials) + " trials</text>");
   }
 

@@ -244,7 +244,7 @@ std::string yieldText(const std::vector<SpecBand>& bands,
       const double change =
           part.designed != 0 ? 100 * (part.drawn / part.designed - 1) : 0;
       text += "    " + part.name + " = " + formatted("%.6g", part.drawn) + " " +
-              unitOf(part.kind) + " (designed " +
+              unitOf(part.kind) + " (nominal " +
               formatted("%.6g", part.designed) + " " + unitOf(part.kind) +
               ", " + formatted("%+.3f", change) + " %)\n";
     }
@@ -288,7 +288,7 @@ nlohmann::ordered_json yieldJson(const std::vector<SpecBand>& bands,
     for (const DrawnPart& part : result.worst->parts) {
       parts.push_back({{"name", part.name},
                        {"kind", kindName(part.kind)},
-                       {"designed", part.designed},
+                       {"nominal", part.designed},
                        {"drawn", part.drawn}});
     }
     worst["parts"] = parts;

@@ -56,7 +56,9 @@ nlohmann::ordered_json orderJson(const std::vector<SpecBand>& bands,
                                  const OrderSearch& search);
 
 // The yield with its 95 % interval, each band's worst-margin spread
-// (minimum, 1st and 5th percentile, median) and the worst trial's parts.
+// (minimum, 1st and 5th percentile, median) and the worst trial's parts,
+// each drawn beside its nominal value (the designed one, or the standard
+// value of a filter as built).
 // An interrupted run says so and counts the trials it did.
 std::string yieldText(const std::vector<SpecBand>& bands,
                       const ToleranceSpec& spec, const YieldResult& result,

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -489,6 +490,33 @@ TEST(DesignToAMask, CtrlCStopsALongRunWithWhatItCounted) {
                         " of 10000000 trials counted\n"),
       std::string::npos)
       << readAll(err);
+}
+
+TEST(DesignToAMask, ATerminalSeesProgressAndCtrlCEndsTheRun) {
+  if (!e2e::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  // Standard error on the terminal, as a person runs it.
+  const e2e::TmuxPane pane(
+      {"sh", "-c",
+       "exec " + shellQuote(kKorvel) +
+           " design --poles 9 --chebyshev 0.5 --bandpass 88MHz,108MHz "
+           "--pass 88MHz:108MHz:1 --stop 60MHz:80MHz:40 --tolerance 2 "
+           "--trials 10000000 --jobs 2 2>/dev/tty"},
+      {});
+  ASSERT_TRUE(pane.waitFor([](const e2e::ShownScreen& screen) {
+    return screen.contains(" of 10000000 (") && screen.contains("trials ");
+  })) << pane.capture().dump();
+  pane.sendKey("C-c");
+  const std::optional<int> status = pane.waitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 130);
+  ASSERT_TRUE(pane.waitFor([](const e2e::ShownScreen& screen) {
+    return screen.contains("AFTER-PROGRAM");
+  }));
+  const e2e::ShownScreen screen = pane.capture();
+  // (The report's head has scrolled away; the last line says it.)
+  EXPECT_TRUE(screen.contains("korvel design: interrupted; ")) << screen.dump();
+  // The progress line was erased before the report.
+  EXPECT_FALSE(screen.contains(" of 10000000 (")) << screen.dump();
 }
 
 // ---------------------------------------------------------------------------

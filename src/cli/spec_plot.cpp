@@ -42,7 +42,8 @@ std::vector<double> envelopeHertz(const Sweep& sweep, int most) {
   }
   const std::size_t limit = static_cast<std::size_t>(std::max(most, 2));
   if (all.size() <= limit) return all;
-  const std::size_t step = (all.size() + limit - 2) / (limit - 1);
+  // The smallest step that keeps the first and the last within `most`.
+  const std::size_t step = (all.size() - 1 + limit - 2) / (limit - 1);
   std::vector<double> hertz;
   for (std::size_t i = 0; i < all.size(); i += step) hertz.push_back(all[i]);
   if (hertz.back() != all.back()) hertz.push_back(all.back());

@@ -25,6 +25,7 @@
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/circuit_reader.h"
 #include "core/circuit/written_numbers.h"
+#include "core/ladder/ladder_files.h"
 #include "core/ladder/sparameter_file.h"
 #include "core/prototype/prototype_design.h"
 #include "core/transform/prototype_circuit.h"
@@ -231,23 +232,36 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     if (*name != "-") record.*field = *name;
     return record;
   };
+  // With a Q option the files carry the built ladder itself, each loss
+  // resistor beside its part; otherwise the record's own files, with the
+  // standard values in its fields where --series asks for them.
+  const auto fileText =
+      [&](const std::optional<std::string>& name,
+          std::string CircuitRecord::*field,
+          std::string (*recordText)(const CircuitRecord&, const FilterDesign&),
+          std::string (*ladderText)(const Ladder&, const LadderFileHeader&)) {
+        const CircuitRecord record = named(name, field);
+        if (filter.request.lossy()) {
+          return ladderText(*filter.built,
+                            recordFileHeader(record, writtenDesign));
+        }
+        return recordText(record, writtenDesign);
+      };
   if (options.touchstone) {
-    outputs.push_back({"--touchstone", "TOUCHSTONE file", *options.touchstone,
-                       touchstoneText(named(options.touchstone,
-                                            &CircuitRecord::circuitFileName),
-                                      writtenDesign)});
+    outputs.push_back(
+        {"--touchstone", "TOUCHSTONE file", *options.touchstone,
+         fileText(options.touchstone, &CircuitRecord::circuitFileName,
+                  touchstoneText, ladderTouchstoneText)});
   }
   if (options.mmicad) {
-    outputs.push_back(
-        {"--mmicad", "MMICAD file", *options.mmicad,
-         mmicadText(named(options.mmicad, &CircuitRecord::circuitFileName),
-                    writtenDesign)});
+    outputs.push_back({"--mmicad", "MMICAD file", *options.mmicad,
+                       fileText(options.mmicad, &CircuitRecord::circuitFileName,
+                                mmicadText, ladderMmicadText)});
   }
   if (options.spice) {
-    outputs.push_back(
-        {"--spice", "PSPICE file", *options.spice,
-         spiceText(named(options.spice, &CircuitRecord::spiceFileName),
-                   writtenDesign)});
+    outputs.push_back({"--spice", "PSPICE file", *options.spice,
+                       fileText(options.spice, &CircuitRecord::spiceFileName,
+                                spiceText, ladderSpiceText)});
   }
   if (options.plot) {
     outputs.push_back({"--plot", "plot", *options.plot,
@@ -266,7 +280,10 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   }
   // A value no file can carry (0, or not finite) refuses the design before
   // anything is written.
-  if (const auto part = unwritableComponent(writtenRecord, writtenDesign)) {
+  if (const auto part =
+          filter.request.lossy()
+              ? unwritableLadderPart(*filter.built)
+              : unwritableComponent(writtenRecord, writtenDesign)) {
     io.err << "korvel design: " << *part
            << " is 0 or not a number; no circuit file can carry it, so "
               "nothing is written\n";

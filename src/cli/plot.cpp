@@ -162,8 +162,8 @@ LogTicks logTicks(double low, double high) {
       (major ? ticks.labelled : ticks.unlabelled).push_back(f);
     }
   }
-  if (ticks.labelled.size() < 3) {
-    ticks.labelled = all;
+  if (ticks.labelled.size() < 4) {
+    ticks.labelled = all.size() >= 3 ? all : roundTicks(low, high);
     ticks.unlabelled.clear();
   }
   return ticks;

@@ -50,7 +50,8 @@ std::vector<double> roundTicks(double low, double high);
 
 // Grid lines of a logarithmic axis across [low, high] (low above 0): the
 // labelled ones at 1, 2 and 5 times each power of ten (every whole
-// multiple 1 to 9 when fewer than three of those fall inside), and the
+// multiple 1 to 9 when fewer than four of those fall inside, the linear
+// axis's roundTicks when fewer than three of these do), and the
 // unlabelled ones at the other whole multiples:
 //   10 .. 1000 -> labelled 10 20 50 100 200 500 1000; unlabelled 30 40 ...
 struct LogTicks {

@@ -16,6 +16,7 @@ allowed() {
     core/transform) echo "core/transform core/circuit core/prototype numtext" ;;
     core/ladder)    echo "core/ladder core/transform core/circuit core/prototype numtext" ;;
     core/mask)      echo "core/mask core/synthesis core/ladder core/transform core/circuit core/prototype numtext" ;;
+    core/drawing)   echo "core/drawing core/ladder core/transform core/circuit core/prototype numtext" ;;
     console)        echo "console platform numtext" ;;
     screens)        echo "screens console platform core/prototype core/circuit core/transform core/ladder numtext" ;;
     app)            echo "app screens console platform" ;;

@@ -2,7 +2,10 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstddef>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -74,6 +77,7 @@ struct Component {
   int b = 0;
   double inductance = 0;  // in file units, until the multipliers are known
   double capacitance = 0;
+  double resistance = 0;  // ohms
 };
 
 // "L=", "C=" with their numbers; the number may stand in the same word
@@ -98,7 +102,8 @@ std::string readAssignments(const std::vector<std::string>& w, std::size_t from,
 
 class Reader {
  public:
-  explicit Reader(CircuitFormat format) : format_(format) {}
+  Reader(CircuitFormat format, CircuitShape shape)
+      : format_(format), shape_(shape) {}
 
   ReadCircuit read(std::string_view text) {
     if (!splitLines(text)) return fail("a line does not end in CR LF");
@@ -226,6 +231,13 @@ class Reader {
     std::string problem = readAssignments(w, 3, values);
     if (!problem.empty()) return problem;
 
+    if (keyword == "RES" && shape_ == CircuitShape::network && !defined2p_) {
+      // A resistor of the two-port itself.
+      if (values.size() != 1 || !values.count("R"))
+        return "wrong values for RES";
+      components_.push_back({keyword, *a, *b, 0, 0, values["R"]});
+      return {};
+    }
     if (keyword == "RES") {  // a termination, named by the DEF1P after it
       if (format_ != CircuitFormat::touchstone || values.size() != 1 ||
           !values.count("R") || *a != 1 || *b != 0)
@@ -235,7 +247,7 @@ class Reader {
     }
     const std::string parallel =
         format_ == CircuitFormat::touchstone ? "PLC" : "PRLC";
-    Component part{keyword, *a, *b, 0, 0};
+    Component part{keyword, *a, *b, 0, 0, 0};
     const auto take = [&](const char* name, double& into) {
       if (!values.count(name)) return false;
       into = values[name];
@@ -311,6 +323,12 @@ class Reader {
     result.sweepStartHz = sweep_[0] * *frequencyScale_;
     result.sweepStopHz = sweep_[1] * *frequencyScale_;
     result.sweepStepHz = sweep_[2] * *frequencyScale_;
+    for (const Component& c : components_) {
+      result.elements.push_back(
+          {c.keyword, c.a, c.b, c.inductance * *inductanceScale_,
+           c.capacitance * *capacitanceScale_, c.resistance});
+    }
+    if (shape_ == CircuitShape::network) return network(std::move(result));
 
     std::vector<bool> used(components_.size(), false);
     std::vector<int> reached{0};
@@ -352,6 +370,53 @@ class Reader {
     return result;
   }
 
+  // The checks of a general network: every element reached from the input
+  // node (through any element, ground included), the output node among
+  // them, no element from a node to itself and no dangling inner node.
+  ReadCircuit network(ReadCircuit result) {
+    if (inputNode_ == 0 || outputNode_ == 0)
+      return fail("the two-port's nodes must not be ground");
+    std::map<int, int> ends;
+    for (const Component& c : components_) {
+      if (c.a == c.b) return fail("a component from a node to itself");
+      ++ends[c.a];
+      ++ends[c.b];
+    }
+    for (const auto& [n, count] : ends) {
+      if (n != 0 && n != inputNode_ && n != outputNode_ && count < 2)
+        return fail("node " + std::to_string(n) + " dangles");
+    }
+    std::vector<int> reached{inputNode_};
+    std::vector<bool> used(components_.size(), false);
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (std::size_t k = 0; k < components_.size(); ++k) {
+        if (used[k]) continue;
+        const Component& c = components_[k];
+        const auto seen = [&](int n) {
+          for (int r : reached) {
+            if (r == n) return true;
+          }
+          return false;
+        };
+        if (!seen(c.a) && !seen(c.b)) continue;
+        used[k] = true;
+        grew = true;
+        if (!seen(c.a)) reached.push_back(c.a);
+        if (!seen(c.b)) reached.push_back(c.b);
+      }
+    }
+    for (bool u : used) {
+      if (!u) return fail("a component off the network");
+    }
+    bool output = false;
+    for (int r : reached) output = output || r == outputNode_;
+    if (!output)
+      return fail("the output node " + std::to_string(outputNode_) +
+                  " is not reached");
+    return result;
+  }
+
   LadderBranch branch(const Component& c, bool series) const {
     LadderBranch b;
     b.series = series;
@@ -362,6 +427,7 @@ class Reader {
   }
 
   CircuitFormat format_;
+  CircuitShape shape_;
   std::vector<std::string> lines_;
   std::optional<double> frequencyScale_, capacitanceScale_, inductanceScale_;
   std::optional<double> rSource_, rLoad_, pendingResistance_;
@@ -374,8 +440,74 @@ class Reader {
 
 }  // namespace
 
-ReadCircuit readCircuitFile(std::string_view text, CircuitFormat format) {
-  return Reader(format).read(text);
+ReadCircuit readCircuitFile(std::string_view text, CircuitFormat format,
+                            CircuitShape shape) {
+  return Reader(format, shape).read(text);
+}
+
+Complex CircuitElement::admittance(double omega) const {
+  const Complex s(0.0, omega);
+  if (keyword == "RES") return 1.0 / resistance;
+  if (keyword == "IND") return 1.0 / (s * inductance);
+  if (keyword == "CAP") return s * capacitance;
+  if (keyword == "SLC") return 1.0 / (s * inductance + 1.0 / (s * capacitance));
+  return s * capacitance + 1.0 / (s * inductance);  // PLC, PRLC
+}
+
+NodalResponse nodalResponse(const ReadCircuit& circuit, double hertz) {
+  // The unknowns: the voltage of every node but ground.
+  std::map<int, std::size_t> index;
+  const auto slot = [&](int n) {
+    return index.emplace(n, index.size()).first->second;
+  };
+  slot(circuit.inputNode);
+  slot(circuit.outputNode);
+  for (const CircuitElement& e : circuit.elements) {
+    if (e.a != 0) slot(e.a);
+    if (e.b != 0) slot(e.b);
+  }
+  const std::size_t n = index.size();
+  std::vector<std::vector<Complex>> y(n, std::vector<Complex>(n + 1));
+  const double omega = 2 * std::numbers::pi * hertz;
+  for (const CircuitElement& e : circuit.elements) {
+    const Complex g = e.admittance(omega);
+    if (e.a != 0) y[index[e.a]][index[e.a]] += g;
+    if (e.b != 0) y[index[e.b]][index[e.b]] += g;
+    if (e.a != 0 && e.b != 0) {
+      y[index[e.a]][index[e.b]] -= g;
+      y[index[e.b]][index[e.a]] -= g;
+    }
+  }
+  // 1 V behind rSource as its Norton equivalent, and the load.
+  const std::size_t in = index[circuit.inputNode];
+  const std::size_t out = index[circuit.outputNode];
+  y[in][in] += 1.0 / circuit.rSource;
+  y[in][n] += 1.0 / circuit.rSource;
+  y[out][out] += 1.0 / circuit.rLoad;
+  // Gaussian elimination with partial pivoting, then back substitution;
+  // column n is the right-hand side.
+  for (std::size_t col = 0; col < n; ++col) {
+    std::size_t pivot = col;
+    for (std::size_t r = col + 1; r < n; ++r) {
+      if (std::abs(y[r][col]) > std::abs(y[pivot][col])) pivot = r;
+    }
+    std::swap(y[col], y[pivot]);
+    for (std::size_t r = col + 1; r < n; ++r) {
+      const Complex f = y[r][col] / y[col][col];
+      if (f == Complex(0)) continue;
+      for (std::size_t c = col; c <= n; ++c) y[r][c] -= f * y[col][c];
+    }
+  }
+  std::vector<Complex> v(n);
+  for (std::size_t r = n; r-- > 0;) {
+    Complex sum = y[r][n];
+    for (std::size_t c = r + 1; c < n; ++c) sum -= y[r][c] * v[c];
+    v[r] = sum / y[r][r];
+  }
+  NodalResponse response;
+  response.s11 = 2.0 * v[in] - 1.0;
+  response.s21 = 2.0 * v[out] * std::sqrt(circuit.rSource / circuit.rLoad);
+  return response;
 }
 
 }  // namespace korvel::testing

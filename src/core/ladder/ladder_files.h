@@ -1,0 +1,139 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/circuit/circuit_record.h"
+#include "core/ladder/ladder_response.h"
+#include "core/prototype/filter_design.h"
+
+namespace korvel {
+
+// THE CIRCUIT FILES OF A GENERAL LADDER
+//
+// The Touchstone, MMICAD and PSPICE files of any `Ladder`: what the record
+// writers (circuit_files.h) cannot describe, such as parts with their loss
+// resistors (finite Q), ladders moved to standard values and the branches
+// of the elliptic and bandstop responses. Each file keeps its format's own
+// conventions as the record writers lay them out, so that a simulator and
+// an engineer see the same kind of file: the same header block, units
+// block, terminations, sweep, output and grid sections, the same number
+// forms, every line (the last one too) ended in CR LF. A lossless ladder of
+// a circuit record, written with the header that record gives
+// (recordFileHeader), is the record writer's file byte for byte.
+//
+// Nodes. The ladder's own nodes are numbered as the record numbers them:
+// node 1 at the source, one more after each series branch, 0 the ground;
+// the output node is the last. A series join inside a branch runs through
+// inner nodes, numbered where no ladder node can be: the k-th inner node
+// of the branch at position p (1 for the first branch) is k·B + p + 1,
+// where B is 100, or the first power of ten above both the ladder's
+// highest node and its branch count plus one. For B = 100 the first inner
+// node is the record's p + 101, the second p + 201, and so on; the PSPICE
+// source node is B (100).
+//
+// Elements. A branch of one part is that part between its nodes; a branch
+// that is exactly an inductor and a capacitor in series or in parallel,
+// and nothing else, is one resonator line in the Touchstone and MMICAD
+// files, as the record writes it; any other branch is written part by
+// part, a parallel join's members side by side between the same nodes, a
+// series join's members one after the other through inner nodes, in the
+// order of the network's members. Values are in the header's displayed
+// units (the units block's: "nH" is 1E-9 H, MMICAD's "IND= 1.00E-09" the
+// same), resistors in ohms, each written as writtenValue writes a part's
+// value (the pattern "#####.####", the plain form where the pattern cannot
+// carry it, more digits where valueTolerance asks).
+
+// What the files say around the ladder: the caller's texts and the
+// sweep's numbers, in the record's single precision.
+struct LadderFileHeader {
+  // The header's description lines, each written after the comment mark
+  // and a blank, between the two empty comment lines and the FILENAME
+  // line: {"Butterworth Band Pass Filter", "N= 3 ",
+  // "Lower 3 dB frequency=    1.0000 GHZ", ...}.
+  std::vector<std::string> titleLines;
+  std::string circuitFileName;  // FILENAME of the Touchstone and MMICAD files
+  std::string spiceFileName;    // FILENAME of the PSPICE file
+  // The displayed units: their texts ("GHZ", "nH", "pF") and the scales
+  // the MMICAD file's DIM line gives (1E9, 1E-9, 1E-12).
+  std::string frequencyUnit = "HZ";
+  float frequencyScale = 1;
+  std::string inductanceUnit = "H";
+  float inductanceScale = 1;
+  std::string capacitanceUnit = "F";
+  float capacitanceScale = 1;
+  // The sweep and the close look (its second plot range), in the
+  // displayed frequency unit.
+  float sweepStart = 0;
+  float sweepStop = 0;
+  float sweepStep = 0;
+  float detailStart = 0;
+  float detailStop = 0;
+  // The relative error a value may take from the file's digits (see
+  // valueTolerance in circuit_files.h): 0 lets the four decimals stand.
+  double valueTolerance = 0;
+};
+
+// The header a circuit record's own files have: its response and title,
+// "N= 3 ", its frequency lines (a prototype's note, the cut-off, or the two
+// band edges, as the record writers word them), both file names, its units,
+// sweep and close look, and the record's valueTolerance.
+LadderFileHeader recordFileHeader(const CircuitRecord& circuit,
+                                  const FilterDesign& design);
+
+// The output node: 1 plus the number of series branches.
+int ladderOutputNode(const Ladder& ladder);
+
+// The examples below are the 1 to 2 GHz Butterworth bandpass of three
+// resonators between 50 ohms, series resonator first, its inductors of
+// Q 50 and capacitors of Q 300 at the centre √2 GHz: the series branch at
+// position 1 is series(L1, RL1, parallel(C1, RC1)) from node 1 to node 2,
+// the shunt branch at position 2 parallel(series(L2, RL2), C2, RC2) from
+// node 2 to ground.
+
+// The Touchstone file (".CKT"): the FILTER two-port from node 1 to the
+// output node, terminated by RSOURCE and RLOAD (" RES 1 0 R= 50 " with
+// DEF1P). Its elements are " IND", " CAP" and " RES" lines; a lossless
+// resonator is one line, " SLC 1  2 L=    7.9577 C=    1.5915" or
+// " PLC 2  0 L=    1.9894 C=    6.3662". The lossy bandpass:
+//   " IND 1  102 L=    7.9577"     " IND 2  103 L=    1.9894"
+//   " RES 102  202 R=    1.4142"   " RES 103  0 R=    0.3536"
+//   " CAP 202  2 C=    1.5915"     " CAP 2  0 C=    6.3662"
+//   " RES 202  2 R=21213.2034"     " RES 2  0 R= 5303.3009"
+std::string ladderTouchstoneText(const Ladder& ladder,
+                                 const LadderFileHeader& header);
+
+// The MMICAD file (".CKT"), named circuitFileName: units as multipliers
+// ("DIM FREQ= 1.00E+09 CAP=   1.00E-12 IND=  1.00E-09"), the terminations
+// as the variables RSOURCE and RLOAD, the sweep four times finer. Elements
+// as in the Touchstone file, a lossless parallel resonator
+// " PRLC 2  0 L=    1.9894 C=    6.3662". The lossy bandpass, as there:
+//   " IND 1  102 L=    7.9577"     " IND 2  103 L=    1.9894"
+//   " RES 102  202 R=    1.4142"   " RES 103  0 R=    0.3536"
+//   " CAP 202  2 C=    1.5915"     " CAP 2  0 C=    6.3662"
+//   " RES 202  2 R=21213.2034"     " RES 2  0 R= 5303.3009"
+std::string ladderMmicadText(const Ladder& ladder,
+                             const LadderFileHeader& header);
+
+// The PSPICE file (".CIR"), named spiceFileName: the source node B (100)
+// driven by an AC magnitude (RL+Rs)/RL, so that V(output node) reads 0 dB
+// where the ladder passes the source straight through; the sweep
+// ".AC LIN 51" in spiceFrequencyUnit. Every part is one element named by
+// its reference (Part::name; the element letter L, C or R put before a
+// name that does not start with it), inductors and capacitors with their
+// unit after the value ("H" and "F" as a blank, since after a number F
+// means femto), resistors in plain ohms. The lossy bandpass:
+//   " L1 1  102     7.9577nH"     " L2 2  103     1.9894nH"
+//   " RL1 102  202     1.4142"    " RL2 103  0     0.3536"
+//   " C1 202  2     1.5915pF"     " C2 2  0     6.3662pF"
+//   " RC1 202  2 21213.2034"      " RC2 2  0  5303.3009"
+std::string ladderSpiceText(const Ladder& ladder,
+                            const LadderFileHeader& header);
+
+// The first part whose value no circuit file can carry (0, or not a
+// finite number), by its reference name, or nothing when every value can
+// be written. Such a ladder must not be written.
+std::optional<std::string> unwritableLadderPart(const Ladder& ladder);
+
+}  // namespace korvel

@@ -291,12 +291,18 @@ class LadderSolver {
 
   bool empty() const { return parts_.empty(); }
 
-  // True when a part uses the node.
-  bool uses(int node) const { return index_.contains(node); }
-
-  // The ladder from `in` to `out`; `outLine` is the line that names the
-  // output node.
-  std::vector<LadderBranch> solve(int in, int out, int outLine) {
+  // The ladder from `in` to `out`; `inLine` and `outLine` are the lines
+  // that name the two ports. A port no part meets is named first, before
+  // the parts its absence leaves hanging.
+  std::vector<LadderBranch> solve(int in, int inLine, int out, int outLine) {
+    for (const auto& [port, line] :
+         {std::pair(in, inLine), std::pair(out, outLine)}) {
+      if (!index_.contains(port)) {
+        fail(line, "no part meets the " +
+                       std::string(port == in ? "input" : "output") + " node " +
+                       std::to_string(port));
+      }
+    }
     terminal(in);
     terminal(out);
     terminal(0);
@@ -624,8 +630,8 @@ class FileReader {
     }
     if (solver_.empty())
       fail(lineNumber(lines_.size()), "the file has no parts");
-    reading_.ladder.branches =
-        solver_.solve(reading_.inputNode, reading_.outputNode, outputLine_);
+    reading_.ladder.branches = solver_.solve(reading_.inputNode, inputLine_,
+                                             reading_.outputNode, outputLine_);
     return std::move(reading_);
   }
 
@@ -720,6 +726,7 @@ class FileReader {
           if (twoPort) fail(line.number, "a second DEF2P");
           reading_.inputNode = nodeOf(line.number, words[1]);
           reading_.outputNode = nodeOf(line.number, words[2]);
+          inputLine_ = line.number;
           outputLine_ = line.number;
           checkPorts(line.number);
           twoPort = true;
@@ -1113,6 +1120,7 @@ class FileReader {
           fail(line.number, "expected Rs <source node> <input node> <ohms>");
         feedNode = nodeOf(line.number, words[1]);
         reading_.inputNode = nodeOf(line.number, words[2]);
+        inputLine_ = line.number;
         rSource = spiceResistance(line, words[3]);
       } else if (name == "RL") {
         if (words.size() != 4 || nodeOf(line.number, words[2]) != 0) {
@@ -1134,8 +1142,9 @@ class FileReader {
     if (!sourceNode) fail(lastLine(), "the file has no source Vin");
     if (!rSource) fail(lastLine(), "the file has no source resistance Rs");
     if (*feedNode != *sourceNode || *sourceNode == 0) {
-      fail(names["RS"], "Rs must run from Vin's node " +
-                            std::to_string(*sourceNode) + " to the filter");
+      fail(sourceLine, "the source Vin at node " + std::to_string(*sourceNode) +
+                           " does not drive Rs, which starts at node " +
+                           std::to_string(*feedNode));
     }
     if (!rLoad) fail(lastLine(), "the file has no load RL");
     if (!sweepLine) fail(lastLine(), "the file has no .AC sweep");
@@ -1288,6 +1297,7 @@ class FileReader {
   std::vector<Line> lines_;
   LadderFileReading reading_;
   LadderSolver solver_;
+  int inputLine_ = 0;
   int outputLine_ = 0;
   bool named_[3] = {false, false, false};
   bool unitsNamed_ = false;

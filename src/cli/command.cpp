@@ -1,17 +1,22 @@
 #include "cli/command.h"
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <exception>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <numbers>
 
 #include "cli/design_options.h"
+#include "cli/file_check.h"
+#include "cli/option_words.h"
 #include "cli/report.h"
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/circuit_reader.h"
+#include "core/circuit/written_numbers.h"
 #include "core/prototype/prototype_design.h"
 #include "core/transform/prototype_circuit.h"
 #include "core/transform/transformations.h"
@@ -44,7 +49,9 @@ struct Output {
   std::string text;
 };
 
-// Writes each output whole, or reports it and removes what it left.
+// Writes each output through the one checked write, which leaves an
+// existing file as it was when it fails; reports each failure with the
+// system's reason.
 int writeOutputs(const std::vector<Output>& outputs, CommandIo& io,
                  const char* command) {
   int status = 0;
@@ -53,18 +60,62 @@ int writeOutputs(const std::vector<Output>& outputs, CommandIo& io,
       io.out << output.text;
       continue;
     }
-    const FileWriteResult result =
-        writeTextFile(io.files, output.name, output.text).result;
-    if (result == FileWriteResult::kWritten) continue;
+    const FileWriteStatus written =
+        writeTextFile(io.files, output.name, output.text);
+    if (written.written()) continue;
     io.err << "korvel " << command << ": " << output.option << ": the "
            << output.what << " '" << output.name << "' could not be written"
-           << (result == FileWriteResult::kFailedIncomplete
+           << (written.reason.empty() ? "" : ": " + written.reason)
+           << (written.result == FileWriteResult::kFailedIncomplete
                    ? "; an incomplete file could not be removed"
                    : "")
            << "\n";
     status = 1;
   }
   return status;
+}
+
+// JSON text, valid whatever bytes its strings hold: each string is already
+// UTF-8 (utf8Text); anything that is not is replaced rather than thrown.
+std::string jsonText(const nlohmann::ordered_json& json) {
+  return json.dump(2, ' ', false,
+                   nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// The first pair of outputs that name one file on the disk, as a refusal,
+// or empty. Standard output ("-") is no file.
+std::string clashingOutputs(const std::vector<Output>& outputs, CommandIo& io) {
+  std::vector<FileIdentity> identities;
+  for (const Output& output : outputs) {
+    identities.push_back(output.name == "-" ? FileIdentity{}
+                                            : io.identify(output.name));
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (outputs[i].name == "-" || outputs[j].name == "-") continue;
+      if (sameFile(identities[i], identities[j])) {
+        return outputs[i].option + " '" + echoed(outputs[i].name) + "' and " +
+               outputs[j].option + " '" + echoed(outputs[j].name) +
+               "' name the same file";
+      }
+    }
+  }
+  return "";
+}
+
+// True when any S-parameter of the table is not a number (a perfect match,
+// -infinity, is one).
+bool hasNaN(const ResponseTable& table) {
+  for (const ResponseRow& row : table.rows) {
+    if (std::isnan(row.files.s21Db) || std::isnan(row.files.s11Db)) {
+      return true;
+    }
+    if (row.design &&
+        (std::isnan(row.design->s21Db) || std::isnan(row.design->s11Db))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 nlohmann::ordered_json inputsJson(const DesignOptions& options) {
@@ -192,24 +243,58 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     outputs.push_back(
         {"--plot", "plot", *options.plot, responsePlotSvg(circuit, design)});
   }
+  // A value no file can carry (0, or not finite) refuses the design before
+  // anything is written.
+  if (const auto part = unwritableComponent(circuit, design)) {
+    io.err << "korvel design: " << *part
+           << " is 0 or not a number; no circuit file can carry it, so "
+              "nothing is written\n";
+    return 2;
+  }
   const bool fileToStandardOutput =
       std::any_of(outputs.begin(), outputs.end(),
                   [](const Output& output) { return output.name == "-"; });
+  if (const std::string clash = clashingOutputs(outputs, io); !clash.empty()) {
+    io.err << "korvel design: " << clash << "\n";
+    return 2;
+  }
+  const ResponseTable response =
+      options.response ? responseTable(circuit, design, true) : ResponseTable{};
+  if (hasNaN(response)) {
+    io.err << "korvel design: the response of this filter cannot be "
+              "computed; nothing written\n";
+    return 2;
+  }
   const int status = writeOutputs(outputs, io, "design");
+  // A narrow band can lose the filter to the files' four decimals: say so
+  // beside the files that carry them.
+  const bool circuitFile =
+      options.touchstone || options.mmicad || options.spice;
+  if (circuitFile) {
+    const double cost = roundingCostDb(circuit, design);
+    if (cost > kPassBandLimitDb) {
+      char figure[32];
+      std::snprintf(figure, sizeof figure, "%.4f", cost);
+      io.err << "korvel design: warning: the files' rounding moves S21 "
+                "by up to "
+             << figure
+             << " dB in the pass band against the design (see --response)\n";
+    }
+  }
 
   if (!fileToStandardOutput) {
-    const ResponseTable response = responseTable(circuit, design, true);
     if (options.json) {
       nlohmann::ordered_json json;
       json["inputs"] = inputsJson(options);
       json["circuit"] = circuitJson(circuit, design);
       nlohmann::ordered_json files = nlohmann::ordered_json::array();
       for (const Output& output : outputs) {
-        files.push_back({{"option", output.option}, {"name", output.name}});
+        files.push_back(
+            {{"option", output.option}, {"name", utf8Text(output.name)}});
       }
       json["files"] = files;
       if (options.response) json["response"] = responseJson(response);
-      io.out << json.dump(2) << "\n";
+      io.out << jsonText(json) << "\n";
     } else {
       io.out << componentTableText(circuit, design);
       if (options.response) io.out << "\n" << responseText(response);
@@ -218,10 +303,147 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   return finish(io, "design", status);
 }
 
+// What is wrong with a text that is no 8-bit text with LF or CR LF line
+// ends, or empty: UTF-16 (a byte-order mark, or a zero byte beside every
+// character) and lines ended by CR alone.
+std::string textFormProblem(const std::string& text) {
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+      (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0'))) {
+    return "the file is UTF-16 text; KORVEL reads 8-bit text (ASCII or code "
+           "page 437), as it writes it";
+  }
+  if (text.find('\r') != std::string::npos &&
+      text.find('\n') == std::string::npos) {
+    return "the lines end in CR alone; KORVEL reads lines ended by CR LF or "
+           "LF";
+  }
+  return "";
+}
+
+// A frequency of the check in the file's shown unit (rad/s for a
+// prototype), four decimals: "   88.0000".
+std::string checkFrequency(const CircuitRecord& circuit, double hertz) {
+  const int kind = static_cast<int>(std::lround(circuit.circuitKind));
+  double shown = hertz * 2 * std::numbers::pi;
+  if (kind != 1) {
+    const double multiplier = unitMultiplier(circuit.frequencyUnit);
+    shown = hertz / (multiplier > 0 ? multiplier : 1);
+  }
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.4f", shown);
+  return buffer;
+}
+
+std::string checkUnit(const CircuitRecord& circuit) {
+  return std::lround(circuit.circuitKind) == 1 ? "rad/s"
+                                               : circuit.frequencyUnit;
+}
+
+std::string dbText(double db) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.4f", db);
+  return buffer;
+}
+
+std::string limitText(double db) {
+  return db == kPassBandLimitDb ? "0.05" : "1";
+}
+
+// The check as lines of the report.
+std::string checkText(const FileCheck& check, const CircuitRecord& circuit) {
+  std::string text = "\nCheck against the design the header names";
+  if (!check.checked) {
+    return text + ": not checked; " + check.notChecked + "\n";
+  }
+  text += " (" + check.response;
+  if (check.rippleDb) {
+    char ripple[32];
+    const auto end =
+        std::to_chars(ripple, ripple + sizeof ripple, *check.rippleDb).ptr;
+    text += ", ripple " + std::string(ripple, end) + " dB read from the values";
+  }
+  text += "), designed again:\n";
+  if (!check.mismatch.empty()) {
+    return text + "  " + check.mismatch + "\nResult: FAILED\n";
+  }
+  const std::string unit = checkUnit(circuit);
+  const int kind = static_cast<int>(std::lround(circuit.circuitKind));
+  const auto band = [&](const char* name, const BandComparison& b,
+                        const std::string& range) {
+    return std::string("  ") + name + " " + range + " " + unit +
+           ": worst departure " + dbText(b.worstDb) + " dB" +
+           (b.worstDb > 0
+                ? " at " + trimmed(checkFrequency(circuit, b.atHz)) + " " + unit
+                : "") +
+           " (limit " + limitText(b.limitDb) + " dB)\n";
+  };
+  const auto f = [&](double hertz) {
+    return trimmed(checkFrequency(circuit, hertz));
+  };
+  text += band("pass band", check.passBand,
+               f(check.passBand.fromHz) + " to " + f(check.passBand.toHz));
+  text += band(
+      "stop band", check.stopBand,
+      kind == 4 ? f(check.stopBand.fromHz) + " to " + f(check.passBand.fromHz) +
+                      " and " + f(check.passBand.toHz) + " to " +
+                      f(check.stopBand.toHz)
+                : f(check.stopBand.fromHz) + " to " + f(check.stopBand.toHz));
+  text += "  the files' rounding costs " + dbText(check.roundingCostDb) +
+          " dB in the pass band against the unrounded design\n";
+  return text + (check.passed() ? "Result: passed\n" : "Result: FAILED\n");
+}
+
+nlohmann::ordered_json bandJson(const BandComparison& band) {
+  // No place is the worst where the curves agree everywhere.
+  const nlohmann::ordered_json at =
+      band.worstDb > 0 ? nlohmann::ordered_json(band.atHz) : nullptr;
+  return {{"fromHz", band.fromHz},
+          {"toHz", band.toHz},
+          {"limitDb", band.limitDb},
+          {"worstDb", band.worstDb},
+          {"atHz", at},
+          {"passed", band.passed()}};
+}
+
+nlohmann::ordered_json checkJson(const FileCheck& check) {
+  nlohmann::ordered_json json;
+  json["checked"] = check.checked;
+  if (!check.checked) {
+    json["notChecked"] = check.notChecked;
+    json["passed"] = true;
+    return json;
+  }
+  json["response"] = check.response;
+  if (check.rippleDb) json["rippleDb"] = *check.rippleDb;
+  if (!check.mismatch.empty()) {
+    json["mismatch"] = check.mismatch;
+  } else {
+    json["passBand"] = bandJson(check.passBand);
+    json["stopBand"] = bandJson(check.stopBand);
+    json["roundingCostDb"] = check.roundingCostDb;
+  }
+  json["passed"] = check.passed();
+  return json;
+}
+
+// The one line on standard error for a file that fails its check.
+std::string checkFailure(const FileCheck& check, const CircuitRecord& circuit) {
+  if (!check.mismatch.empty()) return check.mismatch;
+  const BandComparison& band =
+      check.passBand.passed() ? check.stopBand : check.passBand;
+  return "S21 departs from the design by " + dbText(band.worstDb) + " dB at " +
+         trimmed(checkFrequency(circuit, band.atHz)) + " " +
+         checkUnit(circuit) + " in the " +
+         (&band == &check.passBand ? "pass band" : "stop band") + " (limit " +
+         limitText(band.limitDb) + " dB)";
+}
+
 int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   CLI::App app{
       "Reads a TOUCHSTONE, MMICAD or PSPICE circuit file as KORVEL writes "
-      "them and prints its ladder and its response.",
+      "them (a regular file of at most 4 MiB), prints its ladder and its "
+      "response, and checks it against the design its header names: exit "
+      "status 3 when it departs from it.",
       "korvel check"};
   app.footer(
       "Examples:\n"
@@ -231,10 +453,16 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   std::string file, plot;
   bool json = false;
   app.add_option("FILE", file, "the circuit file")->required();
-  app.add_flag("--json", json, "print the ladder and the response as JSON");
+  app.add_flag("--json", json,
+               "print the ladder, the response and the check as JSON");
   app.add_option("--plot", plot,
                  "write S21 and S11 across the file's sweep as an SVG plot")
       ->type_name("FILE.svg");
+  if (const std::string unknown = unknownOptionIn(app, arguments, "check");
+      !unknown.empty()) {
+    io.err << "korvel check: " << unknown << "\n";
+    return 2;
+  }
   std::vector<const char*> argv{"korvel check"};
   for (const std::string& argument : arguments)
     argv.push_back(argument.c_str());
@@ -243,21 +471,42 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   } catch (const CLI::CallForHelp&) {
     io.out << app.help();
     return finish(io, "check", 0);
+  } catch (const CLI::ExtrasError&) {
+    io.err << "korvel check: unexpected argument '" << echoed(firstStray(app))
+           << "'; check reads one FILE\n";
+    return 2;
   } catch (const CLI::ParseError& error) {
     io.err << "korvel check: " << error.what() << "\n";
     return 2;
   }
   const bool plotGiven = app.get_option("--plot")->count() > 0;
-  if (plotGiven && (plot.empty() || plot == "-" || plot == file)) {
-    io.err << "korvel check: --plot needs a file name of its own (the report "
-              "takes standard output)\n";
+  if (plotGiven && plot == "-") {
+    io.err << "korvel check: --plot - would mix the plot into the report; "
+              "give it a file name such as plot.svg\n";
     return 2;
+  }
+  if (plotGiven) {
+    if (const std::string problem = fileNameRefusal("--plot", plot, true);
+        !problem.empty()) {
+      io.err << "korvel check: " << problem << "\n";
+      return 2;
+    }
   }
 
   std::string reason;
-  const std::optional<std::string> text = io.readFile(file, reason);
+  const std::optional<std::string> text =
+      io.readFile ? io.readFile(file, reason) : readDiskFile(file, reason);
   if (!text) {
     io.err << "korvel check: cannot read '" << file << "': " << reason << "\n";
+    return 2;
+  }
+  if (plotGiven && sameFile(io.identify(plot), io.identify(file))) {
+    io.err << "korvel check: --plot '" << echoed(plot)
+           << "' names the file being checked\n";
+    return 2;
+  }
+  if (const std::string problem = textFormProblem(*text); !problem.empty()) {
+    io.err << "korvel check: " << file << ": " << problem << "\n";
     return 2;
   }
   const CircuitFileReading reading = readCircuitFile(*text);
@@ -266,27 +515,51 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
            << reading.error << "\n";
     return 2;
   }
+  // What the reader noticed although it read the file (a value in another
+  // unit than the file's others), on standard error before the report.
+  for (const std::string& warning : reading.warnings) {
+    io.err << "korvel check: " << file << ": warning: " << warning << "\n";
+  }
+  const ResponseTable response =
+      responseTable(reading.circuit, reading.design, false);
+  if (hasNaN(response)) {
+    io.err << "korvel check: " << file
+           << ": the response of this ladder cannot be computed\n";
+    return 2;
+  }
+  const FileCheck check = checkCircuitFile(reading.circuit, reading.design);
 
   std::vector<Output> outputs;
   if (plotGiven) {
     outputs.push_back({"--plot", "plot", plot,
                        responsePlotSvg(reading.circuit, reading.design)});
   }
-  const int status = writeOutputs(outputs, io, "check");
-  const ResponseTable response =
-      responseTable(reading.circuit, reading.design, false);
+  int status = writeOutputs(outputs, io, "check");
   if (json) {
     nlohmann::ordered_json report;
-    report["file"] = {{"name", file}, {"format", formatName(reading.format)}};
+    report["file"] = {{"name", utf8Text(file)},
+                      {"format", formatName(reading.format)}};
     report["circuit"] = circuitJson(reading.circuit, reading.design);
     report["response"] = responseJson(response);
-    io.out << report.dump(2) << "\n";
+    nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+    for (const std::string& warning : reading.warnings) {
+      warnings.push_back(utf8Text(warning));
+    }
+    report["warnings"] = warnings;
+    report["check"] = checkJson(check);
+    io.out << jsonText(report) << "\n";
   } else {
     io.out << file << ": " << formatName(reading.format) << " file, "
            << trimmed(reading.design.responseName + reading.circuit.filterTitle)
            << ", N=" << std::lround(reading.design.poleCount) << "\n\n"
            << componentTableText(reading.circuit, reading.design) << "\n"
-           << responseText(response);
+           << responseText(response) << checkText(check, reading.circuit);
+  }
+  if (!check.passed()) {
+    io.err << "korvel check: " << file
+           << " fails its check: " << checkFailure(check, reading.circuit)
+           << "\n";
+    if (status == 0) status = 3;
   }
   return finish(io, "check", status);
 }
@@ -303,30 +576,41 @@ int runCommand(const std::vector<std::string>& arguments, CommandIo& io) {
     return 2;
   }
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-  return arguments[0] == "design" ? runDesign(rest, io) : runCheck(rest, io);
+  // Nothing thrown leaves the command: what cannot go on is reported.
+  try {
+    return arguments[0] == "design" ? runDesign(rest, io) : runCheck(rest, io);
+  } catch (const std::exception& error) {
+    io.err << "korvel " << arguments[0] << ": cannot go on: " << error.what()
+           << "\n";
+  } catch (...) {
+    io.err << "korvel " << arguments[0] << ": cannot go on\n";
+  }
+  io.err.flush();
+  return 1;
 }
 
 std::optional<std::string> readDiskFile(const std::string& name,
                                         std::string& reason) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) {
-    reason = std::strerror(errno);
-    return std::nullopt;
+  FileReading reading = readRegularFile(name, kLargestCheckedFile);
+  switch (reading.refusal) {
+    case ReadRefusal::kNone:
+      return std::move(reading.text);
+    case ReadRefusal::kNotRegular:
+      reason =
+          "not a regular file (a device, a folder or a pipe); check reads "
+          "circuit files";
+      break;
+    case ReadRefusal::kTooLarge:
+      reason =
+          "larger than 4 MiB (4194304 bytes), the most check reads; no "
+          "circuit file is that large";
+      break;
+    case ReadRefusal::kCannotOpen:
+    case ReadRefusal::kReadFailed:
+      reason = reading.reason;
+      break;
   }
-  std::string text;
-  char buffer[65536];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text.append(buffer, count);
-  }
-  const bool failed = std::ferror(file) != 0;
-  const int error = errno;
-  std::fclose(file);
-  if (failed) {
-    reason = std::strerror(error);
-    return std::nullopt;
-  }
-  return text;
+  return std::nullopt;
 }
 
 }  // namespace korvel::cli

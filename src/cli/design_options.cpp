@@ -1,11 +1,15 @@
 #include "cli/design_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <map>
 #include <string_view>
 
+#include "cli/option_words.h"
+#include "cli/report.h"
 #include "core/transform/transformations.h"
 #include "numtext/engineering_number.h"
 
@@ -29,7 +33,7 @@ struct Refusal {
   throw Refusal{std::move(message)};
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const std::string& text) { return "'" + echoed(text) + "'"; }
 
 std::vector<std::string> splitCommas(const std::string& text) {
   std::vector<std::string> parts;
@@ -42,15 +46,29 @@ std::vector<std::string> splitCommas(const std::string& text) {
   }
 }
 
+// The band edges of --bandpass: "88MHz,108MHz", or the two words
+// "88MHz 108MHz" joined by a blank when they came as two arguments.
+std::vector<std::string> bandEdges(const std::string& text) {
+  if (text.find(',') != std::string::npos) return splitCommas(text);
+  std::vector<std::string> edges;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t blank = text.find(' ', start);
+    edges.push_back(text.substr(start, blank - start));
+    if (blank == std::string::npos) return edges;
+    start = blank + 1;
+  }
+}
+
 float resistance(const std::string& option, const std::string& text) {
   const std::optional<double> value = readEngineeringNumber(text, "ohm");
-  if (!value) {
+  if (!value && !isOutOfRangeNumber(text, "ohm")) {
     refuse(option + " " + quoted(text) +
            " is not a resistance (such as 50, 75 or 1k)");
   }
-  const auto ohms = static_cast<float>(*value);
-  if (!(kLowestResistance <= ohms && ohms <= kHighestResistance)) {
-    refuse(option + " " + text +
+  const auto ohms = value ? static_cast<float>(*value) : 0.0f;
+  if (!value || !(kLowestResistance <= ohms && ohms <= kHighestResistance)) {
+    refuse(option + " " + echoed(text) +
            " is out of range; use 0.001 to 1E9 ohms (0.001 to 1G)");
   }
   return ohms;
@@ -58,13 +76,13 @@ float resistance(const std::string& option, const std::string& text) {
 
 float frequency(const std::string& option, const std::string& text) {
   const std::optional<double> value = readEngineeringNumber(text, "Hz");
-  if (!value) {
+  if (!value && !isOutOfRangeNumber(text, "Hz")) {
     refuse(option + " " + quoted(text) +
            " is not a frequency (such as 100MHz, 2.4G, 15k or 1e9)");
   }
-  const auto hertz = static_cast<float>(*value);
-  if (!(kLowestFrequency <= hertz && hertz <= kHighestFrequency)) {
-    refuse(option + " " + text +
+  const auto hertz = value ? static_cast<float>(*value) : 0.0f;
+  if (!value || !(kLowestFrequency <= hertz && hertz <= kHighestFrequency)) {
+    refuse(option + " " + echoed(text) +
            " is out of range; use 0.001 Hz to 1E12 Hz (1mHz to 1THz)");
   }
   return hertz;
@@ -72,26 +90,31 @@ float frequency(const std::string& option, const std::string& text) {
 
 float poleCount(const std::string& text) {
   const std::optional<double> value = readPlainNumber(text);
-  if (!value) refuse("--poles " + quoted(text) + " is not a number");
-  const auto n = static_cast<float>(*value);
-  if (!(kFewestPoles <= n && n <= kMostPoles)) {
-    refuse("--poles " + text + " is out of range; use 2 to 20");
+  if (!value && !isOutOfRangeNumber(text)) {
+    refuse("--poles " + quoted(text) + " is not a number");
+  }
+  const auto n = value ? static_cast<float>(*value) : 0.0f;
+  if (!value || !(kFewestPoles <= n && n <= kMostPoles)) {
+    refuse("--poles " + echoed(text) + " is out of range; use 2 to 20");
   }
   if (!isWholeNumber(n)) {
-    refuse("--poles " + text + " is not a whole number; use 2 to 20");
+    refuse("--poles " + echoed(text) + " is not a whole number; use 2 to 20");
   }
   return n;
 }
 
 float ripple(const std::string& text, bool threeDb) {
   const std::optional<double> value = readPlainNumber(text, "dB");
-  if (!value) refuse("--chebyshev " + quoted(text) + " is not a ripple in dB");
-  const auto db = static_cast<float>(*value);
-  if (!(kSmallestRipple <= db && db <= kLargestRipple)) {
-    refuse("--chebyshev " + text + " is out of range; use 0.0001 to 10 dB");
+  if (!value && !isOutOfRangeNumber(text, "dB")) {
+    refuse("--chebyshev " + quoted(text) + " is not a ripple in dB");
+  }
+  const auto db = value ? static_cast<float>(*value) : 0.0f;
+  if (!value || !(kSmallestRipple <= db && db <= kLargestRipple)) {
+    refuse("--chebyshev " + echoed(text) +
+           " is out of range; use 0.0001 to 10 dB");
   }
   if (threeDb && !hasThreeDbFrequency(rippleFactor(db))) {
-    refuse("--chebyshev " + text +
+    refuse("--chebyshev " + echoed(text) +
            " is too large for --3db; a 3 dB design takes at most 3.0103 dB");
   }
   return db;
@@ -103,18 +126,206 @@ PrototypeValues typedValues(const std::vector<std::string>& texts) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string label = "G(" + std::to_string(i + 1) + ")";
     const std::optional<double> value = readPlainNumber(texts[i]);
-    if (!value) {
+    if (!value && !isOutOfRangeNumber(texts[i])) {
       refuse("--values: " + label + " " + quoted(texts[i]) +
              " is not a number");
     }
-    if (!isUsableElementValue(*value)) {
-      refuse("--values: " + label + "=" + texts[i] +
+    if (!value || !isUsableElementValue(*value)) {
+      refuse("--values: " + label + "=" + echoed(texts[i]) +
              " is out of range; use values above 0");
     }
     values[i + 1] = *value;
   }
   return values;
 }
+
+// The letters of an option name that say which it is: no dashes or
+// underscores, lower case: "--Low-Pass" -> "lowpass".
+std::string normalizedOption(std::string_view name) {
+  std::string letters;
+  for (const char c : name) {
+    if (c == '-' || c == '_') continue;
+    letters.push_back(
+        static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return letters;
+}
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                         diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// Words people try for an option, by what they mean.
+constexpr std::pair<const char*, const char*> kAliases[] = {
+    {"ripple", "chebyshev"},
+    {"cheby", "chebyshev"},
+    {"cheb", "chebyshev"},
+    {"chebychev", "chebyshev"},
+    {"tschebyscheff", "chebyshev"},
+    {"butter", "butterworth"},
+    {"maxflat", "butterworth"},
+    {"order", "poles"},
+    {"n", "poles"},
+    {"pole", "poles"},
+    {"source", "rs"},
+    {"rsource", "rs"},
+    {"load", "rl"},
+    {"rload", "rl"},
+    {"lp", "lowpass"},
+    {"hp", "highpass"},
+    {"bp", "bandpass"},
+    {"band", "bandpass"},
+    {"g", "values"},
+    {"gvalues", "values"},
+    {"svg", "plot"},
+    {"pspice", "spice"},
+    {"cir", "spice"},
+    {"ckt", "touchstone"},
+    {"s2p", "touchstone"},
+    {"3dbcutoff", "3db"},
+};
+
+// A value that looks like a frequency's start: a digit, or a point or sign
+// before one.
+bool looksLikeNumber(const std::string& text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (i < text.size() && text[i] == '.') ++i;
+  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+}
+
+// An argument that is an option's name rather than a value: "-x", "--x",
+// not "-", "-5" or "-.5".
+bool isOptionWord(const std::string& text) {
+  return text.size() >= 2 && text[0] == '-' && !looksLikeNumber(text) &&
+         text != "--";
+}
+
+}  // namespace
+
+std::string unknownOptionRefusal(const std::string& option,
+                                 const std::vector<OptionName>& known,
+                                 const std::string& command) {
+  const std::string word = normalizedOption(option.substr(0, option.find('=')));
+  const OptionName* best = nullptr;
+  for (const OptionName& name : known) {
+    if (normalizedOption(name.name) == word) best = &name;
+  }
+  for (const auto& [alias, meant] : kAliases) {
+    if (best != nullptr || word != alias) continue;
+    for (const OptionName& name : known) {
+      if (normalizedOption(name.name) == meant) best = &name;
+    }
+  }
+  if (best == nullptr) {
+    std::size_t nearest = std::max<std::size_t>(1, word.size() / 3) + 1;
+    for (const OptionName& name : known) {
+      const std::size_t d = editDistance(word, normalizedOption(name.name));
+      if (d < nearest) {
+        nearest = d;
+        best = &name;
+      }
+    }
+  }
+  const std::string shown = echoed(option);
+  if (best == nullptr) {
+    return shown + " is not an option; see korvel " + command + " --help";
+  }
+  return shown + " is not an option; did you mean " + best->name +
+         (best->typeName.empty() ? "" : " " + best->typeName) + "?";
+}
+
+std::string fileNameRefusal(const std::string& option, const std::string& name,
+                            bool plot) {
+  if (name.find_first_not_of(' ') == std::string::npos) {
+    return option + " needs a file name";
+  }
+  if (name.front() == ' ' || name.back() == ' ') {
+    return option + " " + quoted(name) +
+           ": a file name may not begin or end with a blank";
+  }
+  for (const char c : name) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x20 || code == 0x7F) {
+      return option + " " + quoted(name) +
+             ": a file name may not hold a control character";
+    }
+  }
+  if (plot && name != "-") {
+    std::string end = name.size() >= 4 ? name.substr(name.size() - 4) : "";
+    for (char& c : end) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (end != ".svg") {
+      return option + " " + quoted(name) +
+             " must name an .svg file; the plot is SVG text";
+    }
+  }
+  return "";
+}
+
+std::string firstStray(const CLI::App& app) {
+  const std::vector<std::string> left = app.remaining();
+  return left.empty() ? std::string() : left.front();
+}
+
+namespace {
+
+std::vector<OptionName> optionNames(const CLI::App& app) {
+  std::vector<OptionName> names;
+  for (const CLI::Option* option : app.get_options()) {
+    std::string type = option->get_type_name();
+    if (option->get_expected_min() == 0) type.clear();
+    for (const std::string& name : option->get_lnames()) {
+      names.push_back({"--" + name, type});
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string unknownOptionIn(const CLI::App& app,
+                            const std::vector<std::string>& arguments,
+                            const std::string& command) {
+  std::vector<std::string> known;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) {
+      known.push_back("--" + name);
+    }
+    for (const std::string& name : option->get_snames()) {
+      known.push_back("-" + name);
+    }
+  }
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (!isOptionWord(argument)) continue;
+    const std::string name = argument.substr(0, argument.find('='));
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      return unknownOptionRefusal(argument, optionNames(app), command);
+    }
+  }
+  return "";
+}
+
+std::string strayArgumentRefusal(const std::string& argument) {
+  return "unexpected argument " + quoted(argument) +
+         "; each value follows its option, such as --spice " + echoed(argument);
+}
+
+namespace {
 
 struct RawOptions {
   std::string rs, rl, poles, chebyshev, values, first;
@@ -130,7 +341,11 @@ void checkOutputs(const CLI::App& app, DesignOptions& options) {
     const CLI::Option* option = app.get_option(name);
     if (option->count() == 0) continue;
     const std::string file = option->as<std::string>();
-    if (file.empty()) refuse(std::string(name) + " needs a file name");
+    if (const std::string problem =
+            fileNameRefusal(name, file, std::string(name) == "--plot");
+        !problem.empty()) {
+      refuse(problem);
+    }
     outputs.emplace_back(name, file);
   }
   std::string toStandardOutput;
@@ -223,7 +438,7 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw) {
     const std::string gives = "--values gives " + std::to_string(texts.size()) +
                               (texts.size() == 1 ? " value" : " values");
     if (polesGiven && count != request.poleCount) {
-      refuse(gives + " but --poles is " + raw.poles +
+      refuse(gives + " but --poles is " + echoed(raw.poles) +
              "; give one value per pole");
     }
     if (!(kFewestPoles <= count && count <= kMostPoles)) {
@@ -258,16 +473,18 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw) {
     options.cutoff = frequency("--highpass", raw.highpass);
   } else if (app.get_option("--bandpass")->count() > 0) {
     options.transformation = Transformation::kBandpass;
-    const std::vector<std::string> edges = splitCommas(raw.bandpass);
+    // Two edges, as one word "88MHz,108MHz" or as two words.
+    const std::vector<std::string> edges = bandEdges(raw.bandpass);
     if (edges.size() != 2) {
       refuse("--bandpass " + quoted(raw.bandpass) +
-             " needs two band edges, such as 88MHz,108MHz");
+             " needs two band edges, such as 88MHz,108MHz or 88MHz 108MHz");
     }
     options.lowerEdge = frequency("--bandpass", edges[0]);
     options.upperEdge = frequency("--bandpass", edges[1]);
     if (!(options.lowerEdge < options.upperEdge)) {
-      refuse("--bandpass " + raw.bandpass + ": the upper edge " + edges[1] +
-             " must lie above the lower edge " + edges[0]);
+      refuse("--bandpass " + echoed(raw.bandpass) + ": the upper edge " +
+             echoed(edges[1]) + " must lie above the lower edge " +
+             echoed(edges[0]));
     }
   }
 
@@ -330,7 +547,8 @@ DesignCommandLine parseDesignCommand(
       ->type_name("F")
       ->multi_option_policy(keepLast);
   app.add_option("--bandpass", raw.bandpass,
-                 "bandpass between these band edges")
+                 "bandpass between these band edges (88MHz,108MHz or 88MHz "
+                 "108MHz)")
       ->type_name("F1,F2")
       ->multi_option_policy(keepLast);
   app.add_option("--touchstone", raw.touchstone,
@@ -355,14 +573,30 @@ DesignCommandLine parseDesignCommand(
       ->multi_option_policy(keepLast);
 
   DesignCommandLine result;
+  if (std::string unknown = unknownOptionIn(app, arguments, "design");
+      !unknown.empty()) {
+    result.error = std::move(unknown);
+    return result;
+  }
+  // "--bandpass 88MHz 108MHz": the two words become one value.
+  std::vector<std::string> words = arguments;
+  for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+    if (words[i] == "--bandpass" &&
+        words[i + 1].find(',') == std::string::npos &&
+        looksLikeNumber(words[i + 2])) {
+      words[i + 1] += " " + words[i + 2];
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    }
+  }
   std::vector<const char*> argv{"korvel design"};
-  for (const std::string& argument : arguments)
-    argv.push_back(argument.c_str());
+  for (const std::string& word : words) argv.push_back(word.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
     result.options = interpret(app, raw);
   } catch (const CLI::CallForHelp&) {
     result.help = app.help();
+  } catch (const CLI::ExtrasError&) {
+    result.error = strayArgumentRefusal(firstStray(app));
   } catch (const CLI::ParseError& error) {
     result.error = error.what();
   } catch (const Refusal& refusal) {

@@ -46,9 +46,40 @@ struct DesignCommandLine {
 // or two transformations, --3db without --chebyshev or with more than
 // 3.0103 dB of ripple, --first with unequal terminations, --values whose
 // count differs from --poles or holding a value that is not positive,
-// band edges out of order, two outputs into one file, and standard output
-// asked for twice. (A Chebyshev design that cannot be realized is found
+// band edges out of order, two outputs into one file name, a file name
+// that fileNameRefusal refuses, and standard output asked for twice. The
+// band edges come as one word "88MHz,108MHz" or as two, "88MHz 108MHz".
+// (Outputs that name one file under two names are found against the disk
+// by the command.) (A Chebyshev design that cannot be realized is found
 // when it is designed.)
 DesignCommandLine parseDesignCommand(const std::vector<std::string>& arguments);
+
+// An option of a command as its help names it: "--chebyshev" and "DB".
+struct OptionName {
+  std::string name;
+  std::string typeName;  // empty for a flag
+};
+
+// The refusal of an option that is not one of `known`, with the real one
+// it most likely stands for: the same name in another spelling
+// ("--Low-Pass"), a known alias ("--ripple" -> --chebyshev, "--order" ->
+// --poles, "--bp" -> --bandpass), or the name nearest by edit distance
+// (at most a third of its letters, and at least 1):
+//   "--ripple" -> "--ripple is not an option; did you mean --chebyshev DB?"
+//   "--bogus"  -> "--bogus is not an option; see korvel design --help"
+std::string unknownOptionRefusal(const std::string& option,
+                                 const std::vector<OptionName>& known,
+                                 const std::string& command);
+
+// Why a name given to an output option cannot be used, or empty. A name is
+// taken exactly as the shell passed it, and the circuit files record it in
+// their header, so a name is refused when it is empty or only blanks, when
+// it begins or ends with a blank (the interactive program drops trailing
+// blanks before the name reaches the disk; the command would write another
+// name than its header records), or when it holds a control character (a
+// line break would split the header). A plot must be named *.svg (in any
+// case), since it is SVG text.
+std::string fileNameRefusal(const std::string& option, const std::string& name,
+                            bool plot);
 
 }  // namespace korvel::cli

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "core/circuit/written_numbers.h"
@@ -12,6 +14,8 @@
 #include "core/prototype/prototypes.h"
 #include "core/transform/component_table.h"
 #include "core/transform/prototype_circuit.h"
+#include "numtext/number_text.h"
+#include "platform/cp437.h"
 
 namespace korvel::cli {
 namespace {
@@ -33,12 +37,6 @@ const char* kindName(int kind) {
   }
 }
 
-std::string formatted(const char* format, double a) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, a);
-  return buffer;
-}
-
 // A dB value for JSON: -infinity (a perfect match) and NaN have no JSON
 // number and become null.
 nlohmann::ordered_json decibels(double db) {
@@ -46,69 +44,119 @@ nlohmann::ordered_json decibels(double db) {
   return db;
 }
 
-nlohmann::ordered_json part(double displayed, float scale,
+// A dB value for the text tables: nothing deeper than the column's floor,
+// so that a perfect match (-infinity) shows as a number.
+double shownDb(double db) {
+  constexpr double kDeepest = -999.9999;
+  if (!(db >= kDeepest)) return kDeepest;
+  return db;
+}
+
+// The decimal exponent of a unit whose multiplier is a power of ten ("pF"
+// -12, "MHZ" 6), or nothing.
+std::optional<int> unitExponent(const std::string& unit) {
+  const double multiplier = unitMultiplier(unit);
+  if (!(multiplier > 0)) return std::nullopt;
+  const long exponent = std::lround(std::log10(multiplier));
+  if (std::pow(10.0, static_cast<double>(exponent)) != multiplier &&
+      std::abs(std::pow(10.0, static_cast<double>(exponent)) - multiplier) >
+          multiplier * 1E-15) {
+    return std::nullopt;
+  }
+  return static_cast<int>(exponent);
+}
+
+double readDecimal(const std::string& text) {
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// A value as a table row shows it ("   31.8310", "%371539.85207", "%
+// 1000.0000E+07"): its digits as the exact decimal they are, and the same
+// decimal in SI units by moving its exponent, each read as the nearest
+// double: 31.8310 pF -> 31.831 and 3.1831E-11 F.
+nlohmann::ordered_json part(double value, const char* pattern, float scale,
                             const std::string& unit, const char* siUnit) {
+  std::string digits;
+  for (const char c : formatWithPattern(value, pattern)) {
+    if (c != ' ' && c != '%') digits.push_back(c == 'D' ? 'E' : c);
+  }
+  std::string mantissa = digits;
+  int exponent = 0;
+  if (const std::size_t mark = digits.find('E'); mark != std::string::npos) {
+    mantissa = digits.substr(0, mark);
+    exponent = std::atoi(digits.c_str() + mark + 1);
+  }
+  const double displayed =
+      readDecimal(mantissa + "E" + std::to_string(exponent));
+  const std::optional<int> unitPower = unitExponent(unit);
+  const double si =
+      unitPower
+          ? readDecimal(mantissa + "E" + std::to_string(exponent + *unitPower))
+          : displayed * static_cast<double>(scale);
   return {{"displayed", displayed},
-          {"unit", unit},
-          {"si", displayed * static_cast<double>(scale)},
+          {"unit", utf8Text(unit)},
+          {"si", si},
           {"siUnit", siUnit}};
 }
 
-// The frequency axis of a plot: from the sweep, in displayed units.
-struct Axis {
-  double low = 0;
-  double high = 1;
-};
+// The digits of "%.4f" as the exact decimal they are: 97.48849999 -> 97.4885.
+double shownDecimal(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.4f", value);
+  return readDecimal(buffer);
+}
 
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        // Code page 437 text beyond ASCII has no place in an SVG's UTF-8.
-        out.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// True for well-formed UTF-8: no stray continuation byte, no overlong form,
+// no surrogate, nothing beyond U+10FFFF.
+bool isUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+      code = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      code = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      code = b & 0x07;
+    } else {
+      return false;
     }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      code = (code << 6) | (c & 0x3F);
+    }
+    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
+        code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    i += length;
   }
-  return out;
-}
-
-// A tick label, to six significant digits: 97.4885, 105.488.
-std::string tickText(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
-
-// Grid lines at round frequencies across [low, high]: a step of 1, 2 or 5
-// times a power of ten giving at most ten intervals, so that 57.49 to
-// 137.49 MHZ is marked at 60, 70, ... 130.
-std::vector<double> roundTicks(double low, double high) {
-  const double span = high - low;
-  const double decade = std::pow(10.0, std::floor(std::log10(span / 10.0)));
-  double step = decade;
-  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
-    step = factor * decade;
-    if (span / step <= 10.0) break;
-  }
-  std::vector<double> ticks;
-  for (double k = std::ceil(low / step - 1e-9); k * step <= high * (1 + 1e-12);
-       k += 1) {
-    // k * step, not a running sum, keeps 0.3 from becoming 0.30000000000004.
-    ticks.push_back(k * step);
-  }
-  return ticks;
+  return true;
 }
 
 }  // namespace
@@ -117,6 +165,25 @@ std::string trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string utf8Text(std::string_view bytes) {
+  if (isUtf8(bytes)) return std::string(bytes);
+  std::string text;
+  for (const char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x80) {
+      text.push_back(byte);
+    } else {
+      appendUtf8(text, unicodeFromCp437(code));
+    }
+  }
+  return text;
+}
+
+std::string echoed(std::string_view text) {
+  if (text.size() <= 40) return std::string(text);
+  return std::string(text.substr(0, 37)) + "...";
 }
 
 double decimalOf(float value) {
@@ -142,7 +209,9 @@ std::string componentTableText(const CircuitRecord& circuit,
     const ComponentTable table = kind == 2   ? lowpassTable(circuit, design)
                                  : kind == 3 ? highpassTable(circuit, design)
                                              : bandpassTable(circuit, design);
-    lines.push_back(table.title);
+    // The screens title a bandpass table as a lowpass one; the report
+    // names what it is.
+    lines.push_back(kind == 4 ? std::string(kBandpassTableTitle) : table.title);
     lines.push_back(table.unitsLine);
     if (table.secondLine) lines.push_back(*table.secondLine);
     for (const std::string& row : table.rows) lines.push_back(row);
@@ -193,13 +262,14 @@ std::string responseText(const ResponseTable& table) {
     if (withDesign) {
       std::snprintf(line, sizeof line,
                     "%-24s%14.4f%12.4f%12.4f%12.4f%12.4f%12.6f\n",
-                    row.point.label.c_str(), row.point.shown, row.files.s21Db,
-                    row.files.s11Db, row.design->s21Db, row.design->s11Db,
-                    row.files.s21Db - row.design->s21Db);
+                    row.point.label.c_str(), row.point.shown,
+                    shownDb(row.files.s21Db), shownDb(row.files.s11Db),
+                    shownDb(row.design->s21Db), shownDb(row.design->s11Db),
+                    shownDb(row.files.s21Db) - shownDb(row.design->s21Db));
     } else {
       std::snprintf(line, sizeof line, "%-24s%14.4f%12.4f%12.4f\n",
-                    row.point.label.c_str(), row.point.shown, row.files.s21Db,
-                    row.files.s11Db);
+                    row.point.label.c_str(), row.point.shown,
+                    shownDb(row.files.s21Db), shownDb(row.files.s11Db));
     }
     text += line;
   }
@@ -211,7 +281,7 @@ nlohmann::ordered_json circuitJson(const CircuitRecord& circuit,
   const int kind = kindOf(circuit);
   nlohmann::ordered_json json;
   json["kind"] = kindName(kind);
-  json["title"] = design.responseName + circuit.filterTitle;
+  json["title"] = utf8Text(design.responseName + circuit.filterTitle);
   json["poles"] = static_cast<int>(std::lround(design.poleCount));
   json["sourceOhms"] = decimalOf(circuit.sourceResistance);
   json["loadOhms"] = decimalOf(circuit.loadResistance);
@@ -228,19 +298,19 @@ nlohmann::ordered_json circuitJson(const CircuitRecord& circuit,
   }
   json["units"] = {
       {"frequency",
-       {{"unit", circuit.frequencyUnit},
+       {{"unit", utf8Text(circuit.frequencyUnit)},
         {"scale", decimalOf(circuit.frequencyScale)}}},
       {"inductance",
-       {{"unit", circuit.inductanceUnit},
+       {{"unit", utf8Text(circuit.inductanceUnit)},
         {"scale", decimalOf(circuit.inductanceScale)}}},
       {"capacitance",
-       {{"unit", circuit.capacitanceUnit},
+       {{"unit", utf8Text(circuit.capacitanceUnit)},
         {"scale", decimalOf(circuit.capacitanceScale)}}},
   };
   json["sweep"] = {{"start", decimalOf(circuit.sweepStart)},
                    {"stop", decimalOf(circuit.sweepStop)},
                    {"step", decimalOf(circuit.sweepStep)},
-                   {"unit", circuit.frequencyUnit}};
+                   {"unit", utf8Text(circuit.frequencyUnit)}};
 
   std::vector<std::string> rows;
   if (kind == 1) {
@@ -261,14 +331,18 @@ nlohmann::ordered_json circuitJson(const CircuitRecord& circuit,
     component["orientation"] = series ? "series" : "shunt";
     component["nodes"] = {static_cast<int>(circuit.firstNode[k]),
                           static_cast<int>(circuit.secondNode[k])};
-    component["row"] = k - 1 < rows.size() ? rows[k - 1] : "";
-    const auto inductance = [&](double displayed) {
-      return part(displayed, circuit.inductanceScale, circuit.inductanceUnit,
-                  "H");
+    component["row"] = utf8Text(k - 1 < rows.size() ? rows[k - 1] : "");
+    // Each value with the digits its row shows.
+    const char* pattern = kind == 1   ? "######.####"
+                          : kind == 4 ? "#####.#####"
+                                      : "#####.####";
+    const auto inductance = [&](double value) {
+      return part(value, pattern, circuit.inductanceScale,
+                  circuit.inductanceUnit, "H");
     };
-    const auto capacitance = [&](double displayed) {
-      return part(displayed, circuit.capacitanceScale, circuit.capacitanceUnit,
-                  "F");
+    const auto capacitance = [&](double value) {
+      return part(value, pattern, circuit.capacitanceScale,
+                  circuit.capacitanceUnit, "F");
     };
     if (kind == 4) {
       component["kind"] = series ? "series resonator" : "parallel resonator";
@@ -298,7 +372,7 @@ nlohmann::ordered_json responseJson(const ResponseTable& table) {
     nlohmann::ordered_json point = {
         {"label", row.point.label},
         {"hertz", row.point.hertz},
-        {"shown", row.point.shown},
+        {"shown", shownDecimal(row.point.shown)},
         {"files",
          {{"s21Db", decibels(row.files.s21Db)},
           {"s11Db", decibels(row.files.s11Db)}}},
@@ -309,135 +383,7 @@ nlohmann::ordered_json responseJson(const ResponseTable& table) {
     }
     points.push_back(point);
   }
-  return {{"shownUnit", table.shownUnit}, {"points", points}};
-}
-
-std::string responsePlotSvg(const CircuitRecord& circuit,
-                            const FilterDesign& design) {
-  constexpr int kWidth = 800;
-  constexpr int kHeight = 500;
-  constexpr double kLeft = 70, kRight = 770, kTop = 50, kBottom = 440;
-  constexpr int kSamples = 400;
-
-  const double multiplier = unitMultiplier(circuit.frequencyUnit);
-  // The sweep as the files write it, so that a file's plot and its
-  // design's are one.
-  Axis x{asWritten(static_cast<double>(circuit.sweepStart)),
-         asWritten(static_cast<double>(circuit.sweepStop))};
-  if (!(x.high > x.low)) x.high = x.low + 1;
-  const Ladder ladder = circuitLadder(circuit, design, ValueSource::kAsWritten);
-
-  std::vector<double> frequencies;
-  std::vector<SParameters> values;
-  double lowest = 0;
-  for (int i = 0; i <= kSamples; ++i) {
-    const double f = x.low + (x.high - x.low) * i / kSamples;
-    const SParameters s = ladderResponse(ladder, f * multiplier);
-    frequencies.push_back(f);
-    values.push_back(s);
-    if (std::isfinite(s.s21Db)) lowest = std::min(lowest, s.s21Db);
-  }
-  // The dB axis reaches 10 dB below the deepest transmission, from -10 to
-  // -100 dB; deeper points (and a perfect match) stay at its bottom.
-  const double bottomDb =
-      std::clamp(std::floor(lowest / 10.0) * 10.0 - 10.0, -100.0, -10.0);
-  const auto px = [&](double f) {
-    return kLeft + (f - x.low) / (x.high - x.low) * (kRight - kLeft);
-  };
-  const auto py = [&](double db) {
-    if (!std::isfinite(db) || db < bottomDb) db = bottomDb;
-    if (db > 0) db = 0;
-    return kTop + (0 - db) / (0 - bottomDb) * (kBottom - kTop);
-  };
-
-  std::string svg;
-  const auto add = [&](const std::string& text) { svg += text + "\n"; };
-  add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-      std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
-      "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
-      std::to_string(kHeight) +
-      "\" font-family=\"sans-serif\" font-size=\"12\">");
-  add("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>");
-  add("<text x=\"" + formatted("%.1f", (kLeft + kRight) / 2) +
-      "\" y=\"25\" text-anchor=\"middle\" font-size=\"15\">" +
-      escaped(trimmed(design.responseName + circuit.filterTitle)) +
-      ", N=" + std::to_string(std::lround(design.poleCount)) + "</text>");
-
-  // Grid and axes.
-  for (double db = 0; db >= bottomDb - 1e-9; db -= 10) {
-    const std::string y = formatted("%.1f", py(db));
-    add("<line x1=\"" + formatted("%.1f", kLeft) + "\" y1=\"" + y + "\" x2=\"" +
-        formatted("%.1f", kRight) + "\" y2=\"" + y + "\" stroke=\"#dddddd\"/>");
-    add("<text x=\"" + formatted("%.1f", kLeft - 6) + "\" y=\"" + y +
-        "\" text-anchor=\"end\" dominant-baseline=\"middle\">" +
-        formatted("%.0f", db) + "</text>");
-  }
-  for (const double f : roundTicks(x.low, x.high)) {
-    const std::string xs = formatted("%.1f", px(f));
-    add("<line x1=\"" + xs + "\" y1=\"" + formatted("%.1f", kTop) + "\" x2=\"" +
-        xs + "\" y2=\"" + formatted("%.1f", kBottom) +
-        "\" stroke=\"#dddddd\"/>");
-    add("<text x=\"" + xs + "\" y=\"" + formatted("%.1f", kBottom + 16) +
-        "\" text-anchor=\"middle\">" + tickText(f) + "</text>");
-  }
-  add("<rect x=\"" + formatted("%.1f", kLeft) + "\" y=\"" +
-      formatted("%.1f", kTop) + "\" width=\"" +
-      formatted("%.1f", kRight - kLeft) + "\" height=\"" +
-      formatted("%.1f", kBottom - kTop) +
-      "\" fill=\"none\" stroke=\"black\"/>");
-  add("<text x=\"" + formatted("%.1f", (kLeft + kRight) / 2) + "\" y=\"" +
-      formatted("%.1f", kBottom + 38) +
-      "\" text-anchor=\"middle\">Frequency (" + escaped(circuit.frequencyUnit) +
-      ")</text>");
-  add("<text x=\"18\" y=\"" + formatted("%.1f", (kTop + kBottom) / 2) +
-      "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " +
-      formatted("%.1f", (kTop + kBottom) / 2) + ")\">dB</text>");
-
-  // The cut-off or the band edges.
-  std::vector<std::pair<double, std::string>> marks;
-  const int kind = kindOf(circuit);
-  const double scale = static_cast<double>(circuit.frequencyScale);
-  if (kind == 1) {
-    marks.emplace_back(1.0 / (2.0 * std::numbers::pi), "1 rad/s");
-  } else if (kind == 4) {
-    marks.emplace_back(static_cast<double>(circuit.lowerEdgeFrequency) / scale,
-                       "lower edge");
-    marks.emplace_back(static_cast<double>(circuit.upperEdgeFrequency) / scale,
-                       "upper edge");
-  } else {
-    marks.emplace_back(static_cast<double>(circuit.cutoffFrequency) / scale,
-                       "cut-off");
-  }
-  for (const auto& [f, label] : marks) {
-    if (f < x.low || f > x.high) continue;
-    const std::string xs = formatted("%.1f", px(f));
-    add("<line x1=\"" + xs + "\" y1=\"" + formatted("%.1f", kTop) + "\" x2=\"" +
-        xs + "\" y2=\"" + formatted("%.1f", kBottom) +
-        "\" stroke=\"#444444\" stroke-dasharray=\"6 4\"/>");
-    add("<text x=\"" + xs + "\" y=\"" + formatted("%.1f", kTop - 6) +
-        "\" text-anchor=\"middle\">" + label + " " + tickText(f) + "</text>");
-  }
-
-  // The two curves.
-  const auto curve = [&](bool transmission, const char* colour) {
-    std::string points;
-    for (std::size_t i = 0; i < frequencies.size(); ++i) {
-      const double db = transmission ? values[i].s21Db : values[i].s11Db;
-      points += formatted("%.2f", px(frequencies[i])) + "," +
-                formatted("%.2f", py(db)) + " ";
-    }
-    add(std::string("<polyline fill=\"none\" stroke=\"") + colour +
-        "\" stroke-width=\"2\" points=\"" + points + "\"/>");
-  };
-  curve(true, "#1f4fbf");
-  curve(false, "#c0392b");
-  add("<text x=\"" + formatted("%.1f", kRight - 150) + "\" y=\"" +
-      formatted("%.1f", kBottom - 30) + "\" fill=\"#1f4fbf\">S21 (dB)</text>");
-  add("<text x=\"" + formatted("%.1f", kRight - 150) + "\" y=\"" +
-      formatted("%.1f", kBottom - 14) + "\" fill=\"#c0392b\">S11 (dB)</text>");
-  add("</svg>");
-  return svg;
+  return {{"shownUnit", utf8Text(table.shownUnit)}, {"points", points}};
 }
 
 }  // namespace korvel::cli

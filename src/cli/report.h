@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "cli/plot.h"
 #include "core/circuit/circuit_record.h"
 #include "core/ladder/ladder_response.h"
 #include "core/prototype/filter_design.h"
@@ -43,21 +45,31 @@ std::string responseText(const ResponseTable& table);
 
 // The circuit as JSON: kind, title, terminations, frequencies, units
 // (text and scale), and each component with its kind, orientation, nodes,
-// row text, and its inductance and/or capacitance in SI units and in the
-// displayed units.
+// row text, and its inductance and/or capacitance in the displayed units
+// (the exact decimal of the digits its row shows: 31.831 for "   31.8310")
+// and in SI units (that decimal in henries or farads, as the nearest
+// double: 3.1831E-11). Every string is UTF-8 (utf8Text).
 nlohmann::ordered_json circuitJson(const CircuitRecord& circuit,
                                    const FilterDesign& design);
 nlohmann::ordered_json responseJson(const ResponseTable& table);
 
-// An SVG image of S21 and S11 in dB across the record's sweep, from the
-// values as written, with the cut-off or the band edges marked and the
-// frequency axis in the displayed unit.
-std::string responsePlotSvg(const CircuitRecord& circuit,
-                            const FilterDesign& design);
-
 // A single as the shortest decimal that reads back as it: 0.1f -> 0.1
 // (not 0.10000000149011612).
 double decimalOf(float value);
+
+// The title the report gives a bandpass table.
+inline constexpr char kBandpassTableTitle[] =
+    "Transformed Bandpass Filter Components:";
+
+// Bytes as UTF-8 text, for JSON and SVG: well-formed UTF-8 (a file name as
+// the shell passed it) stays as it is; any other text is the program's
+// code page 437, each byte beyond ASCII its Unicode character, as the
+// terminal shows it: "x\xff.ckt" -> "x\u00a0.ckt", "\x82" -> "é".
+std::string utf8Text(std::string_view bytes);
+
+// A value as messages echo it: at most 40 characters, a longer one cut to
+// its first 37 and "...".
+std::string echoed(std::string_view text);
 
 // A text without its leading and trailing blanks: " 1E+09 " -> "1E+09".
 std::string trimmed(const std::string& text);

@@ -3,6 +3,7 @@
 // PSPICE file it wrote, `korvel check` reading back every format, and the
 // SVG plot through rsvg-convert.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -112,7 +113,7 @@ TEST(KorvelCommands, RefusalsLeaveTheFolderAsItWas) {
   }
 }
 
-TEST(KorvelCommands, AWriteThatFailsExitsOneAndLeavesNoPartialFile) {
+TEST(KorvelCommands, AWriteThatFailsExitsOneAndLeavesTheOldFile) {
   Folder folder;
   const std::string design =
       "design --poles 20 --bandpass 88MHz,108MHz --spice big.cir";
@@ -120,23 +121,31 @@ TEST(KorvelCommands, AWriteThatFailsExitsOneAndLeavesNoPartialFile) {
   ASSERT_GT(fs::file_size(folder / "big.cir"), 1100u);
   fs::remove(folder / "big.cir");
 
-  // A file size limit cuts the write short: the part written is removed.
-  const CommandResult limited =
-      runShell("cd " + shellQuote(folder.path().string()) +
-               " && ulimit -f 1 && trap '' XFSZ && " + shellQuote(kKorvel) +
-               " " + design + " >/dev/null");
+  // A file size limit cuts the write short: nothing is left behind, and
+  // the reason is the system's.
+  const std::string limitedRun = "cd " + shellQuote(folder.path().string()) +
+                                 " && ulimit -f 1 && trap '' XFSZ && " +
+                                 shellQuote(kKorvel) + " " + design +
+                                 " >/dev/null";
+  const CommandResult limited = runShell(limitedRun);
   EXPECT_EQ(limited.status, 1);
   EXPECT_EQ(limited.err,
             "korvel design: --spice: the PSPICE file 'big.cir' could not be "
-            "written\n");
+            "written: File too large\n");
   EXPECT_TRUE(folder.names().empty());
+  // An old file of that name stays as it was: the command removes nothing.
+  std::ofstream(folder / "big.cir") << "kept";
+  EXPECT_EQ(runShell(limitedRun).status, 1);
+  EXPECT_EQ(folder.names(), std::vector<std::string>{"big.cir"});
+  EXPECT_EQ(readFile(folder / "big.cir"), "kept");
+  fs::remove(folder / "big.cir");
 
   // A full device: the failure is reported; the device is left alone.
   const CommandResult full = folder.korvel("design --spice /dev/full");
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err,
             "korvel design: --spice: the PSPICE file '/dev/full' could not be "
-            "written\n");
+            "written: No space left on device\n");
   const CommandResult out = folder.korvel("design >/dev/full");
   EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.err, "korvel design: cannot write to standard output\n");
@@ -146,6 +155,9 @@ TEST(KorvelCommands, AWriteThatFailsExitsOneAndLeavesNoPartialFile) {
   // A folder that is not there.
   const CommandResult missing = folder.korvel("design --touchstone no/x.ckt");
   EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err,
+            "korvel design: --touchstone: the TOUCHSTONE file 'no/x.ckt' could "
+            "not be written: No such file or directory\n");
   EXPECT_TRUE(folder.names().empty());
 }
 
@@ -328,11 +340,215 @@ TEST(KorvelCommands, CheckRefusesWhatItCannotRead) {
   EXPECT_EQ(good.status, 0) << good.err;
   EXPECT_TRUE(good.out.starts_with(
       "s.cir: PSPICE file, Butterworth Band Pass Filter, N=3\n\n"
-      "Transformed Lowpass Filter Components:\n"
+      "Transformed Bandpass Filter Components:\n"
       "F=GHZ IND=nH CAP=pF RS= 50  RL= 50 \n"
       "Center Frequency=    1.4142 GHZ\n"
       "SLC 1  2 L=    7.95770 C=    1.59160\n"))
       << good.out;
+}
+
+// One file under two names: whatever the spelling, two outputs (or the plot
+// and the file being checked) that land in one file are refused before
+// anything is written, and the folder stays as it was.
+TEST(KorvelCommands, OutputsThatAreOneFileOnDiskAreRefused) {
+  Folder folder;
+  const std::string abs = (folder / "a.ckt").string();
+  std::ofstream(folder / "kept.ckt") << "kept";
+  fs::create_directory(folder / "sub");
+  fs::create_symlink("kept.ckt", folder / "link.ckt");
+  fs::create_symlink("new.ckt", folder / "dangling.ckt");
+  fs::create_hard_link(folder / "kept.ckt", folder / "hard.ckt");
+  struct Case {
+    const char* label;
+    std::string outputs;
+  } cases[] = {
+      {"relative, not there", "--touchstone a.ckt --spice ./a.ckt"},
+      {"absolute, not there", "--touchstone a.ckt --mmicad " + shellQuote(abs)},
+      {"through a folder", "--touchstone sub/../a.ckt --spice a.ckt"},
+      {"there, relative", "--touchstone kept.ckt --spice ./kept.ckt"},
+      {"symbolic link", "--touchstone kept.ckt --spice link.ckt"},
+      {"dangling link", "--touchstone new.ckt --spice dangling.ckt"},
+      {"hard link", "--touchstone kept.ckt --mmicad hard.ckt"},
+      {"plot and file", "--spice p.svg --plot ./p.svg"},
+  };
+  const std::vector<std::string> before = folder.names();
+  for (const Case& c : cases) {
+    const CommandResult r = folder.korvel("design --poles 3 " + c.outputs);
+    EXPECT_EQ(r.status, 2) << c.label << ": " << r.err;
+    EXPECT_TRUE(r.err.starts_with("korvel design: --")) << c.label << r.err;
+    EXPECT_TRUE(r.err.ends_with("' name the same file\n")) << c.label << r.err;
+    EXPECT_EQ(r.out, "") << c.label;
+    EXPECT_EQ(folder.names(), before) << c.label;
+    EXPECT_EQ(readFile(folder / "kept.ckt"), "kept") << c.label;
+  }
+  // Different files are not a clash, even through a link's folder.
+  EXPECT_EQ(folder.korvel("design --touchstone a.ckt --spice sub/a.ckt").status,
+            0);
+
+  // A name with a blank at either end is refused: the header would record
+  // another name than the disk gets.
+  for (const char* name : {"'a.ckt '", "' a.ckt'", "'   '"}) {
+    const CommandResult r =
+        folder.korvel(std::string("design --spice ") + name);
+    EXPECT_EQ(r.status, 2) << name << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(folder / "a.ckt "));
+
+  // check: the plot may not be the file being checked, by any name.
+  ASSERT_EQ(folder.korvel("design --poles 3 --spice f.cir").status, 0);
+  fs::copy_file(folder / "f.cir", folder / "f.svg");
+  fs::create_symlink("f.cir", folder / "to-f.svg");
+  const std::string circuit = readFile(folder / "f.cir");
+  for (const char* arguments :
+       {"check f.svg --plot ./f.svg", "check f.cir --plot to-f.svg",
+        "check ./f.svg --plot f.svg"}) {
+    const CommandResult r = folder.korvel(arguments);
+    EXPECT_EQ(r.status, 2) << arguments;
+    EXPECT_TRUE(r.err.ends_with("' names the file being checked\n")) << r.err;
+    EXPECT_EQ(readFile(folder / "f.cir"), circuit) << arguments;
+    EXPECT_EQ(readFile(folder / "f.svg"), circuit) << arguments;
+  }
+  const CommandResult png = folder.korvel("check f.cir --plot f.png");
+  EXPECT_EQ(png.status, 2);
+  EXPECT_EQ(png.err,
+            "korvel check: --plot 'f.png' must name an .svg file; the plot is "
+            "SVG text\n");
+  EXPECT_FALSE(fs::exists(folder / "f.png"));
+  EXPECT_EQ(folder.korvel("check f.cir --plot F.SVG").status, 0);
+}
+
+// Bytes that are not UTF-8 in a name or in a file's header: the JSON stays
+// JSON (the bytes read as code page 437) and nothing aborts.
+TEST(KorvelCommands, JsonIsValidWhateverBytesItCarries) {
+  Folder folder;
+  const CommandResult named = folder.korvel(
+      "design --poles 3 --touchstone \"$(printf 'x\\377.ckt')\" --json");
+  ASSERT_EQ(named.status, 0) << named.err;
+  const json report = json::parse(named.out);
+  EXPECT_EQ(report["files"][0]["name"].get<std::string>(), "x\u00a0.ckt");
+  EXPECT_TRUE(fs::exists(folder / "x\xff.ckt"));
+  // The header records the bytes as the shell gave them.
+  EXPECT_NE(readFile(folder / "x\xff.ckt").find("FILENAME= x\xff.ckt"),
+            std::string::npos);
+
+  ASSERT_EQ(folder.korvel("design --poles 3 --spice t.cir").status, 0);
+  std::string text = readFile(folder / "t.cir");
+  text.replace(text.find("* Butterworth Low"), 17, "* Butter\x82\xffworth Low");
+  std::ofstream(folder / "odd.cir", std::ios::binary) << text;
+  const CommandResult odd = folder.korvel("check odd.cir --json");
+  EXPECT_EQ(odd.status, 0) << odd.err;
+  const json back = json::parse(odd.out);
+  EXPECT_EQ(back["circuit"]["title"],
+            "Butter\u00e9\u00a0worth Low Pass Filter");
+  EXPECT_FALSE(back["check"]["checked"].get<bool>());
+  // A UTF-8 name stays as it is.
+  const CommandResult utf8 = folder.korvel(
+      "design --poles 3 --spice \"$(printf '\\303\\251.cir')\" --json");
+  ASSERT_EQ(utf8.status, 0) << utf8.err;
+  EXPECT_EQ(json::parse(utf8.out)["files"][0]["name"].get<std::string>(),
+            "\u00e9.cir");
+}
+
+// What check refuses to read, without reading it: devices, folders, pipes,
+// and files larger than 4 MiB; and text it cannot be: UTF-16, CR-only lines.
+TEST(KorvelCommands, CheckRefusesWhatIsNoCircuitFile) {
+  Folder folder;
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+  {
+    std::ofstream big(folder / "big.cir", std::ios::binary);
+    big << std::string(4 * 1024 * 1024 + 1, '*');
+  }
+  {
+    std::ofstream exact(folder / "exact.cir", std::ios::binary);
+    exact << std::string(4 * 1024 * 1024, '*');
+  }
+  ASSERT_EQ(folder.korvel("design --poles 3 --spice f.cir").status, 0);
+  std::string crlf = readFile(folder / "f.cir");
+  std::string cr, utf16 = "\xff\xfe";
+  for (const char c : crlf) {
+    if (c != '\n') cr.push_back(c);
+    utf16.push_back(c);
+    utf16.push_back('\0');
+  }
+  std::ofstream(folder / "cr.cir", std::ios::binary) << cr;
+  std::ofstream(folder / "utf16.cir", std::ios::binary) << utf16;
+
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"/dev/zero",
+       "korvel check: cannot read '/dev/zero': not a regular file (a device, "
+       "a folder or a pipe); check reads circuit files\n"},
+      {"/dev/full",
+       "korvel check: cannot read '/dev/full': not a regular file (a device, "
+       "a folder or a pipe); check reads circuit files\n"},
+      {".",
+       "korvel check: cannot read '.': not a regular file (a device, a "
+       "folder or a pipe); check reads circuit files\n"},
+      {"pipe",
+       "korvel check: cannot read 'pipe': not a regular file (a device, a "
+       "folder or a pipe); check reads circuit files\n"},
+      {"big.cir",
+       "korvel check: cannot read 'big.cir': larger than 4 MiB (4194304 "
+       "bytes), the most check reads; no circuit file is that large\n"},
+      {"cr.cir",
+       "korvel check: cr.cir: the lines end in CR alone; KORVEL reads lines "
+       "ended by CR LF or LF\n"},
+      {"utf16.cir",
+       "korvel check: utf16.cir: the file is UTF-16 text; KORVEL reads 8-bit "
+       "text (ASCII or code page 437), as it writes it\n"},
+  };
+  for (const Case& c : cases) {
+    const CommandResult r = folder.korvel(std::string("check ") + c.file);
+    EXPECT_EQ(r.status, 2) << c.file;
+    EXPECT_EQ(r.err, c.message) << c.file;
+    EXPECT_EQ(r.out, "") << c.file;
+  }
+  // Exactly 4 MiB is read (and is no circuit file).
+  const CommandResult exact = folder.korvel("check exact.cir");
+  EXPECT_EQ(exact.status, 2);
+  EXPECT_TRUE(exact.err.starts_with("korvel check: exact.cir:1: "))
+      << exact.err;
+}
+
+// A file whose capacitor was made ten times too large: exit 3, the worst
+// point on standard error, the comparison in the JSON.
+TEST(KorvelCommands, CheckFailsAFileThatDepartsFromItsDesign) {
+  Folder folder;
+  ASSERT_EQ(
+      folder.korvel("design --poles 3 --lowpass 1G --touchstone f.ckt").status,
+      0);
+  std::string text = readFile(folder / "f.ckt");
+  const std::size_t at = text.find(" CAP 1  0 C=    3.1831");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 22, " CAP 1  0 C=   31.8310");
+  std::ofstream(folder / "bad.ckt", std::ios::binary) << text;
+
+  const CommandResult bad = folder.korvel("check bad.ckt");
+  EXPECT_EQ(bad.status, 3);
+  EXPECT_TRUE(
+      bad.err.starts_with("korvel check: bad.ckt fails its check: S21 "
+                          "departs from the design by "))
+      << bad.err;
+  EXPECT_TRUE(bad.err.ends_with(" GHZ in the pass band (limit 0.05 dB)\n"))
+      << bad.err;
+  EXPECT_NE(bad.out.find("Result: FAILED"), std::string::npos);
+  const CommandResult asJson = folder.korvel("check bad.ckt --json");
+  EXPECT_EQ(asJson.status, 3);
+  const json report = json::parse(asJson.out);
+  EXPECT_FALSE(report["check"]["passed"].get<bool>());
+  EXPECT_GT(report["check"]["passBand"]["worstDb"].get<double>(), 1.0);
+
+  const CommandResult good = folder.korvel("check f.ckt --json");
+  EXPECT_EQ(good.status, 0) << good.err;
+  const json fine = json::parse(good.out)["check"];
+  EXPECT_TRUE(fine["passed"].get<bool>());
+  EXPECT_EQ(fine["passBand"]["worstDb"].get<double>(), 0.0);
+  EXPECT_EQ(fine["passBand"]["fromHz"].get<double>(), 0.0);
+  EXPECT_EQ(fine["passBand"]["toHz"].get<double>(), 1e9);
+  EXPECT_EQ(fine["stopBand"]["toHz"].get<double>(), 4e9);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -147,7 +149,8 @@ TEST(DesignCommandLine, EveryRefusalNamesItsOptionAndTouchesNoFile) {
        "--bandpass 1G,1G: the upper edge 1G must lie above the lower edge "
        "1G"},
       {{"--bandpass", "1G"},
-       "--bandpass '1G' needs two band edges, such as 88MHz,108MHz"},
+       "--bandpass '1G' needs two band edges, such as 88MHz,108MHz or 88MHz "
+       "108MHz"},
       {{"--values", "1,0,1"},
        "--values: G(2)=0 is out of range; use values above 0"},
       {{"--values", "1,x,1"}, "--values: G(2) 'x' is not a number"},
@@ -186,15 +189,18 @@ TEST(DesignCommandLine, EveryRefusalNamesItsOptionAndTouchesNoFile) {
       {{"--rs", "50", "--rs", "75"},
        "--rs is given more than once; give it once"},
       // Unknown options and stray arguments.
-      {{"--bogus"}, "The following argument was not expected: --bogus"},
-      {{"fm.cir"}, "The following argument was not expected: fm.cir"},
+      {{"--bogus"}, "--bogus is not an option; see korvel design --help"},
+      {{"fm.cir"},
+       "unexpected argument 'fm.cir'; each value follows its option, such as "
+       "--spice fm.cir"},
       {{"--rs"}, "--rs: 1 required OHMS missing"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"design"};
     for (const char* file : {"--touchstone", "--mmicad", "--spice", "--plot"}) {
       arguments.emplace_back(file);
-      arguments.push_back(std::string(file + 2) + ".out");
+      arguments.push_back(std::string(file + 2) +
+                          (std::string(file) == "--plot" ? ".svg" : ".out"));
     }
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     CommandRun result;
@@ -213,8 +219,8 @@ TEST(DesignCommandLine, OutputsThatCollideAreRefused) {
   } cases[] = {
       {{"--touchstone", "a.ckt", "--mmicad", "a.ckt"},
        "--touchstone and --mmicad name the same file 'a.ckt'"},
-      {{"--spice", "f", "--plot", "f"},
-       "--spice and --plot name the same file 'f'"},
+      {{"--spice", "f.svg", "--plot", "f.svg"},
+       "--spice and --plot name the same file 'f.svg'"},
       {{"--spice", "-", "--touchstone", "-"},
        "--touchstone - and --spice - both write to standard output; give one "
        "of them a file"},
@@ -287,9 +293,9 @@ TEST(DesignCommandLine, AFileThatCannotBeWrittenIsReportedAndRemoved) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
             "korvel design: --touchstone: the TOUCHSTONE file 'nowhere.ckt' "
-            "could not be written\n"
+            "could not be written: Input/output error\n"
             "korvel design: --spice: the PSPICE file 'full.cir' could not be "
-            "written\n");
+            "written: Input/output error\n");
   EXPECT_EQ(result.files.files.count("full.cir"), 0u);
   EXPECT_EQ(result.files.files.count("nowhere.ckt"), 0u);
   EXPECT_EQ(result.files.files.count("good.ckt"), 1u);
@@ -308,6 +314,155 @@ TEST(DesignCommandLine, HelpListsTheOptionsWithExamples) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(result.err, "");
+}
+
+// Messages that say what happened: numbers a double cannot hold are out of
+// range, long values are cut, unknown options get the nearest real one, file
+// names are taken as given or refused.
+TEST(DesignCommandLine, MessagesSayWhatHappened) {
+  const std::string longText(60, '7');
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      // Out of range, not "not a number".
+      {{"--rs", "1E400"},
+       "--rs 1E400 is out of range; use 0.001 to 1E9 ohms (0.001 to 1G)"},
+      {{"--rl", "1E-400"},
+       "--rl 1E-400 is out of range; use 0.001 to 1E9 ohms (0.001 to 1G)"},
+      {{"--lowpass", "1e400Hz"},
+       "--lowpass 1e400Hz is out of range; use 0.001 Hz to 1E12 Hz (1mHz to "
+       "1THz)"},
+      {{"--poles", "1e400"}, "--poles 1e400 is out of range; use 2 to 20"},
+      {{"--chebyshev", "1e-400"},
+       "--chebyshev 1e-400 is out of range; use 0.0001 to 10 dB"},
+      {{"--values", "1,1e400,1"},
+       "--values: G(2)=1e400 is out of range; use values above 0"},
+      // A long value is echoed 40 characters long at most.
+      {{"--rs", longText + "x"},
+       "--rs '" + std::string(37, '7') +
+           "...' is not a resistance (such as 50, 75 or 1k)"},
+      {{"--lowpass", longText},
+       "--lowpass " + std::string(37, '7') +
+           "... is out of range; use 0.001 Hz to 1E12 Hz (1mHz to 1THz)"},
+      // The nearest real option.
+      {{"--ripple", "0.5"},
+       "--ripple is not an option; did you mean --chebyshev DB?"},
+      {{"--order", "5"}, "--order is not an option; did you mean --poles N?"},
+      {{"--low-pass", "1G"},
+       "--low-pass is not an option; did you mean --lowpass F?"},
+      {{"--bandpas", "1G,2G"},
+       "--bandpas is not an option; did you mean --bandpass F1,F2?"},
+      {{"--jsn"}, "--jsn is not an option; did you mean --json?"},
+      {{"--Spice", "f.cir"},
+       "--Spice is not an option; did you mean --spice FILE?"},
+      {{"--touchstne=a.ckt"},
+       "--touchstne=a.ckt is not an option; did you mean --touchstone FILE?"},
+      {{"-x"}, "-x is not an option; see korvel design --help"},
+      // Two-word band edges are read as such.
+      {{"--bandpass", "108MHz", "88MHz"},
+       "--bandpass 108MHz 88MHz: the upper edge 88MHz must lie above the "
+       "lower edge 108MHz"},
+      {{"--bandpass", "88MHz", "108MHz", "fm.cir"},
+       "unexpected argument 'fm.cir'; each value follows its option, such as "
+       "--spice fm.cir"},
+      // File names as the shell passes them, or refused.
+      {{"--spice", "   "}, "--spice needs a file name"},
+      {{"--spice", "a.cir "},
+       "--spice 'a.cir ': a file name may not begin or end with a blank"},
+      {{"--touchstone", " a.ckt"},
+       "--touchstone ' a.ckt': a file name may not begin or end with a blank"},
+      {{"--mmicad", "a\nb.ckt"},
+       "--mmicad 'a\nb.ckt': a file name may not hold a control character"},
+      {{"--plot", "x.png"},
+       "--plot 'x.png' must name an .svg file; the plot is SVG text"},
+      {{"--plot", "svg"},
+       "--plot 'svg' must name an .svg file; the plot is SVG text"},
+      // A value no file can carry: a typed-in value so small that its
+      // capacitor underflows to 0 F.
+      {{"--values", "1e-320,1,1", "--lowpass", "1G", "--spice", "f.cir"},
+       "C1 is 0 or not a number; no circuit file can carry it, so nothing "
+       "is written"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"design"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    CommandRun result;
+    run(arguments, result);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.err, "korvel design: " + c.message + "\n");
+    EXPECT_EQ(result.out, "") << c.message;
+    EXPECT_EQ(result.files.created, 0) << c.message;
+  }
+}
+
+TEST(DesignCommandLine, TakesWhatItOnceRefused) {
+  // Two words and one give the same filter.
+  CommandRun comma, words;
+  run({"design", "--bandpass", "88MHz,108MHz"}, comma);
+  run({"design", "--bandpass", "88MHz", "108MHz"}, words);
+  EXPECT_EQ(words.status, 0) << words.err;
+  EXPECT_EQ(words.out, comma.out);
+  EXPECT_TRUE(
+      words.out.starts_with("Transformed Bandpass Filter Components:\n"))
+      << words.out;
+  // A plot named .SVG in capitals, and a narrow band whose table shows a
+  // value as 0.00000 (the files write it with its digits).
+  CommandRun capitals;
+  run({"design", "--plot", "P.SVG"}, capitals);
+  EXPECT_EQ(capitals.status, 0) << capitals.err;
+  EXPECT_EQ(capitals.files.files.count("P.SVG"), 1u);
+  CommandRun narrow;
+  run({"design", "--poles", "5", "--bandpass", "1G,1.001G", "--spice", "n.cir"},
+      narrow);
+  EXPECT_EQ(narrow.status, 0) << narrow.err;
+  EXPECT_NE(narrow.out.find(" C=    0.00000\n"), std::string::npos)
+      << narrow.out;
+}
+
+// A file system that throws (as a failed allocation would): the command
+// reports it and returns 1; nothing leaves runCommand.
+class ThrowingFileSystem : public FileSystem {
+ public:
+  CreatedFile create(const std::string&) override {
+    throw std::runtime_error("out of memory");
+  }
+  NameCheck checkOutputName(const std::string&) override { return {}; }
+};
+
+TEST(DesignCommandLine, NothingThrownLeavesTheCommand) {
+  ThrowingFileSystem files;
+  std::ostringstream out, err;
+  CommandIo io{out, err, files, {}};
+  EXPECT_EQ(runCommand({"design", "--spice", "f.cir"}, io), 1);
+  EXPECT_EQ(err.str(), "korvel design: cannot go on: out of memory\n");
+}
+
+TEST(CheckCommandLine, RefusalsNameTheirOption) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"f.cir", "--jsn"}, "--jsn is not an option; did you mean --json?"},
+      {{"f.cir", "--svg", "p.svg"},
+       "--svg is not an option; did you mean --plot FILE.svg?"},
+      {{"f.cir", "g.cir"}, "unexpected argument 'g.cir'; check reads one FILE"},
+      {{"f.cir", "--plot", "f.png"},
+       "--plot 'f.png' must name an .svg file; the plot is SVG text"},
+      {{"f.cir", "--plot", "-"},
+       "--plot - would mix the plot into the report; give it a file name "
+       "such as plot.svg"},
+      {{"f.cir", "--plot", " "}, "--plot needs a file name"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"check"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    CommandRun result;
+    run(arguments, result);
+    EXPECT_EQ(result.status, 2) << c.message;
+    EXPECT_EQ(result.err, std::string("korvel check: ") + c.message + "\n");
+    EXPECT_EQ(result.files.created, 0) << c.message;
+  }
 }
 
 }  // namespace

@@ -447,7 +447,12 @@ TEST(DesignCommandAgainstTheScreens, WritesTheSameFilesAndShowsTheSameTable) {
     std::ostringstream out, err;
     cli::CommandIo io{out, err, files, {}};
     ASSERT_EQ(cli::runCommand(commandArguments(c), io), 0) << err.str();
-    EXPECT_EQ(err.str(), "");
+    // Nothing on standard error but, for a band the files' four decimals
+    // spoil, the warning that says so.
+    EXPECT_TRUE(err.str().empty() ||
+                err.str().starts_with("korvel design: warning: the files' "
+                                      "rounding moves S21 by up to "))
+        << err.str();
 
     for (const char* name : {kTouchstoneName, kMmicadName, kSpiceName}) {
       ASSERT_TRUE(interactive.files.files.count(name)) << name;
@@ -460,7 +465,17 @@ TEST(DesignCommandAgainstTheScreens, WritesTheSameFilesAndShowsTheSameTable) {
     EXPECT_EQ(shown.size(),
               static_cast<std::size_t>(Script::poleCount(c)) +
                   (c.kind == kBandpass || c.kind == kPrototype ? 3 : 2));
-    EXPECT_EQ(lines(out.str()), shown);
+    // The screens title a bandpass table as a lowpass one; the command
+    // names it for what it is. Every other line is the screen's.
+    std::vector<std::string> expected = shown;
+    if (c.kind == kBandpass && !expected.empty()) {
+      EXPECT_EQ(expected[0], "Transformed Lowpass Filter Components:");
+      expected[0] = "Transformed Bandpass Filter Components:";
+    }
+    if (c.kind == kHighpass && !expected.empty()) {
+      EXPECT_EQ(expected[0], "Transformed Highpass Filter Components:");
+    }
+    EXPECT_EQ(lines(out.str()), expected);
   }
 }
 

@@ -22,8 +22,8 @@ command=$(grep -m1 '^ngspice -b ' "$readme") || fail "no ngspice command in $rea
 output=$(eval "$command" 2>&1) || fail "ngspice failed:"$'\n'"$output"
 f3db=$(awk '$1 == "f3db" && $2 == "=" {print $3}' <<<"$output")
 [ -n "$f3db" ] || fail "no f3db in the output:"$'\n'"$output"
-awk -v f="$f3db" 'BEGIN {exit !(f > 0.1585 && f < 0.1595)}' ||
-  fail "f3db = $f3db, not 1/(2 pi) = 0.15915"
+awk -v f="$f3db" 'BEGIN {exit !(f > 0.15914 && f < 0.15917)}' ||
+  fail "f3db = $f3db, not 1/(2 pi) = 0.159155"
 rows=$(grep -cE '^[0-9]+[[:space:]]' <<<"$output" || true)
 [ "$rows" -eq 51 ] || fail "$rows rows printed, not the sweep's 51"
 echo "f3db = $f3db Hz over $rows points"

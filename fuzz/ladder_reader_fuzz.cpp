@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     checkLadder(reading);
   } else if (reading.errorLine < 1 ||
              reading.errorLine > std::max(1, lineCount(input))) {
-    fail("refusal outside the file", std::to_string(reading.errorLine) +
-                                         ": " + reading.error);
+    fail("refusal outside the file",
+         std::to_string(reading.errorLine) + ": " + reading.error);
   }
   return 0;
 }

@@ -372,6 +372,44 @@ std::vector<WrittenCase> writtenCases() {
                    .ladder,
                75),
       100e6, kMegahertzPico, 60e6, 150e6);
+  // Joins three deep, whose member order shows which way each series join
+  // runs: series(parallel(series(L, R), C), L) and its mirror image as a
+  // series arm, series(L, parallel(series(C, R), L)) as a shunt arm.
+  {
+    const auto part = [](PartKind kind, double value, std::string name) {
+      return partNetwork(kind, value, std::move(name));
+    };
+    Ladder nested;
+    nested.rSource = 50;
+    nested.rLoad = 60;
+    nested.branches = {
+        networkBranch(
+            true,
+            seriesNetwork(
+                {parallelNetwork(
+                     {seriesNetwork({part(PartKind::kInductor, 4.7e-9, "LA"),
+                                     part(PartKind::kResistor, 1.5, "RA")}),
+                      part(PartKind::kCapacitor, 1.2e-12, "CB")}),
+                 part(PartKind::kInductor, 2.2e-9, "LC")})),
+        networkBranch(
+            false,
+            seriesNetwork(
+                {part(PartKind::kInductor, 3.3e-9, "LD"),
+                 parallelNetwork(
+                     {seriesNetwork({part(PartKind::kCapacitor, 2.7e-12, "CE"),
+                                     part(PartKind::kResistor, 0.5, "RE")}),
+                      part(PartKind::kInductor, 8.2e-9, "LF")})})),
+        networkBranch(
+            true, seriesNetwork(
+                      {part(PartKind::kInductor, 2.2e-9, "LG"),
+                       parallelNetwork(
+                           {part(PartKind::kCapacitor, 1.2e-12, "CH"),
+                            seriesNetwork(
+                                {part(PartKind::kResistor, 1.5, "RI"),
+                                 part(PartKind::kInductor, 4.7e-9, "LI")})})})),
+    };
+    cases.push_back({"nested joins", nested, kGigahertz, 0.2e9, 5e9});
+  }
   return cases;
 }
 

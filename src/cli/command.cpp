@@ -10,6 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "cli/built_filter.h"
+#include "cli/built_outputs.h"
+#include "cli/built_response.h"
 #include "cli/design_options.h"
 #include "cli/file_check.h"
 #include "cli/option_words.h"
@@ -17,6 +20,8 @@
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/circuit_reader.h"
 #include "core/circuit/written_numbers.h"
+#include "core/ladder/ladder_files.h"
+#include "core/ladder/sparameter_file.h"
 #include "core/prototype/prototype_design.h"
 #include "core/transform/prototype_circuit.h"
 #include "core/transform/transformations.h"
@@ -212,40 +217,75 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
       break;
   }
 
+  // The filter as built: with --series the circuit files carry the
+  // standard values, with a Q option the loss resistors too.
+  const BuiltFilter filter = builtFilter(circuit, design, options.built);
+  const CircuitRecord& writtenRecord = filter.writtenRecord;
+  const FilterDesign& writtenDesign = filter.writtenDesign;
+  const std::vector<NamedLadder> shown = shownLadders(filter);
+  const Sweep sweep = shownSweep(options.sweep, circuit);
+
   // Each file names itself in its header as the interactive program's
   // would under the same name; standard output keeps the default name.
   std::vector<Output> outputs;
   const auto named = [&](const std::optional<std::string>& name,
                          std::string CircuitRecord::*field) {
-    CircuitRecord record = circuit;
+    CircuitRecord record = writtenRecord;
     if (*name != "-") record.*field = *name;
     return record;
   };
+  // With a Q option the files carry the built ladder itself, each loss
+  // resistor beside its part; otherwise the record's own files, with the
+  // standard values in its fields where --series asks for them.
+  const auto fileText =
+      [&](const std::optional<std::string>& name,
+          std::string CircuitRecord::*field,
+          std::string (*recordText)(const CircuitRecord&, const FilterDesign&),
+          std::string (*ladderText)(const Ladder&, const LadderFileHeader&)) {
+        const CircuitRecord record = named(name, field);
+        if (filter.request.lossy()) {
+          return ladderText(*filter.built,
+                            recordFileHeader(record, writtenDesign));
+        }
+        return recordText(record, writtenDesign);
+      };
   if (options.touchstone) {
-    outputs.push_back({"--touchstone", "TOUCHSTONE file", *options.touchstone,
-                       touchstoneText(named(options.touchstone,
-                                            &CircuitRecord::circuitFileName),
-                                      design)});
+    outputs.push_back(
+        {"--touchstone", "TOUCHSTONE file", *options.touchstone,
+         fileText(options.touchstone, &CircuitRecord::circuitFileName,
+                  touchstoneText, ladderTouchstoneText)});
   }
   if (options.mmicad) {
-    outputs.push_back(
-        {"--mmicad", "MMICAD file", *options.mmicad,
-         mmicadText(named(options.mmicad, &CircuitRecord::circuitFileName),
-                    design)});
+    outputs.push_back({"--mmicad", "MMICAD file", *options.mmicad,
+                       fileText(options.mmicad, &CircuitRecord::circuitFileName,
+                                mmicadText, ladderMmicadText)});
   }
   if (options.spice) {
-    outputs.push_back(
-        {"--spice", "PSPICE file", *options.spice,
-         spiceText(named(options.spice, &CircuitRecord::spiceFileName),
-                   design)});
+    outputs.push_back({"--spice", "PSPICE file", *options.spice,
+                       fileText(options.spice, &CircuitRecord::spiceFileName,
+                                spiceText, ladderSpiceText)});
   }
   if (options.plot) {
+    outputs.push_back({"--plot", "plot", *options.plot,
+                       plotOf(circuit, design, shown, sweep)});
+  }
+  if (options.s2p) {
+    const Ladder& ladder = filter.built ? *filter.built : filter.files;
+    const std::vector<std::string> comments = sParameterComments(
+        "KORVEL design", circuit, design,
+        filter.built ? builtDescription(filter)
+                     : "the values as the circuit files write them",
+        &filter, sweep);
     outputs.push_back(
-        {"--plot", "plot", *options.plot, responsePlotSvg(circuit, design)});
+        {"--s2p", "S-parameter file", *options.s2p,
+         sParameterFileText(ladder, sweepFrequencies(sweep), comments)});
   }
   // A value no file can carry (0, or not finite) refuses the design before
   // anything is written.
-  if (const auto part = unwritableComponent(circuit, design)) {
+  if (const auto part =
+          filter.request.lossy()
+              ? unwritableLadderPart(*filter.built)
+              : unwritableComponent(writtenRecord, writtenDesign)) {
     io.err << "korvel design: " << *part
            << " is 0 or not a number; no circuit file can carry it, so "
               "nothing is written\n";
@@ -265,13 +305,18 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
               "computed; nothing written\n";
     return 2;
   }
+  std::vector<NamedLadder> everyLadder = {{"files", filter.files},
+                                          {"design", filter.designed}};
+  if (filter.built) everyLadder.push_back({"built", *filter.built});
+  const BuiltResponse extended =
+      options.response ? builtResponse(circuit, everyLadder) : BuiltResponse{};
   const int status = writeOutputs(outputs, io, "design");
   // A narrow band can lose the filter to the files' four decimals: say so
   // beside the files that carry them.
   const bool circuitFile =
       options.touchstone || options.mmicad || options.spice;
   if (circuitFile) {
-    const double cost = roundingCostDb(circuit, design);
+    const double cost = roundingCostDb(writtenRecord, writtenDesign);
     if (cost > kPassBandLimitDb) {
       char figure[32];
       std::snprintf(figure, sizeof figure, "%.4f", cost);
@@ -293,11 +338,27 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
             {{"option", output.option}, {"name", utf8Text(output.name)}});
       }
       json["files"] = files;
-      if (options.response) json["response"] = responseJson(response);
+      if (filter.built) json["built"] = builtJson(filter);
+      if (options.response) {
+        json["response"] = responseJson(response);
+        addBuiltResponseJson(json["response"], extended);
+      }
+      if (options.sweep || options.s2p) {
+        json["sweep"] =
+            sweepSectionJson(sweep, shown, filter.built ? "built" : "files");
+      }
       io.out << jsonText(json) << "\n";
     } else {
-      io.out << componentTableText(circuit, design);
-      if (options.response) io.out << "\n" << responseText(response);
+      io.out << componentTableText(circuit, design)
+             << builtTableText(filter, circuit);
+      if (options.response) {
+        io.out << "\n"
+               << responseText(response) << "\n"
+               << builtResponseText(
+                      extended,
+                      filter.built ? std::vector<std::string>{"design", "built"}
+                                   : std::vector<std::string>{"files"});
+      }
     }
   }
   return finish(io, "design", status);
@@ -449,15 +510,32 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
       "Examples:\n"
       "  korvel check fm.cir\n"
       "  korvel check lowpass.ckt --json\n"
-      "  korvel check bandpass.ckt --plot bandpass.svg\n");
-  std::string file, plot;
-  bool json = false;
+      "  korvel check bandpass.ckt --plot bandpass.svg\n"
+      "  korvel check fm.cir --response --sweep 50MHz:150MHz:1001:lin "
+      "--s2p fm.s2p\n");
+  std::string file, plot, s2p, sweepText;
+  bool json = false, extendedResponse = false;
   app.add_option("FILE", file, "the circuit file")->required();
   app.add_flag("--json", json,
                "print the ladder, the response and the check as JSON");
   app.add_option("--plot", plot,
-                 "write S21 and S11 across the file's sweep as an SVG plot")
+                 "write an SVG plot of S21 and S11, the pass band and the "
+                 "group delay across the sweep")
       ->type_name("FILE.svg");
+  app.add_flag("--response", extendedResponse,
+               "add the group delay and return loss at the response points, "
+               "the 3 dB edges, the insertion loss and the worst pass-band "
+               "return loss");
+  app.add_option("--sweep", sweepText,
+                 "the frequencies of --plot, --s2p and the JSON (default 401 "
+                 "points, log, a decade either side of the cut-off, or a "
+                 "third of the lower edge to 3 times the upper edge)")
+      ->type_name("F1:F2[:POINTS[:log|lin]]");
+  app.add_option("--s2p", s2p,
+                 "write the file's response across the sweep as a Touchstone "
+                 "S-parameter file ('-': standard output instead of the "
+                 "report)")
+      ->type_name("FILE");
   if (const std::string unknown = unknownOptionIn(app, arguments, "check");
       !unknown.empty()) {
     io.err << "korvel check: " << unknown << "\n";
@@ -480,6 +558,33 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     return 2;
   }
   const bool plotGiven = app.get_option("--plot")->count() > 0;
+  const bool s2pGiven = app.get_option("--s2p")->count() > 0;
+  std::optional<Sweep> askedSweep;
+  if (app.get_option("--sweep")->count() > 0) {
+    std::string refusal;
+    askedSweep = sweepOption(sweepText, refusal);
+    if (!askedSweep) {
+      io.err << "korvel check: " << refusal << "\n";
+      return 2;
+    }
+    if (!plotGiven && !s2pGiven && !json) {
+      io.err << "korvel check: --sweep sets the frequencies of --plot, --s2p "
+                "and --json; give one of them\n";
+      return 2;
+    }
+  }
+  if (s2pGiven) {
+    if (const std::string problem = fileNameRefusal("--s2p", s2p, false);
+        !problem.empty()) {
+      io.err << "korvel check: " << problem << "\n";
+      return 2;
+    }
+    if (s2p == "-" && json) {
+      io.err << "korvel check: --s2p - and --json both write to standard "
+                "output; give the file a name\n";
+      return 2;
+    }
+  }
   if (plotGiven && plot == "-") {
     io.err << "korvel check: --plot - would mix the plot into the report; "
               "give it a file name such as plot.svg\n";
@@ -502,6 +607,11 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   }
   if (plotGiven && sameFile(io.identify(plot), io.identify(file))) {
     io.err << "korvel check: --plot '" << echoed(plot)
+           << "' names the file being checked\n";
+    return 2;
+  }
+  if (s2pGiven && s2p != "-" && sameFile(io.identify(s2p), io.identify(file))) {
+    io.err << "korvel check: --s2p '" << echoed(s2p)
            << "' names the file being checked\n";
     return 2;
   }
@@ -529,11 +639,32 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   }
   const FileCheck check = checkCircuitFile(reading.circuit, reading.design);
 
+  // The file's own values, as a simulator reads them.
+  const std::vector<NamedLadder> ladders = {
+      {"files", circuitLadder(reading.circuit, reading.design,
+                              ValueSource::kAsWritten)}};
+  const Sweep sweep = shownSweep(askedSweep, reading.circuit);
   std::vector<Output> outputs;
   if (plotGiven) {
-    outputs.push_back({"--plot", "plot", plot,
-                       responsePlotSvg(reading.circuit, reading.design)});
+    outputs.push_back(
+        {"--plot", "plot", plot,
+         plotOf(reading.circuit, reading.design, ladders, sweep)});
   }
+  if (s2pGiven) {
+    const std::vector<std::string> comments = sParameterComments(
+        "KORVEL check of " + utf8Text(file), reading.circuit, reading.design,
+        "the values the file holds", nullptr, sweep);
+    outputs.push_back({"--s2p", "S-parameter file", s2p,
+                       sParameterFileText(ladders.front().ladder,
+                                          sweepFrequencies(sweep), comments)});
+  }
+  if (const std::string clash = clashingOutputs(outputs, io); !clash.empty()) {
+    io.err << "korvel check: " << clash << "\n";
+    return 2;
+  }
+  const BuiltResponse extended = extendedResponse
+                                     ? builtResponse(reading.circuit, ladders)
+                                     : BuiltResponse{};
   int status = writeOutputs(outputs, io, "check");
   if (json) {
     nlohmann::ordered_json report;
@@ -541,19 +672,27 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
                       {"format", formatName(reading.format)}};
     report["circuit"] = circuitJson(reading.circuit, reading.design);
     report["response"] = responseJson(response);
+    if (extendedResponse) addBuiltResponseJson(report["response"], extended);
     nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
     for (const std::string& warning : reading.warnings) {
       warnings.push_back(utf8Text(warning));
     }
     report["warnings"] = warnings;
     report["check"] = checkJson(check);
+    if (askedSweep || s2pGiven) {
+      report["sweep"] = sweepSectionJson(sweep, ladders, "files");
+    }
     io.out << jsonText(report) << "\n";
-  } else {
+  } else if (!(s2pGiven && s2p == "-")) {
     io.out << file << ": " << formatName(reading.format) << " file, "
            << trimmed(reading.design.responseName + reading.circuit.filterTitle)
            << ", N=" << std::lround(reading.design.poleCount) << "\n\n"
            << componentTableText(reading.circuit, reading.design) << "\n"
-           << responseText(response) << checkText(check, reading.circuit);
+           << responseText(response);
+    if (extendedResponse) {
+      io.out << "\n" << builtResponseText(extended, {"files"});
+    }
+    io.out << checkText(check, reading.circuit);
   }
   if (!check.passed()) {
     io.err << "korvel check: " << file

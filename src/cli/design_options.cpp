@@ -22,7 +22,21 @@ constexpr char kExamples[] =
     "--spice fm.cir\n"
     "  korvel design --rs 50 --rl 75 --poles 3 --lowpass 100MHz --json\n"
     "  korvel design --values 1,2,1 --first series --highpass 2.4G "
-    "--touchstone hp.ckt --response\n";
+    "--touchstone hp.ckt --response\n"
+    "  korvel design --poles 5 --lowpass 100MHz --series E12 --q-inductor 100 "
+    "--response --plot lp.svg --s2p lp.s2p\n"
+    "\n"
+    "The filter as built: --series puts the nearest standard value of the "
+    "series in place of every inductor and capacitor, nearest in the "
+    "logarithmic sense (the boundary between two neighbours is their "
+    "geometric mean: E6 and 1.82 gives 2.2, not 1.5). --q-inductor and "
+    "--q-capacitor give the parts an unloaded Q at the frequency F of "
+    "--q-at: a resistor 2 pi F L / Q in series with every inductor and a "
+    "conductance 2 pi F C / Q across every capacitor, both fixed over "
+    "frequency (so Q grows in proportion to frequency). The circuit files "
+    "then carry the standard values and the loss resistors, and the "
+    "response, the plot, the JSON and the S-parameter file are those of the "
+    "filter as built.\n";
 
 // A refusal: the one line the user sees.
 struct Refusal {
@@ -193,7 +207,11 @@ constexpr std::pair<const char*, const char*> kAliases[] = {
     {"pspice", "spice"},
     {"cir", "spice"},
     {"ckt", "touchstone"},
-    {"s2p", "touchstone"},
+    {"sparameters", "s2p"},
+    {"eseries", "series"},
+    {"q", "qinductor"},
+    {"ql", "qinductor"},
+    {"qc", "qcapacitor"},
     {"3dbcutoff", "3db"},
 };
 
@@ -330,14 +348,16 @@ namespace {
 struct RawOptions {
   std::string rs, rl, poles, chebyshev, values, first;
   std::string lowpass, highpass, bandpass;
-  std::string touchstone, mmicad, spice, plot;
+  std::string touchstone, mmicad, spice, plot, s2p;
+  std::string series, qInductor, qCapacitor, qAt, sweep;
   bool butterworth = false, threeDb = false, json = false, response = false;
 };
 
 void checkOutputs(const CLI::App& app, DesignOptions& options) {
   // option -> file name
   std::vector<std::pair<std::string, std::string>> outputs;
-  for (const char* name : {"--touchstone", "--mmicad", "--spice", "--plot"}) {
+  for (const char* name :
+       {"--touchstone", "--mmicad", "--spice", "--plot", "--s2p"}) {
     const CLI::Option* option = app.get_option(name);
     if (option->count() == 0) continue;
     const std::string file = option->as<std::string>();
@@ -378,6 +398,51 @@ void checkOutputs(const CLI::App& app, DesignOptions& options) {
     if (name == "--mmicad") options.mmicad = file;
     if (name == "--spice") options.spice = file;
     if (name == "--plot") options.plot = file;
+    if (name == "--s2p") options.s2p = file;
+  }
+}
+
+// A value read by one of the readers of built_options.h, or the refusal.
+template <typename T>
+T accepted(std::optional<T> value, const std::string& refusal) {
+  if (!value) refuse(refusal);
+  return *value;
+}
+
+// --series, --q-inductor, --q-capacitor, --q-at and --sweep.
+void interpretBuilt(const CLI::App& app, const RawOptions& raw,
+                    DesignOptions& options) {
+  std::string refusal;
+  const auto givenOption = [&](const char* name) {
+    return app.get_option(name)->count() > 0;
+  };
+  if (givenOption("--series")) {
+    options.built.series = accepted(seriesOption(raw.series, refusal), refusal);
+  }
+  if (givenOption("--q-inductor")) {
+    options.built.inductorQ =
+        accepted(qOption("--q-inductor", raw.qInductor, refusal), refusal);
+  }
+  if (givenOption("--q-capacitor")) {
+    options.built.capacitorQ =
+        accepted(qOption("--q-capacitor", raw.qCapacitor, refusal), refusal);
+  }
+  if (givenOption("--q-at")) {
+    if (!options.built.lossy()) {
+      refuse(
+          "--q-at needs --q-inductor or --q-capacitor; it says at which "
+          "frequency their Q holds");
+    }
+    options.built.qAtHertz = accepted(qAtOption(raw.qAt, refusal), refusal);
+  }
+  if (givenOption("--sweep")) {
+    options.sweep = accepted(sweepOption(raw.sweep, refusal), refusal);
+    if (!givenOption("--plot") && !givenOption("--s2p") &&
+        !givenOption("--json")) {
+      refuse(
+          "--sweep sets the frequencies of --plot, --s2p and --json; give one "
+          "of them");
+    }
   }
 }
 
@@ -488,6 +553,7 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw) {
     }
   }
 
+  interpretBuilt(app, raw, options);
   checkOutputs(app, options);
   options.json = raw.json;
   options.response = raw.response;
@@ -566,10 +632,46 @@ DesignCommandLine parseDesignCommand(
                "instead of the table");
   app.add_flag("--response", raw.response,
                "print S21 and S11 in dB at the cut-off or the band edges and "
-               "around them");
+               "around them, then the group delay and return loss (the built "
+               "filter beside the design), the 3 dB edges, the insertion "
+               "loss and the worst pass-band return loss");
   app.add_option("--plot", raw.plot,
-                 "write S21 and S11 across the files' sweep as an SVG plot")
+                 "write an SVG plot of S21 and S11, the pass band and the "
+                 "group delay across the sweep")
       ->type_name("FILE.svg")
+      ->multi_option_policy(keepLast);
+  app.add_option("--series", raw.series,
+                 "build with the nearest standard values of this series "
+                 "(nearest in log sense: E6 and 1.82 gives 2.2); the table "
+                 "shows designed, standard and the difference in percent")
+      ->type_name("E6|E12|E24|E48|E96|E192")
+      ->multi_option_policy(keepLast);
+  app.add_option("--q-inductor", raw.qInductor,
+                 "unloaded Q of the inductors, 1 to 1E6: a resistor "
+                 "2 pi F L / Q in series with each")
+      ->type_name("Q")
+      ->multi_option_policy(keepLast);
+  app.add_option("--q-capacitor", raw.qCapacitor,
+                 "unloaded Q of the capacitors, 1 to 1E6: a conductance "
+                 "2 pi F C / Q across each")
+      ->type_name("Q")
+      ->multi_option_policy(keepLast);
+  app.add_option("--q-at", raw.qAt,
+                 "the frequency F at which the Q holds (default the cut-off, "
+                 "or a bandpass's centre; a prototype's 1 rad/s is "
+                 "0.159155 Hz)")
+      ->type_name("F")
+      ->multi_option_policy(keepLast);
+  app.add_option("--sweep", raw.sweep,
+                 "the frequencies of --plot, --s2p and the JSON (default 401 "
+                 "points, log, a decade either side of the cut-off, or a "
+                 "third of the lower edge to 3 times the upper edge)")
+      ->type_name("F1:F2[:POINTS[:log|lin]]")
+      ->multi_option_policy(keepLast);
+  app.add_option("--s2p", raw.s2p,
+                 "write the response across the sweep as a Touchstone "
+                 "S-parameter file ('-': standard output)")
+      ->type_name("FILE")
       ->multi_option_policy(keepLast);
 
   DesignCommandLine result;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/built_options.h"
 #include "core/prototype/prototype_design.h"
 
 namespace korvel::cli {
@@ -28,8 +29,14 @@ struct DesignOptions {
   std::optional<std::string> mmicad;
   std::optional<std::string> spice;
   std::optional<std::string> plot;
+  std::optional<std::string> s2p;
   bool json = false;
   bool response = false;
+
+  // The filter as built, and the sweep of the plot, the S-parameter file
+  // and the JSON's swept response (the default one when not given).
+  BuiltRequest built;
+  std::optional<Sweep> sweep;
 };
 
 // The result of reading the command line: the options, or the help text
@@ -47,7 +54,11 @@ struct DesignCommandLine {
 // 3.0103 dB of ripple, --first with unequal terminations, --values whose
 // count differs from --poles or holding a value that is not positive,
 // band edges out of order, two outputs into one file name, a file name
-// that fileNameRefusal refuses, and standard output asked for twice. The
+// that fileNameRefusal refuses, and standard output asked for twice; a
+// series that is not one of E6 to E192, a Q outside 1 to 1E6, --q-at
+// without a Q option, a sweep that does not run upwards from above 0 Hz
+// or has fewer than 2 or more than 100001 points, and --sweep with
+// nothing to show it (--plot, --s2p or --json). The
 // band edges come as one word "88MHz,108MHz" or as two, "88MHz 108MHz".
 // (Outputs that name one file under two names are found against the disk
 // by the command.) (A Chebyshev design that cannot be realized is found

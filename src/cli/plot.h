@@ -4,29 +4,34 @@
 #include <vector>
 
 #include "core/circuit/circuit_record.h"
+#include "core/ladder/ladder_response.h"
+#include "core/ladder/sweep.h"
 #include "core/prototype/filter_design.h"
 
 namespace korvel::cli {
 
-// The SVG plot of a filter's S21 and S11 in dB across its files' sweep, and
-// the pieces of its geometry: where a frequency and a dB value land, the
-// grid's round steps and the marks.
+// The SVG plot of a filter's response across a sweep, and the pieces of its
+// geometry: where a frequency and a dB value land, the grid's round steps
+// and the marks. Three panels share the frequency axis: S21 and S11 in dB,
+// the pass band's S21 at a scale that shows its ripple, and the group
+// delay.
 
-// The plot area in SVG pixels (the image is 800 x 500): frequency grows to
-// the right, dB falls downwards from 0 dB at the top.
+// The first panel in SVG pixels (the image is 800 x 840): frequency grows
+// to the right, dB falls downwards from 0 dB at the top.
 inline constexpr double kPlotLeft = 70;
 inline constexpr double kPlotRight = 770;
 inline constexpr double kPlotTop = 50;
 inline constexpr double kPlotBottom = 440;
 
-// The frequency axis, in the displayed unit.
+// The frequency axis, in the plot's frequency unit, linear or logarithmic.
 struct FrequencyAxis {
   double low = 0;
   double high = 1;
+  bool logarithmic = false;
 };
 
 // The x pixel of frequency `f`: axis.low at kPlotLeft, axis.high at
-// kPlotRight, linear between.
+// kPlotRight, linear between in f, or in log f for a logarithmic axis.
 double plotX(const FrequencyAxis& axis, double f);
 
 // The bottom of the dB axis: the deepest S21 rounded down to 10 dB, 10 dB
@@ -43,18 +48,57 @@ double plotY(double db, double bottomDb);
 // multiple of the step: 57.49 .. 137.49 -> 60, 70, ... 130.
 std::vector<double> roundTicks(double low, double high);
 
-// The marked frequencies, in the displayed unit: a prototype's 1 rad/s
-// (1/(2 pi) Hz, 0.159155 HZ), the cut-off, or both band edges.
+// Grid lines of a logarithmic axis across [low, high] (low above 0): the
+// labelled ones at 1, 2 and 5 times each power of ten (every whole
+// multiple 1 to 9 when fewer than four of those fall inside, the linear
+// axis's roundTicks when fewer than three of these do), and the
+// unlabelled ones at the other whole multiples:
+//   10 .. 1000 -> labelled 10 20 50 100 200 500 1000; unlabelled 30 40 ...
+struct LogTicks {
+  std::vector<double> labelled;
+  std::vector<double> unlabelled;
+};
+LogTicks logTicks(double low, double high);
+
+// The depth of the pass-band panel: the smallest of 0.1, 0.2, 0.5, 1, 2,
+// 5, 10, 20, 50 and 100 dB that holds 1.2 times the largest insertion loss
+// in the pass band, so that a 0.5 dB ripple spans a fifth of the panel or
+// more: 0.5 -> 1 (grid every 0.2 dB), 3.0103 -> 5 (every 1 dB).
+double passbandDepthDb(double largestLossDb);
+
+// The marked frequencies: a prototype's 1 rad/s (1/(2 pi) Hz, 0.159155
+// HZ), the cut-off, or both band edges; `at` in the record's displayed
+// unit, `hertz` as the files' header names it.
 struct PlotMark {
   double at = 0;
   std::string label;  // "1 rad/s", "cut-off", "lower edge", "upper edge"
+  double hertz = 0;
 };
 std::vector<PlotMark> plotMarks(const CircuitRecord& circuit);
 
-// An SVG image of S21 and S11 in dB across the record's sweep, from the
-// values as written, with the marks and the frequency axis in the displayed
-// unit. UTF-8 whatever bytes the titles hold.
+// One ladder's curves: solid, or dashed for a design beside its build.
+struct PlotCurve {
+  std::string name;  // "design", "built"; empty for a plot of one ladder
+  Ladder ladder;
+  bool dashed = false;
+};
+
+// What a plot shows: its title, the ladders, the sweep and the record whose
+// marks and pass band it shows.
+struct PlotRequest {
+  std::string title;  // bytes, shown as UTF-8
+  std::vector<PlotCurve> curves;
+  Sweep sweep;
+};
+
+// An SVG image of S21 and S11 in dB, the pass band's S21 and the group
+// delay across the sweep, for each curve, with the marks (labelled with
+// their unit, "cut-off 100 MHz") and the frequency axis in the unit
+// engineers write (Hz, kHz, MHz, GHz, THz, chosen by the cut-off or the
+// centre), linear or logarithmic as the sweep is spaced, the delay in s,
+// ms, us, ns or ps. UTF-8 whatever bytes the title holds, and no number
+// that is not finite.
 std::string responsePlotSvg(const CircuitRecord& circuit,
-                            const FilterDesign& design);
+                            const PlotRequest& request);
 
 }  // namespace korvel::cli

@@ -302,7 +302,7 @@ TEST(KorvelCommands, PlotsAreSvgThatRsvgConvertRenders) {
     EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n")) << svg;
   }
   const std::string plot = readFile(folder / "fm.svg");
-  EXPECT_NE(plot.find("Frequency (MHZ)"), std::string::npos);
+  EXPECT_NE(plot.find("Frequency (MHz)"), std::string::npos);
   EXPECT_NE(plot.find("lower edge 88"), std::string::npos);
   EXPECT_NE(plot.find("upper edge 108"), std::string::npos);
   EXPECT_EQ(readFile(folder / "fm.svg"), readFile(folder / "back.svg"));

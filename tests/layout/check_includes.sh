@@ -14,7 +14,7 @@ allowed() {
     core/synthesis) echo "core/synthesis numtext" ;;
     core/circuit)   echo "core/circuit core/prototype numtext" ;;
     core/transform) echo "core/transform core/circuit core/prototype numtext" ;;
-    core/ladder)    echo "core/ladder core/transform core/circuit core/prototype numtext" ;;
+    core/ladder)    echo "core/ladder core/synthesis core/transform core/circuit core/prototype numtext" ;;
     core/mask)      echo "core/mask core/synthesis core/ladder core/transform core/circuit core/prototype numtext" ;;
     core/drawing)   echo "core/drawing core/ladder core/transform core/circuit core/prototype numtext" ;;
     console)        echo "console platform numtext" ;;

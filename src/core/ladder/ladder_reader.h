@@ -102,7 +102,8 @@ struct LadderFileReading {
   bool ok() const { return error.empty(); }
 };
 
-// Reads a circuit file as described above; never throws for any text.
+// Reads a circuit file as described above; whatever the text, a file it
+// cannot read comes back refused (error and errorLine), never thrown.
 LadderFileReading readLadderFile(std::string_view text);
 
 }  // namespace korvel

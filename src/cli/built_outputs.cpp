@@ -26,9 +26,10 @@ std::string plotTitle(const CircuitRecord& circuit,
 }
 
 std::string plotOf(const CircuitRecord& circuit, const FilterDesign& design,
-                   const std::vector<NamedLadder>& ladders,
-                   const Sweep& sweep) {
+                   const std::vector<NamedLadder>& ladders, const Sweep& sweep,
+                   const PlotOverlay* overlay) {
   PlotRequest request;
+  request.overlay = overlay;
   request.title = plotTitle(circuit, design);
   request.sweep = sweep;
   const bool pair = ladders.size() == 2;

@@ -34,9 +34,10 @@ std::vector<NamedLadder> shownLadders(const BuiltFilter& filter);
 std::string plotTitle(const CircuitRecord& circuit, const FilterDesign& design);
 
 // The plot of `ladders` (the first dashed when there are two) across
-// `sweep`.
+// `sweep`, with the mask and the trials' envelope of `overlay` when given.
 std::string plotOf(const CircuitRecord& circuit, const FilterDesign& design,
-                   const std::vector<NamedLadder>& ladders, const Sweep& sweep);
+                   const std::vector<NamedLadder>& ladders, const Sweep& sweep,
+                   const PlotOverlay* overlay = nullptr);
 
 // The comment lines of an S-parameter file: what wrote it, the filter, the
 // values it is built of, the loss model, the sweep:

@@ -1,5 +1,7 @@
 #include "cli/command.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
@@ -14,12 +16,15 @@
 #include "cli/built_outputs.h"
 #include "cli/built_response.h"
 #include "cli/design_options.h"
+#include "cli/design_path.h"
 #include "cli/file_check.h"
 #include "cli/html_report.h"
 #include "cli/option_words.h"
 #include "cli/picture_options.h"
 #include "cli/report.h"
 #include "cli/schematic_output.h"
+#include "cli/spec_plot.h"
+#include "cli/spec_run.h"
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/circuit_reader.h"
 #include "core/circuit/written_numbers.h"
@@ -190,7 +195,14 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel design: " << line.error << "\n";
     return 2;
   }
-  const DesignOptions& options = line.options;
+  DesignOptions options = line.options;
+  // --poles auto: the smallest pole count that meets the mask.
+  std::optional<OrderSearch> order = searchPoles(options);
+  if (order && !order->chosen) {
+    return finish(io, "design", reportNoOrder(options, *order, io.out, io.err));
+  }
+  if (order)
+    options.prototype.poleCount = static_cast<float>(order->chosen->order);
   const PrototypeOutcome outcome = prototypeDesign(options.prototype);
   if (!outcome.realizable) {
     // The load range the not-realizable screen suggests.
@@ -204,21 +216,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   }
 
   const FilterDesign& design = outcome.design;
-  CircuitRecord circuit = prototypeCircuit(design, CircuitRecord{});
-  switch (options.transformation) {
-    case Transformation::kNone:
-      break;
-    case Transformation::kLowpass:
-      circuit = lowpassCircuit(design, options.cutoff, circuit);
-      break;
-    case Transformation::kHighpass:
-      circuit = highpassCircuit(design, options.cutoff, circuit);
-      break;
-    case Transformation::kBandpass:
-      circuit = bandpassCircuit(design, options.lowerEdge, options.upperEdge,
-                                circuit);
-      break;
-  }
+  const CircuitRecord circuit = transformedCircuit(options, design);
 
   // The filter as built: with --series the circuit files carry the
   // standard values, with a Q option the loss resistors too.
@@ -289,21 +287,9 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     outputs.push_back({"--schematic", "schematic", *options.schematic,
                        designSchematicSvg(circuit, design, filter)});
   }
+  // (Its text follows the mask's evaluation, which it shows.)
   if (options.report) {
     outputs.push_back({"--report", "report", *options.report, ""});
-    std::vector<std::string> words = {"korvel", "design"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    ReportPage page;
-    page.title = plotTitle(circuit, design);
-    page.commandLine = shellCommandLine(words);
-    page.schematicSvg = designSchematicSvg(circuit, design, filter);
-    page.componentsHtml = designComponentsHtml(circuit, design, filter);
-    page.plotSvg = plotOf(circuit, design, shown, sweep);
-    page.extraSections = maskReportSections(options, filter);
-    for (const Output& output : outputs) {
-      page.files.push_back({output.option, output.name});
-    }
-    outputs.back().text = reportHtml(page);
   }
   // A value no file can carry (0, or not finite) refuses the design before
   // anything is written.
@@ -335,6 +321,42 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   if (filter.built) everyLadder.push_back({"built", *filter.built});
   const BuiltResponse extended =
       options.response ? builtResponse(circuit, everyLadder) : BuiltResponse{};
+  // The mask, judged on the filter, and the tolerance trials; the plot
+  // draws the mask and the trials' envelope.
+  const SpecEvaluation spec = evaluateSpec(
+      options, circuit, design, std::move(order), filter.built, sweep, io.err,
+      &io.err == &std::cerr && isatty(STDERR_FILENO));
+  if (options.plot && !options.spec.bands.empty()) {
+    const PlotOverlay overlay = specOverlay(options, spec);
+    for (Output& output : outputs) {
+      if (output.option == "--plot") {
+        output.text = plotOf(circuit, design, shown, sweep, &overlay);
+      }
+    }
+  }
+  if (options.report) {
+    std::vector<std::string> words = {"korvel", "design"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    ReportPage page;
+    page.title = plotTitle(circuit, design);
+    page.commandLine = shellCommandLine(words);
+    page.schematicSvg = designSchematicSvg(circuit, design, filter);
+    page.componentsHtml = designComponentsHtml(circuit, design, filter);
+    if (options.spec.bands.empty()) {
+      page.plotSvg = plotOf(circuit, design, shown, sweep);
+    } else {
+      const PlotOverlay overlay = specOverlay(options, spec);
+      page.plotSvg = plotOf(circuit, design, shown, sweep, &overlay);
+    }
+    page.extraSections = maskReportSections(options, spec);
+    for (const Output& output : outputs) {
+      page.files.push_back({output.option, output.name});
+    }
+    const std::string html = reportHtml(page);
+    for (Output& output : outputs) {
+      if (output.option == "--report") output.text = html;
+    }
+  }
   const int status = writeOutputs(outputs, io, "design");
   // A narrow band can lose the filter to the files' four decimals: say so
   // beside the files that carry them.
@@ -372,6 +394,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
         json["sweep"] =
             sweepSectionJson(sweep, shown, filter.built ? "built" : "files");
       }
+      addSpecJson(options, spec, json);
       io.out << jsonText(json) << "\n";
     } else {
       io.out << componentTableText(circuit, design)
@@ -384,9 +407,10 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
                       filter.built ? std::vector<std::string>{"design", "built"}
                                    : std::vector<std::string>{"files"});
       }
+      io.out << specText(options, spec);
     }
   }
-  return finish(io, "design", status);
+  return finish(io, "design", specStatus(options, spec, status, io.err));
 }
 
 // What is wrong with a text that is no 8-bit text with LF or CR LF line

@@ -11,6 +11,7 @@
 #include "cli/option_words.h"
 #include "cli/picture_options.h"
 #include "cli/report.h"
+#include "cli/spec_options.h"
 #include "core/transform/transformations.h"
 #include "numtext/engineering_number.h"
 
@@ -464,10 +465,11 @@ std::vector<std::string> given(const CLI::App& app,
   return result;
 }
 
-DesignOptions interpret(const CLI::App& app, const RawOptions& raw) {
+DesignOptions interpret(const CLI::App& app, const RawOptions& raw,
+                        const RawSpecOptions& rawSpec) {
   // Each option at most once.
   for (const CLI::Option* option : app.get_options()) {
-    if (option->count() > 1) {
+    if (option->count() > 1 && !isRepeatableSpecOption(option->get_name())) {
       refuse(option->get_name() + " is given more than once; give it once");
     }
   }
@@ -497,7 +499,10 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw) {
   if (app.get_option("--rl")->count() > 0) {
     request.rLoad = resistance("--rl", raw.rl);
   }
-  const bool polesGiven = app.get_option("--poles")->count() > 0;
+  // "--poles auto": the mask's options choose the count.
+  const bool polesAuto =
+      app.get_option("--poles")->count() > 0 && raw.poles == "auto";
+  const bool polesGiven = app.get_option("--poles")->count() > 0 && !polesAuto;
   if (polesGiven) request.poleCount = poleCount(raw.poles);
 
   if (app.get_option("--chebyshev")->count() > 0) {
@@ -563,6 +568,12 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw) {
 
   interpretBuilt(app, raw, options);
   checkOutputs(app, options);
+  if (std::string problem = interpretSpecOptions(
+          app, rawSpec, polesAuto ? "auto" : "",
+          request.response == PrototypeResponse::kTypedIn, options.spec);
+      !problem.empty()) {
+    refuse(problem);
+  }
   options.json = raw.json;
   options.response = raw.response;
   return options;
@@ -589,7 +600,8 @@ DesignCommandLine parseDesignCommand(
       ->type_name("OHMS")
       ->multi_option_policy(keepLast);
   app.add_option("--poles", raw.poles,
-                 "number of poles, a whole number from 2 to 20 (default 5)")
+                 "number of poles, a whole number from 2 to 20 (default 5), "
+                 "or auto: the smallest that meets the mask")
       ->type_name("N")
       ->multi_option_policy(keepLast);
   app.add_flag("--butterworth", raw.butterworth,
@@ -693,6 +705,8 @@ DesignCommandLine parseDesignCommand(
                  "files written")
       ->type_name("FILE.html")
       ->multi_option_policy(keepLast);
+  RawSpecOptions rawSpec;
+  addSpecOptions(app, rawSpec);
 
   DesignCommandLine result;
   if (std::string unknown = unknownOptionIn(app, arguments, "design");
@@ -714,7 +728,7 @@ DesignCommandLine parseDesignCommand(
   for (const std::string& word : words) argv.push_back(word.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
-    result.options = interpret(app, raw);
+    result.options = interpret(app, raw, rawSpec);
   } catch (const CLI::CallForHelp&) {
     result.help = app.help();
   } catch (const CLI::ExtrasError&) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/built_options.h"
+#include "cli/spec_options.h"
 #include "core/prototype/prototype_design.h"
 
 namespace korvel::cli {
@@ -39,6 +40,9 @@ struct DesignOptions {
   // and the JSON's swept response (the default one when not given).
   BuiltRequest built;
   std::optional<Sweep> sweep;
+
+  // The mask to meet, --poles auto and the tolerance run.
+  SpecOptions spec;
 };
 
 // The result of reading the command line: the options, or the help text

@@ -6,6 +6,7 @@
 
 #include "cli/built_filter.h"
 #include "cli/design_options.h"
+#include "cli/spec_run.h"
 #include "core/circuit/circuit_record.h"
 #include "core/ladder/ladder_response.h"
 #include "core/prototype/filter_design.h"
@@ -33,7 +34,8 @@ namespace korvel::cli {
 //               resistors with the part they go with; and the component
 //               table as the command prints it
 //   response    the response plot (S21 and S11, the pass band, the delay)
-//   ...         further sections (a file's check, a mask's verdicts)
+//   ...         further sections (a file's check; a design's mask and
+//               yield, maskReportSections)
 //   files       the files the command writes, each with its option
 struct ReportSection {
   std::string id;       // "check"
@@ -88,11 +90,12 @@ std::string fileComponentsHtml(const CircuitRecord& circuit,
 // prints it.
 std::string preformattedHtml(std::string_view text);
 
-// The sections a design's report shows for its mask and tolerance yield:
-// the verdict and margin of each band and the yield, where those options
-// were given. Empty while the design command takes no mask: the one place
-// where the mask's results join the report.
+// The sections a design's report shows for its mask, where one is given
+// (none without): "mask", the order chosen with --poles auto, then for the
+// filter as designed (and as built) a table of each band's worst point,
+// where it is, the margin and PASS or FAIL; and "yield", the tolerance
+// yield as the command prints it, where a tolerance is given.
 std::vector<ReportSection> maskReportSections(const DesignOptions& options,
-                                              const BuiltFilter& filter);
+                                              const SpecEvaluation& spec);
 
 }  // namespace korvel::cli

@@ -7,6 +7,7 @@
 
 #include "cli/built_response.h"
 #include "cli/report.h"
+#include "cli/spec_plot.h"
 #include "core/circuit/written_numbers.h"
 
 namespace korvel::cli {
@@ -242,6 +243,9 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
     db.push_back(std::move(s));
     delay.push_back(std::move(d));
   }
+  if (request.overlay != nullptr) {
+    lowest = std::min(lowest, overlayLowestDb(*request.overlay));
+  }
   const double bottomDb = plotBottomDb(lowest);
   const double depth = passbandDepthDb(largestLoss);
   const DelayUnit delayIn = delayUnit({highestDelay, -lowestDelay});
@@ -359,6 +363,10 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
     add("<text x=\"" + px1(px(f) + shift) + "\" y=\"" + px1(kTop - 6) +
         "\" text-anchor=\"" + anchor + "\">" + marks[m].label + " " +
         tickText(f) + " " + unit.name + "</text>");
+  }
+
+  if (request.overlay != nullptr) {
+    svg += overlaySvg(*request.overlay, x, unit.multiplier, bottomDb);
   }
 
   // The curves: S21 blue, S11 red, delay green; a design beside its build

@@ -84,11 +84,15 @@ struct PlotCurve {
 };
 
 // What a plot shows: its title, the ladders, the sweep and the record whose
-// marks and pass band it shows.
+// marks and pass band it shows; and, with a mask, its limit lines and the
+// tolerance trials' envelope under the curves (spec_plot.h), the dB axis
+// reaching down to them.
+struct PlotOverlay;
 struct PlotRequest {
   std::string title;  // bytes, shown as UTF-8
   std::vector<PlotCurve> curves;
   Sweep sweep;
+  const PlotOverlay* overlay = nullptr;
 };
 
 // An SVG image of S21 and S11 in dB, the pass band's S21 and the group

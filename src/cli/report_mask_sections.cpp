@@ -1,17 +1,59 @@
+#include <cstdio>
+
 #include "cli/html_report.h"
+#include "cli/spec_report.h"
 
 namespace korvel::cli {
+namespace {
 
-// The design command takes no mask or tolerance options yet, so a report
-// has no verdicts to show. When it does, this builds one section per
-// verdict table ("mask": each band's worst point, margin and pass/fail;
-// "yield": the trials and the yield) from the results the command already
-// computed, and nothing else in the report changes.
+std::string dbCell(double db) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f dB", db);
+  return "<td class=\"number\">" + std::string(text) + "</td>";
+}
+
+// One filter's verdicts: a row per band with its worst point, the margin
+// and PASS or FAIL.
+std::string maskTable(const std::vector<SpecBand>& bands,
+                      const MaskResult& result, const std::string& which) {
+  std::string html =
+      "<p>The filter " + htmlEscaped(which) + ": <span class=\"verdict-" +
+      (result.passes ? "passed\">meets its mask" : "failed\">fails its mask") +
+      "</span></p>\n<table class=\"mask\">\n<thead><tr>"
+      "<th>Option</th><th>Band</th><th>Worst</th><th>At</th>"
+      "<th>Margin</th><th>Verdict</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i = 0; i < bands.size() && i < result.bands.size(); ++i) {
+    const BandResult& band = result.bands[i];
+    html += "<tr><td>" + htmlEscaped(bands[i].option + " " + bands[i].text) +
+            "</td><td>" + htmlEscaped(bandText(bands[i].band)) + "</td>" +
+            dbCell(band.worstDb) + "<td class=\"number\">" +
+            htmlEscaped(hertzText(band.worstHz)) + "</td>" +
+            dbCell(band.marginDb) + "<td>" +
+            (band.passes ? "PASS" : "<strong>FAIL</strong>") + "</td></tr>\n";
+  }
+  return html + "</tbody>\n</table>\n";
+}
+
+}  // namespace
+
 std::vector<ReportSection> maskReportSections(const DesignOptions& options,
-                                              const BuiltFilter& filter) {
-  static_cast<void>(options);
-  static_cast<void>(filter);
-  return {};
+                                              const SpecEvaluation& spec) {
+  const std::vector<SpecBand>& bands = options.spec.bands;
+  if (bands.empty()) return {};
+  std::string mask;
+  if (spec.order) {
+    mask += "<p>" + htmlEscaped(orderText(bands, *spec.order)) + "</p>\n";
+  }
+  if (spec.designed) mask += maskTable(bands, *spec.designed, "as designed");
+  if (spec.built) mask += maskTable(bands, *spec.built, "as built");
+  std::vector<ReportSection> sections = {{"mask", "Mask", mask}};
+  if (spec.yield && options.spec.tolerance) {
+    sections.push_back(
+        {"yield", "Tolerance yield",
+         preformattedHtml(yieldText(bands, *options.spec.tolerance, *spec.yield,
+                                    spec.which))});
+  }
+  return sections;
 }
 
 }  // namespace korvel::cli

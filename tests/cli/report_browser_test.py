@@ -2,7 +2,7 @@
 """The HTML report opened in a real browser: headless Chromium.
 
 Reports of a few designs (a lowpass; a bandpass built with E12 values and
-finite Q; a circuit file read back by `korvel check`, its name holding
+finite Q; a lowpass to a mask with a tolerance yield; a circuit file read back by `korvel check`, its name holding
 HTML's markup characters) are each
   - free of anything fetched: no src/href/url()/@import/script in the page;
   - loaded by Chromium with no console message at all: the page holds no
@@ -11,6 +11,8 @@ HTML's markup characters) are each
     report on the console every request the page would make. A control
     page (the report with an external image, script and style sheet added)
     must give those messages, or the detection itself is blind;
+  - for a design to a mask, its verdicts, margins and yield shown, the
+    plot with the mask's lines;
   - shown with the texts it was given, escaped (the DOM holds the file
     name as text, no element made of it), every section present, the
     version `korvel --version` prints;
@@ -212,6 +214,14 @@ def main():
              "bandpass.html", common,
              [version, "E12 standard values", "Standard", "Difference",
               "loss: in series with L1", "bp.svg"]),
+            ("lowpass to a mask with a yield",
+             ["design", "--poles", "5", "--chebyshev", "0.1", "--lowpass",
+              "1MHz", "--pass", "1kHz:1MHz:0.2", "--stop", "2MHz:10MHz:30",
+              "--tolerance", "1", "--trials", "100", "--report",
+              "mask.html"],
+             "mask.html", common + ["mask", "yield"],
+             [version, "meets its mask", "stop 2 MHz to 10 MHz, at least "
+              "30 dB", "PASS", "Tolerance yield", "stop 30 dB"]),
             ("checked file",
              ["check", odd, "--report", "check.html"],
              "check.html", common[:4] + ["check", "files"],

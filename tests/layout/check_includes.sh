@@ -20,7 +20,7 @@ allowed() {
     console)        echo "console platform numtext" ;;
     screens)        echo "screens console platform core/prototype core/circuit core/transform core/ladder numtext" ;;
     app)            echo "app screens console platform" ;;
-    cli)            echo "cli core/prototype core/circuit core/transform core/ladder core/synthesis core/drawing numtext platform/file_system.h platform/file_writing.h platform/cp437.h platform/file_identity.h" ;;
+    cli)            echo "cli core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext platform/file_system.h platform/file_writing.h platform/cp437.h platform/file_identity.h" ;;
     *)              echo "UNKNOWN" ;;
   esac
 }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/mask/mask.h"
+#include "core/mask/tolerance_yield.h"
+
+namespace CLI {
+class App;
+}
+
+namespace korvel::cli {
+
+// What `korvel design` is asked to meet: a mask of bands, the smallest
+// order that meets it, and the yield of the filter built of parts with
+// tolerances.
+
+// One band of the mask with the words that gave it, for messages:
+// "--stop 2MHz:10MHz:34.8".
+struct SpecBand {
+  MaskBand band;
+  std::string option;  // "--pass", "--stop", "--return-loss"
+  std::string text;    // "2MHz:10MHz:34.8"
+};
+
+struct SpecOptions {
+  std::vector<SpecBand> bands;  // in the order given, passes first
+  bool autoPoles = false;       // --poles auto
+  // The tolerance run, when a tolerance was given.
+  std::optional<ToleranceSpec> tolerance;
+  std::optional<double> minYieldPercent;
+
+  std::vector<MaskBand> mask() const;
+};
+
+// The options' words as CLI11 reads them, before they are checked.
+struct RawSpecOptions {
+  std::vector<std::string> pass, stop, returnLoss;
+  std::string tolerance, toleranceL, toleranceC, distribution, trials, seed,
+      jobs, minYield;
+};
+
+// Adds the mask, order and tolerance options to the design command's
+// parser, reading into `raw`.
+void addSpecOptions(CLI::App& app, RawSpecOptions& raw);
+
+// True for the options that may be given more than once: the bands.
+bool isRepeatableSpecOption(const std::string& name);
+
+// The options checked, into `spec`; or the one line that refuses them:
+//   "--stop 2MHz:1MHz:30: F1 2MHz must lie below F2 1MHz"
+//   "--pass 1k:1MHz:0: the level 0 is out of range; use more than 0 dB"
+//   "--poles auto needs a mask to meet; give --pass, --stop or
+//    --return-loss"
+//   "--tolerance 60 is out of range; use 0 to 50 %"
+//   "--trials 0 is out of range; use 1 to 10000000"
+//   "--tolerance needs a mask to judge the trials by; give --pass, --stop
+//    or --return-loss"
+// `polesText` is what --poles was given ("auto", or empty when it was not
+// given); `typedIn` is a prototype typed in with --values, whose count no
+// search may change.
+std::string interpretSpecOptions(const CLI::App& app, const RawSpecOptions& raw,
+                                 const std::string& polesText, bool typedIn,
+                                 SpecOptions& spec);
+
+// The jobs a run takes when --jobs is not given: every core the machine
+// has (std::thread::hardware_concurrency), within 1 to kMostJobs.
+int defaultJobs();
+
+}  // namespace korvel::cli

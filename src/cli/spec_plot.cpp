@@ -1,0 +1,114 @@
+#include "cli/spec_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace korvel::cli {
+namespace {
+
+std::string formatted(const char* format, double a) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, format, a);
+  return buffer;
+}
+
+const char* lineColour(BandKind kind) {
+  switch (kind) {
+    case BandKind::kPass:
+      return "#1e8449";
+    case BandKind::kStop:
+      return "#d35400";
+    case BandKind::kReturnLoss:
+      return "#8e44ad";
+  }
+  return "black";
+}
+
+// "pass 0.1 dB", "stop 34.8 dB", "RL 16.4 dB".
+std::string lineLabel(const MaskBand& band) {
+  const char* kind = band.kind == BandKind::kPass   ? "pass"
+                     : band.kind == BandKind::kStop ? "stop"
+                                                    : "RL";
+  return std::string(kind) + " " + formatted("%.6g", band.db) + " dB";
+}
+
+}  // namespace
+
+std::vector<double> envelopeHertz(const Sweep& sweep, int most) {
+  std::vector<double> all;
+  for (const double hertz : sweepFrequencies(sweep)) {
+    if (hertz > 0 && std::isfinite(hertz)) all.push_back(hertz);
+  }
+  const std::size_t limit = static_cast<std::size_t>(std::max(most, 2));
+  if (all.size() <= limit) return all;
+  // The smallest step that keeps the first and the last within `most`.
+  const std::size_t step = (all.size() - 1 + limit - 2) / (limit - 1);
+  std::vector<double> hertz;
+  for (std::size_t i = 0; i < all.size(); i += step) hertz.push_back(all[i]);
+  if (hertz.back() != all.back()) hertz.push_back(all.back());
+  return hertz;
+}
+
+double overlayLowestDb(const PlotOverlay& overlay) {
+  double lowest = 0;
+  for (const MaskBand& band : overlay.mask) lowest = std::min(lowest, -band.db);
+  if (overlay.envelope) {
+    for (const double db : overlay.envelope->lowestDb) {
+      if (std::isfinite(db)) lowest = std::min(lowest, db);
+    }
+  }
+  return lowest;
+}
+
+std::string overlaySvg(const PlotOverlay& overlay, const FrequencyAxis& axis,
+                       double multiplier, double bottomDb) {
+  std::string svg;
+  const auto add = [&](const std::string& text) { svg += text + "\n"; };
+  const auto px = [&](double hertz) {
+    return plotX(axis, hertz / (multiplier > 0 ? multiplier : 1));
+  };
+  const auto py = [&](double db) { return plotY(db, bottomDb); };
+
+  if (overlay.envelope && !overlay.envelope->hertz.empty()) {
+    const Envelope& envelope = *overlay.envelope;
+    std::string points;
+    for (std::size_t i = 0; i < envelope.hertz.size(); ++i) {
+      points += formatted("%.2f", px(envelope.hertz[i])) + "," +
+                formatted("%.2f", py(envelope.highestDb[i])) + " ";
+    }
+    for (std::size_t i = envelope.hertz.size(); i-- > 0;) {
+      points += formatted("%.2f", px(envelope.hertz[i])) + "," +
+                formatted("%.2f", py(envelope.lowestDb[i])) + " ";
+    }
+    add("<polygon fill=\"#1f4fbf\" fill-opacity=\"0.25\" stroke=\"none\" "
+        "points=\"" +
+        points + "\"/>");
+    // Named in the title's row, at the left, where no curve runs.
+    add("<text x=\"" + formatted("%.1f", kPlotLeft) +
+        "\" y=\"22\" fill=\"#1f4fbf\">shaded: S21 over " +
+        std::to_string(envelope.trials) + " trials</text>");
+  }
+
+  const double low = std::min(axis.low, axis.high) * multiplier;
+  const double high = std::max(axis.low, axis.high) * multiplier;
+  for (const MaskBand& band : overlay.mask) {
+    if (band.upperHz < low || band.lowerHz > high) continue;
+    const double x1 = px(std::max(band.lowerHz, low));
+    const double x2 = px(std::min(band.upperHz, high));
+    const std::string y = formatted("%.1f", py(-band.db));
+    const char* colour = lineColour(band.kind);
+    add("<line x1=\"" + formatted("%.1f", x1) + "\" y1=\"" + y + "\" x2=\"" +
+        formatted("%.1f", x2) + "\" y2=\"" + y + "\" stroke=\"" + colour +
+        "\" stroke-width=\"3\"/>");
+    add("<text x=\"" + formatted("%.1f", x1 + 4) + "\" y=\"" +
+        // A pass line lies near 0 dB, under the marks' labels: its label
+        // goes below it.
+        formatted("%.1f",
+                  py(-band.db) + (band.kind == BandKind::kPass ? 15 : -5)) +
+        "\" fill=\"" + colour + "\">" + lineLabel(band) + "</text>");
+  }
+  return svg;
+}
+
+}  // namespace korvel::cli

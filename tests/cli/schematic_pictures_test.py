@@ -13,7 +13,8 @@ bandpass; as designed and built with standard values and finite Q):
   - rsvg-convert renders the schematic and the plot;
 and the same for a circuit file read back by `korvel check`. The names
 the pictures take are refused (exit 2, nothing written) unless they end in
-.svg or .html, and when two outputs name one file.
+.svg or .html, and when two outputs name one file. The report's command
+line, run again by a shell, makes the same report.
 
 usage: schematic_pictures_test.py KORVEL
 """
@@ -381,6 +382,40 @@ def check_refusals(work):
             fail(label, f"exit {r.returncode}: {r.stderr.strip()}")
 
 
+def check_command_line(work):
+    """The report's command line, run again by a shell, makes the same
+    report: each word came through as it was given."""
+    import html
+    name = "it's a \"$HOME\" <b>&amp; \\ `x` !.cir"
+    args = ["design", "--poles", "3", "--lowpass", "15k", "--spice", name,
+            "--report", "r.html"]
+    r = run(args, work)
+    if r.returncode != 0:
+        fail("command line", f"exit {r.returncode}: {r.stderr.strip()}")
+        return
+    first = open(os.path.join(work, "r.html"), encoding="utf-8").read()
+    m = re.search(r'<pre class="command">(.*?)</pre>', first, re.S)
+    if not m:
+        fail("command line", "no command line in the report")
+        return
+    line = html.unescape(m.group(1))
+    if not line.startswith("korvel design "):
+        fail("command line", f"reads {line!r}")
+        return
+    os.remove(os.path.join(work, "r.html"))
+    os.remove(os.path.join(work, name))
+    env = dict(os.environ, PATH=os.path.dirname(KORVEL) + ":" +
+               os.environ["PATH"])
+    again = subprocess.run(["bash", "-c", line], cwd=work, env=env,
+                           capture_output=True, text=True)
+    if again.returncode != 0 or not os.path.exists(os.path.join(work, name)):
+        fail("command line", f"the shell ran {line!r}: exit "
+             f"{again.returncode} {again.stderr.strip()}")
+        return
+    if open(os.path.join(work, "r.html"), encoding="utf-8").read() != first:
+        fail("command line", "the report made again differs")
+
+
 def main():
     with tempfile.TemporaryDirectory() as top:
         for label, args in design_cases():
@@ -395,6 +430,7 @@ def main():
                                         "1kHz"])]:
             check_file(label, args, tempfile.mkdtemp(dir=top))
         check_refusals(tempfile.mkdtemp(dir=top))
+        check_command_line(tempfile.mkdtemp(dir=top))
     for f in failures:
         print("FAIL", f)
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed"

@@ -142,6 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (status != 2) fail("refused file, status", std::to_string(status));
     return 0;
   }
+  // Before reading, check refuses text that is no 8-bit text (UTF-16, or
+  // lines ended by CR alone) on its own; the reader, given the same bytes,
+  // may still make a ladder of them (zero bytes in a title line).
+  const bool textRefused = err.str().find("UTF-16") != std::string::npos ||
+                           err.str().find("CR alone") != std::string::npos;
+  if (status == 2 && textRefused) return 0;
   if (status == 2) fail("accepted file refused by check", err.str());
   if (ascii) {
     const nlohmann::json report =

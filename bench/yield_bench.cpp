@@ -93,7 +93,7 @@ Ladder bandpass() {
   return ladder;
 }
 
-// A realistic specification of such a filter: at most 1 dB through the
+// A realistic mask for such a filter: at most 1 dB through the
 // middle 8 MHz, at least 60 dB below 91 MHz and above 110 MHz.
 std::vector<MaskBand> mask() {
   return {{BandKind::kStop, 50e6, 91e6, 60},

@@ -8,10 +8,10 @@
 #include <map>
 #include <string_view>
 
+#include "cli/mask_options.h"
 #include "cli/option_words.h"
 #include "cli/picture_options.h"
 #include "cli/report.h"
-#include "cli/spec_options.h"
 #include "core/transform/transformations.h"
 #include "numtext/engineering_number.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/built_options.h"
-#include "cli/spec_options.h"
+#include "cli/mask_options.h"
 #include "core/prototype/prototype_design.h"
 
 namespace korvel::cli {

@@ -6,7 +6,7 @@
 
 #include "cli/built_filter.h"
 #include "cli/design_options.h"
-#include "cli/spec_run.h"
+#include "cli/mask_run.h"
 #include "core/circuit/circuit_record.h"
 #include "core/ladder/ladder_response.h"
 #include "core/prototype/filter_design.h"

@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "cli/built_response.h"
+#include "cli/mask_plot.h"
 #include "cli/report.h"
-#include "cli/spec_plot.h"
 #include "core/circuit/written_numbers.h"
 
 namespace korvel::cli {

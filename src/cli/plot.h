@@ -85,7 +85,7 @@ struct PlotCurve {
 
 // What a plot shows: its title, the ladders, the sweep and the record whose
 // marks and pass band it shows; and, with a mask, its limit lines and the
-// tolerance trials' envelope under the curves (spec_plot.h), the dB axis
+// tolerance trials' envelope under the curves (mask_plot.h), the dB axis
 // reaching down to them.
 struct PlotOverlay;
 struct PlotRequest {

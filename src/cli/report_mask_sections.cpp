@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "cli/html_report.h"
-#include "cli/spec_report.h"
+#include "cli/mask_report.h"
 
 namespace korvel::cli {
 namespace {

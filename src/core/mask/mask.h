@@ -35,8 +35,8 @@ namespace korvel {
 // frequency, and its value is then good to far better than 0.001 dB.
 // Features narrower than
 // the grid's step (about 0.2 % of frequency for a band under half a
-// decade) can be missed whole; for the bands a ladder filter's
-// specification sets they are not there.
+// decade) can be missed whole; in the pass, stop and return-loss
+// bands engineers set on a ladder filter they are not there.
 inline constexpr int kMinimumBandPoints = 256;
 inline constexpr int kBandPointsPerDecade = 400;
 inline constexpr int kMaximumBandPoints = 4096;

@@ -1,4 +1,4 @@
-#include "cli/spec_options.h"
+#include "cli/mask_options.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "cli/spec_run.h"
+#include "cli/mask_run.h"
 
 #include <cstdio>
 
 #include "cli/design_path.h"
-#include "cli/spec_report.h"
+#include "cli/mask_report.h"
 #include "cli/yield_run.h"
 
 namespace korvel::cli {

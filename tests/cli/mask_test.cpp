@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "cli/design_options.h"
-#include "cli/spec_plot.h"
-#include "cli/spec_report.h"
+#include "cli/mask_plot.h"
+#include "cli/mask_report.h"
 
 namespace korvel::cli {
 namespace {

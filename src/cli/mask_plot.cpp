@@ -1,4 +1,4 @@
-#include "cli/spec_plot.h"
+#include "cli/mask_plot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "cli/spec_report.h"
+#include "cli/mask_report.h"
 
 #include <algorithm>
 #include <cmath>

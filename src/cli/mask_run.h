@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/design_options.h"
-#include "cli/spec_plot.h"
+#include "cli/mask_plot.h"
 #include "core/circuit/circuit_record.h"
 #include "core/ladder/ladder_response.h"
 #include "core/mask/smallest_order.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/spec_options.h"
+#include "cli/mask_options.h"
 #include "core/mask/mask.h"
 #include "core/mask/smallest_order.h"
 #include "core/mask/tolerance_yield.h"

@@ -101,6 +101,9 @@ double defaultQHertz(const CircuitRecord& circuit) {
       return band.lowerHz;
     case PassbandShape::kBandpass:
       return band.referenceHz();
+    case PassbandShape::kBandstop:
+      // The notch, whose depth the resonators' Q sets.
+      return std::sqrt(band.lowerHz * band.upperHz);
   }
   return band.upperHz;
 }

@@ -48,7 +48,8 @@ struct BuiltFilter {
 
 // The frequency at which component Q holds unless --q-at says otherwise:
 // the cut-off of a lowpass or highpass, the centre (geometric mean of the
-// band edges) of a bandpass, 1 rad/s (1/(2 pi) Hz, 0.159155 Hz) for a
+// band edges) of a bandpass, the notch (geometric mean of the stop band's
+// edges) of a bandstop, 1 rad/s (1/(2 pi) Hz, 0.159155 Hz) for a
 // prototype; each as the files' header names it.
 double defaultQHertz(const CircuitRecord& circuit);
 

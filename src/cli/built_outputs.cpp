@@ -67,6 +67,10 @@ std::vector<std::string> sParameterComments(const std::string& origin,
       comments.push_back("band edges " + engineeringHertz(band.lowerHz) +
                          " and " + engineeringHertz(band.upperHz));
       break;
+    case PassbandShape::kBandstop:
+      comments.push_back("stop band edges " + engineeringHertz(band.lowerHz) +
+                         " and " + engineeringHertz(band.upperHz));
+      break;
   }
   comments.push_back("built of " + builtOf);
   if (filter != nullptr && filter->request.lossy()) {

@@ -42,7 +42,8 @@ std::string plotOf(const CircuitRecord& circuit, const FilterDesign& design,
 // The comment lines of an S-parameter file: what wrote it, the filter, the
 // values it is built of, the loss model, the sweep:
 //   "KORVEL design: Butterworth Low Pass Filter, N=5, Rs 50 ohms, RL 50 ohms"
-//   "cut-off 100 MHz"
+//   "cut-off 100 MHz" ("band edges 88 MHz and 108 MHz", a bandstop's
+//   "stop band edges 1 MHz and 2 MHz")
 //   "built of E12 standard values, inductor Q 100 and capacitor ..."
 //   "loss: a resistor 2 pi F L / Q in series with each inductor, ..."
 //   "sweep: 401 points, log, 10 MHz to 1 GHz"

@@ -50,16 +50,21 @@ nlohmann::ordered_json figuresJson(const LadderFigures& figures,
     return hertz ? nlohmann::ordered_json(*hertz)
                  : nlohmann::ordered_json(nullptr);
   };
+  nlohmann::ordered_json worst = {{"fromHz", response.returnLossFromHz},
+                                   {"toHz", response.returnLossToHz}};
+  if (response.returnLossAbove) {
+    // A bandstop's upper pass band, searched as well.
+    worst["upperFromHz"] = response.returnLossAbove->fromHz;
+    worst["upperToHz"] = response.returnLossAbove->toHz;
+  }
+  worst["returnLossDb"] = finiteOrNull(figures.worst.returnLossDb);
+  worst["atHz"] = figures.worst.hertz;
   return {
       {"referenceHz", figures.passband.referenceHz},
       {"insertionLossDb", finiteOrNull(figures.passband.insertionLossDb)},
       {"lower3DbHz", edge(figures.passband.lowerEdgeHz)},
       {"upper3DbHz", edge(figures.passband.upperEdgeHz)},
-      {"worstReturnLoss",
-       {{"fromHz", response.returnLossFromHz},
-        {"toHz", response.returnLossToHz},
-        {"returnLossDb", finiteOrNull(figures.worst.returnLossDb)},
-        {"atHz", figures.worst.hertz}}},
+      {"worstReturnLoss", worst},
   };
 }
 
@@ -84,6 +89,12 @@ BuiltResponse builtResponse(const CircuitRecord& circuit,
       result.returnLossFromHz = result.passband.lowerHz;
       result.returnLossToHz = result.passband.upperHz;
       break;
+    case PassbandShape::kBandstop:
+      result.returnLossFromHz = 0;
+      result.returnLossToHz = result.passband.lowerHz;
+      result.returnLossAbove = BuiltResponse::Range{
+          result.passband.upperHz, 10 * result.passband.upperHz};
+      break;
   }
   for (const ResponsePoint& point : result.points.points) {
     BuiltResponseRow row;
@@ -95,10 +106,16 @@ BuiltResponse builtResponse(const CircuitRecord& circuit,
     result.rows.push_back(std::move(row));
   }
   for (const NamedLadder& ladder : result.ladders) {
+    WorstReturnLoss worst = worstReturnLoss(
+        ladder.ladder, result.returnLossFromHz, result.returnLossToHz);
+    if (result.returnLossAbove) {
+      const WorstReturnLoss above =
+          worstReturnLoss(ladder.ladder, result.returnLossAbove->fromHz,
+                          result.returnLossAbove->toHz);
+      if (above.returnLossDb < worst.returnLossDb) worst = above;
+    }
     result.figures.push_back(
-        {passbandFigures(ladder.ladder, result.passband),
-         worstReturnLoss(ladder.ladder, result.returnLossFromHz,
-                         result.returnLossToHz)});
+        {passbandFigures(ladder.ladder, result.passband), worst});
   }
   return result;
 }
@@ -208,7 +225,14 @@ std::string builtResponseText(const BuiltResponse& response,
   };
   const std::string u = " (" + frequencyUnit + ")";
   const Passband& band = response.passband;
-  if (band.shape == PassbandShape::kBandpass) {
+  if (band.shape == PassbandShape::kBandstop) {
+    figureRow("3 dB lower stop band edge" + u, [&](const LadderFigures& x) {
+      return edgeText(x.passband.lowerEdgeHz);
+    });
+    figureRow("3 dB upper stop band edge" + u, [&](const LadderFigures& x) {
+      return edgeText(x.passband.upperEdgeHz);
+    });
+  } else if (band.shape == PassbandShape::kBandpass) {
     figureRow("3 dB lower edge" + u, [&](const LadderFigures& x) {
       return edgeText(x.passband.lowerEdgeHz);
     });
@@ -225,14 +249,24 @@ std::string builtResponseText(const BuiltResponse& response,
   const char* where = band.shape == PassbandShape::kBandpass ? "the centre"
                       : band.shape == PassbandShape::kLowpass
                           ? "1 % of the cut-off"
+                      : band.shape == PassbandShape::kBandstop
+                          ? "1 % of the lower edge"
                           : "100 x the cut-off";
   figureRow("insertion loss at " + std::string(where) + ", " +
                 f(band.referenceHz()) + " " + frequencyUnit + " (dB)",
             [&](const LadderFigures& x) {
               return formatted("%.4f", x.passband.insertionLossDb);
             });
-  figureRow("worst return loss, " + f(response.returnLossFromHz) + " to " +
-                f(response.returnLossToHz) + " " + frequencyUnit + " (dB)",
+  const std::string searched =
+      response.returnLossAbove
+          ? " below the lower edge and above the upper edge, " +
+                f(response.returnLossFromHz) + " to " +
+                f(response.returnLossToHz) + " and " +
+                f(response.returnLossAbove->fromHz) + " to " +
+                f(response.returnLossAbove->toHz)
+          : ", " + f(response.returnLossFromHz) + " to " +
+                f(response.returnLossToHz);
+  figureRow("worst return loss" + searched + " " + frequencyUnit + " (dB)",
             [&](const LadderFigures& x) {
               return formatted("%.4f",
                                std::min(x.worst.returnLossDb, 999.9999));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,16 @@ struct BuiltResponse {
   Passband passband;
   // Where the worst return loss is looked for: the pass band, from 0 to a
   // lowpass's cut-off, from a highpass's cut-off to 10 times it, between a
-  // bandpass's edges.
+  // bandpass's edges. A bandstop has two pass bands: from 0 to its lower
+  // edge here, and from its upper edge to 10 times it in returnLossAbove;
+  // its worst is the worse of the two (the lower where they tie).
   double returnLossFromHz = 0;
   double returnLossToHz = 0;
+  struct Range {
+    double fromHz = 0;
+    double toHz = 0;
+  };
+  std::optional<Range> returnLossAbove;
   std::vector<BuiltResponseRow> rows;
   std::vector<LadderFigures> figures;  // one per ladder
 };
@@ -70,6 +78,12 @@ DelayUnit delayUnit(const std::vector<double>& seconds);
 //   insertion loss at 1 % of the cut-off, 1.0000 MHZ (dB)   0.0000
 //   worst return loss from 0 to 100.0000 MHZ (dB)     3.0103
 //     where (MHZ)                                   100.0000
+// A bandstop's figures name its stop band's edges and both pass bands:
+//   3 dB lower stop band edge (MHZ)                    1.0000
+//   3 dB upper stop band edge (MHZ)                    2.0000
+//   insertion loss at 1 % of the lower edge, 0.0100 MHZ (dB)  0.0000
+//   worst return loss below the lower edge and above the upper edge,
+//   0.0000 to 1.0000 and 2.0000 to 20.0000 MHZ (dB)  (one line)
 std::string builtResponseText(const BuiltResponse& response,
                               const std::vector<std::string>& keys);
 

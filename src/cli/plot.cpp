@@ -107,6 +107,8 @@ bool inPassband(const Passband& band, double hertz) {
       return hertz >= band.lowerHz;
     case PassbandShape::kBandpass:
       return hertz >= band.lowerHz && hertz <= band.upperHz;
+    case PassbandShape::kBandstop:
+      return hertz <= band.lowerHz || hertz >= band.upperHz;
   }
   return false;
 }
@@ -184,7 +186,7 @@ std::vector<PlotMark> plotMarks(const CircuitRecord& circuit) {
   const Passband band = recordPassband(circuit);
   if (kind == 1) {
     marks.push_back({1.0 / (2.0 * std::numbers::pi), "1 rad/s", band.upperHz});
-  } else if (kind == 4) {
+  } else if (kind == 4 || kind == 5) {
     marks.push_back({static_cast<double>(circuit.lowerEdgeFrequency) / scale,
                      "lower edge", band.lowerHz});
     marks.push_back({static_cast<double>(circuit.upperEdgeFrequency) / scale,
@@ -201,10 +203,14 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
   constexpr double kLeft = kPlotLeft, kRight = kPlotRight, kTop = kPlotTop,
                    kBottom = kPlotBottom;
   const Passband band = recordPassband(circuit);
-  const HertzUnit unit =
-      hertzUnit(band.shape == PassbandShape::kLowpass    ? band.upperHz
-                : band.shape == PassbandShape::kHighpass ? band.lowerHz
-                                                         : band.referenceHz());
+  // A bandstop's unit is its centre's, the notch between its edges (its
+  // reference frequency lies a hundred times lower).
+  const HertzUnit unit = hertzUnit(
+      band.shape == PassbandShape::kLowpass    ? band.upperHz
+      : band.shape == PassbandShape::kHighpass ? band.lowerHz
+      : band.shape == PassbandShape::kBandstop
+          ? std::sqrt(band.lowerHz * band.upperHz)
+          : band.referenceHz());
   const std::vector<double> hertz = sweepFrequencies(request.sweep);
   const bool logarithmic =
       request.sweep.spacing == SweepSpacing::kLogarithmic &&

@@ -14,7 +14,11 @@ namespace korvel::cli {
 // geometry: where a frequency and a dB value land, the grid's round steps
 // and the marks. Three panels share the frequency axis: S21 and S11 in dB,
 // the pass band's S21 at a scale that shows its ripple, and the group
-// delay.
+// delay. A bandstop's pass bands are both sides of its stop band: the
+// panel's scale holds the largest loss below the lower edge and above the
+// upper edge (each edge itself included, as a bandpass's are), so both
+// pass bands' ripple and their roll-off into the edges show, the stop band
+// below the panel.
 
 // The first panel in SVG pixels (the image is 800 x 840): frequency grows
 // to the right, dB falls downwards from 0 dB at the top.
@@ -67,8 +71,9 @@ LogTicks logTicks(double low, double high);
 double passbandDepthDb(double largestLossDb);
 
 // The marked frequencies: a prototype's 1 rad/s (1/(2 pi) Hz, 0.159155
-// HZ), the cut-off, or both band edges; `at` in the record's displayed
-// unit, `hertz` as the files' header names it.
+// HZ), the cut-off, or both band edges (a bandpass's, or a bandstop's stop
+// band edges, "lower edge" and "upper edge" alike); `at` in the record's
+// displayed unit, `hertz` as the files' header names it.
 struct PlotMark {
   double at = 0;
   std::string label;  // "1 rad/s", "cut-off", "lower edge", "upper edge"
@@ -99,7 +104,7 @@ struct PlotRequest {
 // delay across the sweep, for each curve, with the marks (labelled with
 // their unit, "cut-off 100 MHz") and the frequency axis in the unit
 // engineers write (Hz, kHz, MHz, GHz, THz, chosen by the cut-off or the
-// centre), linear or logarithmic as the sweep is spaced, the delay in s,
+// centre, a bandpass's or a bandstop's), linear or logarithmic as the sweep is spaced, the delay in s,
 // ms, us, ns or ps. UTF-8 whatever bytes the title holds, and no number
 // that is not finite.
 std::string responsePlotSvg(const CircuitRecord& circuit,

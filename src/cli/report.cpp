@@ -32,6 +32,8 @@ const char* kindName(int kind) {
       return "lowpass";
     case 3:
       return "highpass";
+    case 5:
+      return "bandstop";
     default:
       return "bandpass";
   }

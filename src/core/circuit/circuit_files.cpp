@@ -280,7 +280,11 @@ std::string mmicadText(const CircuitRecord& circuit,
 }
 
 double valueTolerance(const CircuitRecord& circuit) {
-  if (kindOf(circuit) != Kind::bandpass) return 0;
+  // A bandstop (kind 5, written by the batch command only) tunes its
+  // resonators to the stop band's centre as a bandpass tunes them to the
+  // pass band's, and needs the same precision.
+  const bool bandstop = std::lround(circuit.circuitKind) == 5;
+  if (kindOf(circuit) != Kind::bandpass && !bandstop) return 0;
   const double lower = circuit.lowerEdgeFrequency;
   const double upper = circuit.upperEdgeFrequency;
   const double centre = centreFrequencyExact(circuit.lowerEdgeFrequency,

@@ -87,10 +87,11 @@ std::string spiceText(const CircuitRecord& circuit, const FilterDesign& design);
 std::optional<std::string> unwritableComponent(const CircuitRecord& circuit,
                                                const FilterDesign& design);
 
-// The relative error a bandpass record's values may take from the file's
-// digits: a thousandth of the band's width over its centre, so that the
-// resonators of a narrow band keep their tuning (10 to 10.01 MHz: 1E-6);
-// 0 for the other kinds, whose values the four decimals carry.
+// The relative error a bandpass (or bandstop, kind 5) record's values may
+// take from the file's digits: a thousandth of the band's width over its
+// centre, so that the resonators of a narrow band keep their tuning (10 to
+// 10.01 MHz: 1E-6); 0 for the other kinds, whose values the four decimals
+// carry.
 double valueTolerance(const CircuitRecord& circuit);
 
 // The frequency unit as the PSPICE file writes it after a number: "MHZ"

@@ -45,6 +45,14 @@ PassbandFigures passbandFigures(const Ladder& ladder, const Passband& passband,
   figures.insertionLossDb = insertionLoss(ladder, figures.referenceHz);
   const double level = figures.insertionLossDb + dropDb;
   const double step = 1.005;
+  if (passband.shape == PassbandShape::kBandstop) {
+    figures.lowerEdgeHz = edgeFrom(ladder, figures.referenceHz, step, level);
+    // The upper pass band's own level, well above the stop band.
+    const double far = 100 * passband.upperHz;
+    figures.upperEdgeHz =
+        edgeFrom(ladder, far, 1 / step, insertionLoss(ladder, far) + dropDb);
+    return figures;
+  }
   if (passband.shape != PassbandShape::kLowpass) {
     figures.lowerEdgeHz =
         edgeFrom(ladder, figures.referenceHz, 1 / step, level);

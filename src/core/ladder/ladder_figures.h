@@ -22,6 +22,13 @@ struct PassbandFigures {
   // edge, a highpass's cut-off) and above it (a bandpass's upper edge, a
   // lowpass's cut-off). Empty where the loss does not rise that far within
   // a factor of 1000 in frequency (a lowpass has no lower edge).
+  //
+  // A bandstop has a pass band either side of its stop band: its lower
+  // edge is found going up from the reference (1 % of the lower edge, in
+  // the lower pass band) against the reference's loss, its upper edge
+  // coming down from 100 times the upper edge (in the upper pass band)
+  // against the loss there, so that each edge is measured from the pass
+  // band beside it (a lossy build may lose differently in the two).
   std::optional<double> lowerEdgeHz;
   std::optional<double> upperEdgeHz;
 };
@@ -30,7 +37,9 @@ struct PassbandFigures {
 // around it. Each edge is bracketed by stepping out from the reference in
 // steps of 0.5 % in frequency, then bisected (in log frequency) to 1E-12
 // of its frequency. A 5-pole Butterworth lowpass cut off at 100 MHz gives
-// 0 dB at 1 MHz and its upper edge at 100 MHz.
+// 0 dB at 1 MHz and its upper edge at 100 MHz; a 3-pole Butterworth
+// bandstop of 1 to 2 MHz gives 0 dB at 10 kHz and its edges at 1 MHz
+// and 2 MHz.
 PassbandFigures passbandFigures(const Ladder& ladder, const Passband& passband,
                                 double dropDb = kHalfPowerDb);
 

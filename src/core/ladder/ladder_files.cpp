@@ -308,7 +308,8 @@ LadderFileHeader recordFileHeader(const CircuitRecord& circuit,
     case 3:
       edge(design.cutoffLabel, circuit.cutoffFrequency);
       break;
-    case 4:
+    case 4:  // bandpass: the pass band's edges
+    case 5:  // bandstop: the stop band's edges
       edge(design.lowerEdgeLabel, circuit.lowerEdgeFrequency);
       edge(design.upperEdgeLabel, circuit.upperEdgeFrequency);
       break;

@@ -77,8 +77,9 @@ struct LadderFileHeader {
 
 // The header a circuit record's own files have: its response and title,
 // "N= 3 ", its frequency lines (a prototype's note, the cut-off, or the two
-// band edges, as the record writers word them), both file names, its units,
-// sweep and close look, and the record's valueTolerance.
+// band edges, as the record writers word them; a bandstop's, kind 5, are
+// its stop band's edges under the design's edge labels), both file names,
+// its units, sweep and close look, and the record's valueTolerance.
 LadderFileHeader recordFileHeader(const CircuitRecord& circuit,
                                   const FilterDesign& design);
 

@@ -890,6 +890,25 @@ ResponsePoints responsePoints(const CircuitRecord& circuit) {
     add("upper edge + bandwidth", upper + width, (upper + width) / multiplier);
     return result;
   }
+  if (kind == 5) {
+    const double lower =
+        writtenHertz(circuit.lowerEdgeFrequency, circuit.frequencyScale,
+                     circuit.frequencyUnit);
+    const double upper =
+        writtenHertz(circuit.upperEdgeFrequency, circuit.frequencyScale,
+                     circuit.frequencyUnit);
+    const double centre = std::sqrt(lower * upper);
+    const double width = upper - lower;
+    add("lower edge - bandwidth", lower - width, (lower - width) / multiplier);
+    add("lower edge", lower, lower / multiplier);
+    // The notch: an ideal ladder transmits nothing there, and its
+    // resonators' immittances are exactly 0 or infinite, so it is read a
+    // part in 1E9 above, where the depth is finite.
+    add("centre", centre * (1 + 1e-9), centre / multiplier);
+    add("upper edge", upper, upper / multiplier);
+    add("upper edge + bandwidth", upper + width, (upper + width) / multiplier);
+    return result;
+  }
   const double cutoff = writtenHertz(
       circuit.cutoffFrequency, circuit.frequencyScale, circuit.frequencyUnit);
   factorPoints(cutoff, cutoff / multiplier);

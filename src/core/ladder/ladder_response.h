@@ -189,11 +189,15 @@ Ladder circuitLadder(const CircuitRecord& circuit, const FilterDesign& design,
                      ValueSource source);
 
 // The frequencies at which a filter's response is reported: the cut-off
-// (0.25, 0.5, 1, 2 and 4 times it) or, for a bandpass, the band edges,
-// the centre and one bandwidth beyond each edge (a point at or below 0 Hz
-// is left out). Each frequency is the one the files' header names, as
-// written (so 88 MHz is exactly 88E6 Hz). A prototype's cut-off is
-// 1 rad/s, and its points are shown in rad/s.
+// (0.25, 0.5, 1, 2 and 4 times it) or, for a bandpass or a bandstop, the
+// band edges, the centre and one bandwidth beyond each edge (a point at or
+// below 0 Hz is left out). Each frequency is the one the files' header
+// names, as written (so 88 MHz is exactly 88E6 Hz). A prototype's cut-off
+// is 1 rad/s, and its points are shown in rad/s. A bandstop's centre is
+// the geometric mean of its edges, its notch, where the ideal ladder
+// transmits nothing and the evaluator may give no number (NaN): that point
+// is evaluated a relative 1E-9 above the centre (`hertz` = centre x
+// (1 + 1E-9)) while `shown` stays the centre.
 struct ResponsePoint {
   std::string label;  // "cut-off", "0.5 x cut-off", "lower edge", ...
   double hertz = 0;

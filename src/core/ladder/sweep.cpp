@@ -15,6 +15,8 @@ double Passband::referenceHz() const {
       return 100 * lowerHz;
     case PassbandShape::kBandpass:
       return std::sqrt(lowerHz * upperHz);
+    case PassbandShape::kBandstop:
+      return 0.01 * lowerHz;
   }
   return 0;
 }
@@ -31,12 +33,17 @@ Passband bandpassBand(double lowerHz, double upperHz) {
   return {PassbandShape::kBandpass, lowerHz, upperHz};
 }
 
+Passband bandstopBand(double lowerHz, double upperHz) {
+  return {PassbandShape::kBandstop, lowerHz, upperHz};
+}
+
 Passband recordPassband(const CircuitRecord& circuit) {
   const int kind = static_cast<int>(std::lround(circuit.circuitKind));
   if (kind == 1) return lowpassBand(1 / (2 * std::numbers::pi));
-  if (kind == 4) {
-    return bandpassBand(headerHertz(circuit.lowerEdgeFrequency, circuit),
-                        headerHertz(circuit.upperEdgeFrequency, circuit));
+  if (kind == 4 || kind == 5) {
+    const double lower = headerHertz(circuit.lowerEdgeFrequency, circuit);
+    const double upper = headerHertz(circuit.upperEdgeFrequency, circuit);
+    return kind == 4 ? bandpassBand(lower, upper) : bandstopBand(lower, upper);
   }
   const double cutoff = headerHertz(circuit.cutoffFrequency, circuit);
   return kind == 3 ? highpassBand(cutoff) : lowpassBand(cutoff);
@@ -72,6 +79,7 @@ Sweep defaultSweep(const Passband& passband) {
       sweep.stopHz = passband.lowerHz * 10;
       break;
     case PassbandShape::kBandpass:
+    case PassbandShape::kBandstop:
       sweep.startHz = passband.lowerHz / 3;
       sweep.stopHz = passband.upperHz * 3;
       break;

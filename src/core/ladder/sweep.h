@@ -11,7 +11,9 @@ namespace korvel {
 //   lowpass   0 .. upperHz (the cut-off)
 //   highpass  lowerHz (the cut-off) .. infinity
 //   bandpass  lowerHz .. upperHz (the band edges)
-enum class PassbandShape { kLowpass, kHighpass, kBandpass };
+//   bandstop  0 .. lowerHz and upperHz .. infinity: lowerHz and upperHz are
+//             the stop band's edges, its notch at sqrt(lowerHz upperHz)
+enum class PassbandShape { kLowpass, kHighpass, kBandpass, kBandstop };
 struct Passband {
   PassbandShape shape = PassbandShape::kLowpass;
   double lowerHz = 0;
@@ -19,17 +21,21 @@ struct Passband {
 
   // The frequency at which the passband's insertion loss is read: the
   // geometric centre of a bandpass, 1 % of a lowpass's cut-off, 100 times
-  // a highpass's.
+  // a highpass's, 1 % of a bandstop's lower edge (its lower pass band, as
+  // for a lowpass).
   double referenceHz() const;
 };
 Passband lowpassBand(double cutoffHz);
 Passband highpassBand(double cutoffHz);
 Passband bandpassBand(double lowerHz, double upperHz);
+// A bandstop of stop band edges lowerHz and upperHz.
+Passband bandstopBand(double lowerHz, double upperHz);
 
 // The passband of a finished circuit record: 1 prototype (a lowpass cut
 // off at 1 rad/s, 1/(2π) Hz), 2 lowpass and 3 highpass at the cut-off,
-// 4 bandpass between the band edges; each frequency as the files' header
-// names it (88 MHz is exactly 88E6 Hz).
+// 4 bandpass between the band edges, 5 bandstop outside the stop band's
+// edges; each frequency as the files' header names it (88 MHz is exactly
+// 88E6 Hz).
 Passband recordPassband(const CircuitRecord& circuit);
 
 // A frequency grid from startHz to stopHz, both included, `points` in all:
@@ -46,7 +52,8 @@ std::vector<double> sweepFrequencies(const Sweep& sweep);
 
 // The sweep a filter is shown over unless asked otherwise: 401 points, log
 // spaced, one decade either side of the cut-off (fc/10 .. 10·fc), or for a
-// bandpass from a third of the lower edge to three times the upper edge.
+// bandpass or a bandstop from a third of the lower edge to three times the
+// upper edge.
 Sweep defaultSweep(const Passband& passband);
 
 }  // namespace korvel

@@ -51,7 +51,7 @@ nlohmann::ordered_json figuresJson(const LadderFigures& figures,
                  : nlohmann::ordered_json(nullptr);
   };
   nlohmann::ordered_json worst = {{"fromHz", response.returnLossFromHz},
-                                   {"toHz", response.returnLossToHz}};
+                                  {"toHz", response.returnLossToHz}};
   if (response.returnLossAbove) {
     // A bandstop's upper pass band, searched as well.
     worst["upperFromHz"] = response.returnLossAbove->fromHz;
@@ -246,12 +246,11 @@ std::string builtResponseText(const BuiltResponse& response,
                           : x.passband.lowerEdgeHz);
     });
   }
-  const char* where = band.shape == PassbandShape::kBandpass ? "the centre"
-                      : band.shape == PassbandShape::kLowpass
-                          ? "1 % of the cut-off"
-                      : band.shape == PassbandShape::kBandstop
-                          ? "1 % of the lower edge"
-                          : "100 x the cut-off";
+  const char* where =
+      band.shape == PassbandShape::kBandpass   ? "the centre"
+      : band.shape == PassbandShape::kLowpass  ? "1 % of the cut-off"
+      : band.shape == PassbandShape::kBandstop ? "1 % of the lower edge"
+                                               : "100 x the cut-off";
   figureRow("insertion loss at " + std::string(where) + ", " +
                 f(band.referenceHz()) + " " + frequencyUnit + " (dB)",
             [&](const LadderFigures& x) {

@@ -205,12 +205,12 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
   const Passband band = recordPassband(circuit);
   // A bandstop's unit is its centre's, the notch between its edges (its
   // reference frequency lies a hundred times lower).
-  const HertzUnit unit = hertzUnit(
-      band.shape == PassbandShape::kLowpass    ? band.upperHz
-      : band.shape == PassbandShape::kHighpass ? band.lowerHz
-      : band.shape == PassbandShape::kBandstop
-          ? std::sqrt(band.lowerHz * band.upperHz)
-          : band.referenceHz());
+  const HertzUnit unit =
+      hertzUnit(band.shape == PassbandShape::kLowpass    ? band.upperHz
+                : band.shape == PassbandShape::kHighpass ? band.lowerHz
+                : band.shape == PassbandShape::kBandstop
+                    ? std::sqrt(band.lowerHz * band.upperHz)
+                    : band.referenceHz());
   const std::vector<double> hertz = sweepFrequencies(request.sweep);
   const bool logarithmic =
       request.sweep.spacing == SweepSpacing::kLogarithmic &&

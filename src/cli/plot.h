@@ -104,9 +104,9 @@ struct PlotRequest {
 // delay across the sweep, for each curve, with the marks (labelled with
 // their unit, "cut-off 100 MHz") and the frequency axis in the unit
 // engineers write (Hz, kHz, MHz, GHz, THz, chosen by the cut-off or the
-// centre, a bandpass's or a bandstop's), linear or logarithmic as the sweep is spaced, the delay in s,
-// ms, us, ns or ps. UTF-8 whatever bytes the title holds, and no number
-// that is not finite.
+// centre, a bandpass's or a bandstop's), linear or logarithmic as the sweep is
+// spaced, the delay in s, ms, us, ns or ps. UTF-8 whatever bytes the title
+// holds, and no number that is not finite.
 std::string responsePlotSvg(const CircuitRecord& circuit,
                             const PlotRequest& request);
 

@@ -14,6 +14,7 @@
 #include "core/circuit/circuit_reader.h"
 #include "core/circuit/written_numbers.h"
 #include "core/ladder/ladder_response.h"
+#include "core/ladder/prototype_ladders.h"
 #include "core/prototype/prototype_design.h"
 #include "core/transform/prototype_circuit.h"
 #include "core/transform/transformations.h"
@@ -296,6 +297,78 @@ TEST(ResponsePoints, TheCutOffOrTheBandAndAroundThem) {
   EXPECT_EQ(prototype.shownUnit, "rad/s");
   EXPECT_EQ(prototype.points[2].shown, 1);
   EXPECT_DOUBLE_EQ(prototype.points[2].hertz, kRadian);
+}
+
+// A bandstop record as the batch command describes one (kind 5): the stop
+// band's edges in hertz, shown in MHZ.
+CircuitRecord bandstopRecord(float lowerHz, float upperHz) {
+  CircuitRecord c;
+  c.circuitKind = 5;
+  c.lowerEdgeFrequency = lowerHz;
+  c.upperEdgeFrequency = upperHz;
+  c.frequencyScale = 1e6f;
+  c.frequencyUnit = "MHZ";
+  return c;
+}
+
+TEST(ResponsePoints, ABandstopsCentreIsReadBesideItsNotch) {
+  const ResponsePoints points = responsePoints(bandstopRecord(1e6f, 2e6f));
+  EXPECT_EQ(points.shownUnit, "MHZ");
+  // The 3-pole Butterworth bandstop of 1 to 2 MHz (g = 1, 2, 1) at f is
+  // its prototype at W = B f / |f0^2 - f^2| (B = 1 MHz, f0^2 = 2E12):
+  // |S21|^2 = 1 / (1 + W^6), 3 dB down at both edges, and at the centre
+  // (the notch, where W is infinite) nothing passes.
+  FilterDesign design;
+  design.poleCount = 3;
+  design.normalizedLoad = 1;
+  design.leadingElement = 2;
+  design.prototypeValues[1] = 1;
+  design.prototypeValues[2] = 2;
+  design.prototypeValues[3] = 1;
+  const Ladder ladder =
+      designBandLadder(design, bandstopTransformation(1e6, 2e6), 50);
+  const auto prototypeDb = [](double hertz) {
+    const double w = 1e6 * hertz / std::fabs(2e12 - hertz * hertz);
+    return -10 * std::log10(1 + std::pow(w, 6));
+  };
+  const double centre = std::sqrt(2e12);
+  struct Row {
+    const char* label;
+    double hertz;
+    double shown;
+  } rows[] = {
+      // One bandwidth below 1 MHz is 0 Hz: left out.
+      {"lower edge", 1e6, 1},
+      {"centre", centre, centre / 1e6},
+      {"upper edge", 2e6, 2},
+      {"upper edge + bandwidth", 3e6, 3},
+  };
+  ASSERT_EQ(points.points.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Row& r = rows[i];
+    const ResponsePoint& p = points.points[i];
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(p.label, r.label);
+    EXPECT_NEAR(p.shown, r.shown, 1e-12 * r.shown);
+    const double s21 = ladderResponse(ladder, p.hertz).s21Db;
+    ASSERT_TRUE(std::isfinite(s21)) << p.hertz << " Hz";
+    if (r.hertz == centre) {
+      // Read a part in 1E9 above the notch: finite, and deep.
+      EXPECT_GT(p.hertz, centre);
+      EXPECT_NEAR(p.hertz, centre, 2e-9 * centre);
+      EXPECT_LT(s21, -100);
+    } else {
+      EXPECT_EQ(p.hertz, r.hertz);
+      EXPECT_NEAR(s21, prototypeDb(r.hertz), 1e-9);
+    }
+  }
+
+  // A stop band narrower than its lower edge has a point below it.
+  const ResponsePoints narrow = responsePoints(bandstopRecord(10e6f, 12e6f));
+  ASSERT_EQ(narrow.points.size(), 5u);
+  EXPECT_EQ(narrow.points.front().label, "lower edge - bandwidth");
+  EXPECT_EQ(narrow.points.front().hertz, 8e6);
+  EXPECT_EQ(narrow.points.front().shown, 8);
 }
 
 // Every kind of circuit in every format: read back, it writes the same

@@ -14,6 +14,7 @@
 #include "core/ladder/component_loss.h"
 #include "core/ladder/ladder_check.h"
 #include "core/ladder/ladder_response.h"
+#include "core/ladder/prototype_ladders.h"
 #include "core/ladder/sweep.h"
 #include "support/designed_filters.h"
 
@@ -97,6 +98,32 @@ TEST(Sweep, EachRecordKindsPassbandAndDefaultSweep) {
     EXPECT_NEAR(sweep.startHz, c.start, 1e-12 * c.start);
     EXPECT_NEAR(sweep.stopHz, c.stop, 1e-12 * c.stop);
   }
+}
+
+// A bandstop as the batch command's record describes one (kind 5): the stop
+// band's edges 1 and 2 MHz, in MHZ.
+CircuitRecord bandstopRecord() {
+  CircuitRecord c;
+  c.circuitKind = 5;
+  c.lowerEdgeFrequency = 1e6f;
+  c.upperEdgeFrequency = 2e6f;
+  c.frequencyScale = 1e6f;
+  c.frequencyUnit = "MHZ";
+  return c;
+}
+
+TEST(Sweep, ABandstopPassesBelowAndAboveItsStopBand) {
+  const Passband band = recordPassband(bandstopRecord());
+  EXPECT_EQ(band.shape, PassbandShape::kBandstop);
+  EXPECT_EQ(band.lowerHz, 1e6);
+  EXPECT_EQ(band.upperHz, 2e6);
+  // In the lower pass band, as a lowpass's reference is.
+  EXPECT_NEAR(band.referenceHz(), 10e3, 1e-9);
+  const Sweep sweep = defaultSweep(band);
+  EXPECT_EQ(sweep.points, 401);
+  EXPECT_EQ(sweep.spacing, SweepSpacing::kLogarithmic);
+  EXPECT_NEAR(sweep.startHz, 1e6 / 3, 1e-6);
+  EXPECT_NEAR(sweep.stopHz, 6e6, 1e-6);
 }
 
 // ε of an equal-ripple design with ripple Ap dB.
@@ -205,6 +232,70 @@ TEST(PassbandFigures, EdgesWhereTheResponsesPutThem) {
       EXPECT_NEAR(*figures.upperEdgeHz, c.upper, 1e-9 * c.upper);
     } else {
       EXPECT_FALSE(figures.upperEdgeHz.has_value());
+    }
+  }
+}
+
+// A FilterDesign of g(0..N+1) (the source's 1, the elements, the load),
+// leading element 1 (series) or 2 (shunt).
+FilterDesign gDesign(const std::vector<double>& g, float leading) {
+  FilterDesign design;
+  const std::size_t n = g.size() - 2;
+  design.poleCount = static_cast<float>(n);
+  design.normalizedLoad = static_cast<float>(g.back());
+  design.leadingElement = leading;
+  for (std::size_t i = 1; i <= n; ++i) design.prototypeValues[i] = g[i];
+  return design;
+}
+
+TEST(PassbandFigures, ABandstopsEdgesAreWhereItsPrototypeIsAtItsBandEdge) {
+  // Under s -> B s / (s^2 + w0^2) the real ladder at f is the prototype at
+  // W = B f / |f0^2 - f^2| (B = 1 MHz, f0^2 = 2E12 Hz^2), so the prototype
+  // frequency W reaches back to f = (sqrt((B/W)^2 + 4 f0^2) -+ B/W) / 2,
+  // one root below the notch and one above: W = 1 gives 1 and 2 MHz. Each
+  // edge lies dropDb beyond the loss of its own pass band's reference:
+  // 1 % of the lower edge (W = 0.01 / 1.9999) and 100 times the upper
+  // (W = 200 / 39999).
+  const double b = 1e6;
+  const double f0Squared = 2e12;
+  const auto omegaAt = [&](double f) {
+    return b * f / std::fabs(f0Squared - f * f);
+  };
+  const auto edges = [&](double omega) {
+    const double root = std::sqrt(b * b / (omega * omega) + 4 * f0Squared);
+    return std::pair{(root - b / omega) / 2, (root + b / omega) / 2};
+  };
+  struct Case {
+    std::string name;
+    std::vector<double> g;
+    float leading;
+    Attenuation a;
+  };
+  const std::vector<Case> cases = {
+      {"Butterworth N=3 (1, 2, 1) shunt first", {1, 1, 2, 1, 1}, 2, {3, 0}},
+      {"Butterworth N=3 (1, 2, 1) series first", {1, 1, 2, 1, 1}, 1, {3, 0}},
+      {"Butterworth N=6", testing::butterworthG(6), 2, {6, 0}},
+      {"Chebyshev 0.5 dB N=5", testing::chebyshevG(5, 0.5), 1, {5, 0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Ladder ladder = designBandLadder(
+        gDesign(c.g, c.leading), bandstopTransformation(1e6, 2e6), 50);
+    const PassbandFigures figures =
+        passbandFigures(ladder, recordPassband(bandstopRecord()));
+    const double lowerLoss = c.a.at(omegaAt(10e3));
+    const double upperLoss = c.a.at(omegaAt(200e6));
+    EXPECT_EQ(figures.referenceHz, 10e3);
+    EXPECT_NEAR(figures.insertionLossDb, lowerLoss, 1e-9);
+    ASSERT_TRUE(figures.lowerEdgeHz && figures.upperEdgeHz);
+    const double lower = edges(c.a.reaching(lowerLoss + kHalfPowerDb)).first;
+    const double upper = edges(c.a.reaching(upperLoss + kHalfPowerDb)).second;
+    EXPECT_NEAR(*figures.lowerEdgeHz, lower, 1e-9 * lower);
+    EXPECT_NEAR(*figures.upperEdgeHz, upper, 1e-9 * upper);
+    if (c.a.rippleDb == 0) {
+      // All-pole: the 3 dB points are the stop band's edges.
+      EXPECT_NEAR(*figures.lowerEdgeHz, 1e6, 1e-6 * 1e6);
+      EXPECT_NEAR(*figures.upperEdgeHz, 2e6, 1e-6 * 2e6);
     }
   }
 }

@@ -20,6 +20,7 @@
 #include "core/ladder/component_loss.h"
 #include "core/ladder/ladder_check.h"
 #include "core/ladder/ladder_response.h"
+#include "core/ladder/prototype_ladders.h"
 #include "core/ladder/standard_values.h"
 #include "core/synthesis/synthesis.h"
 #include "support/circuit_file_reader.h"
@@ -556,6 +557,81 @@ TEST(LadderCktFiles, RecordLaddersAreTheRecordWritersFiles) {
     expectSameLines(ladderSpiceText(ladder, header),
                     spiceText(f.circuit, f.design), "PSPICE");
   }
+}
+
+// A narrow bandstop (kind 5) described by its record, as the batch command
+// writes one: the 3-pole Butterworth (g = 1, 2, 1, shunt first) stopping
+// 10 to 10.01 MHz at 50 ohms. Its header names the stop band's edges, and
+// its resonators, tuned to the notch, take as many digits as a bandpass's
+// of that width: four decimals alone (0.3180 pF for 0.317992 pF) would
+// detune the shunt ones by 1.4 % of the band and move the edges' loss by
+// 0.1 dB. ngspice finds the file's 3 dB points at the edges, and the
+// notch between them.
+TEST_F(LadderSpiceFile, ANarrowBandstopKeepsItsEdgesInItsFiles) {
+  FilterDesign design;
+  design.poleCount = 3;
+  design.normalizedLoad = 1;
+  design.leadingElement = 2;
+  design.prototypeValues[1] = 1;
+  design.prototypeValues[2] = 2;
+  design.prototypeValues[3] = 1;
+  design.responseName = "Butterworth ";
+  design.lowerEdgeLabel = "Lower stop band edge";
+  design.upperEdgeLabel = "Upper stop band edge";
+  CircuitRecord record;
+  record.circuitKind = 5;
+  record.filterTitle = "Band Stop Filter";
+  record.sourceResistance = 50;
+  record.loadResistance = 50;
+  record.lowerEdgeFrequency = 10e6f;
+  record.upperEdgeFrequency = 10.01e6f;
+  record.frequencyScale = 1e6f;
+  record.frequencyUnit = "MHZ";
+  record.inductanceScale = 1e-6f;
+  record.inductanceUnit = "uH";
+  record.capacitanceScale = 1e-12f;
+  record.capacitanceUnit = "pF";
+  record.sweepStart = 9.9f;
+  record.sweepStop = 10.1f;
+  record.sweepStep = 0.005f;
+  record.circuitFileName = "BANDSTOP.CKT";
+  record.spiceFileName = "BANDSTOP.CIR";
+
+  const LadderFileHeader header = recordFileHeader(record, design);
+  EXPECT_EQ(header.titleLines,
+            (std::vector<std::string>{"Butterworth Band Stop Filter", "N= 3 ",
+                                      "Lower stop band edge=   10.0000 MHZ",
+                                      "Upper stop band edge=   10.0100 MHZ"}));
+  // A thousandth of the width over the centre: 1E4 / sqrt(10E6 10.01E6).
+  EXPECT_NEAR(header.valueTolerance, 9.995003e-7, 1e-12);
+  const Ladder ladder =
+      designBandLadder(design, bandstopTransformation(10e6, 10.01e6), 50);
+  const std::string touchstone = ladderTouchstoneText(ladder, header);
+  EXPECT_NE(touchstone.find("! Lower stop band edge=   10.0000 MHZ\r\n"),
+            std::string::npos)
+      << touchstone;
+
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "BANDSTOP.CIR";
+  testing::writeFile(file, ladderSpiceText(ladder, header));
+  const double centre = std::sqrt(10e6 * 10.01e6);
+  const std::vector<double> hertz = {9e6, 10e6, centre, 10.01e6, 11e6};
+  const testing::SpiceRun run =
+      testing::runNgspice(file, ladderOutputNode(ladder), hertz);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  ASSERT_TRUE(run.problems.empty())
+      << "first complaint: " << run.problems.front() << "\n"
+      << run.output;
+  ASSERT_EQ(run.points.size(), hertz.size()) << run.output;
+  const auto s21 = [&](std::size_t k) {
+    return s21FromVdb(run.points[k].vdb, ladder);
+  };
+  // 10 log10(1 + W^6) with W = B f / |f0^2 - f^2|: 3.4E-14 dB at 9 MHz.
+  EXPECT_NEAR(s21(0), 0, 0.01) << "9 MHz";
+  EXPECT_NEAR(s21(1), -10 * std::log10(2.0), 0.02) << "lower edge";
+  EXPECT_LT(s21(2), -60) << "the notch";
+  EXPECT_NEAR(s21(3), -10 * std::log10(2.0), 0.02) << "upper edge";
+  EXPECT_NEAR(s21(4), 0, 0.01) << "11 MHz";
 }
 
 TEST(LadderCktFiles, PartsNoFileCanCarryAreNamed) {

@@ -1,7 +1,7 @@
 // The filter as built in `korvel design`: standard values pinned against
 // values worked out by hand, the loss of finite Q against the classical
 // estimate, the sweep and Q frequency defaults, the refusals of the new
-// options, and the plot's geometry.
+// options, and the plot's geometry; what the outputs say of a bandstop.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/built_filter.h"
+#include "cli/built_outputs.h"
+#include "cli/built_response.h"
 #include "cli/command.h"
 #include "cli/plot.h"
+#include "cli/report.h"
+#include "core/ladder/prototype_ladders.h"
 #include "support/memory_file_system.h"
 
 namespace korvel::cli {
@@ -343,6 +348,120 @@ TEST(Plot, ALogAxisGivesEachDecadeTheSameWidth) {
                 {3.0103, 5}, {9, 20},     {200, 100}};
   for (const Depth& d : depths) {
     EXPECT_EQ(passbandDepthDb(d.loss), d.depth) << d.loss;
+  }
+}
+
+// The number at the end of the text's line that starts with `label`, or
+// NaN when no line does.
+double figureAfter(const std::string& text, const std::string& label) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(label, 0) != 0) continue;
+    const std::size_t last = line.find_last_of(' ');
+    return std::stod(line.substr(last + 1));
+  }
+  ADD_FAILURE() << "no line \"" << label << "\" in\n" << text;
+  return NAN;
+}
+
+// A bandstop (kind 5) described by its stand-in record, the 3-pole
+// Butterworth of g = 1, 2, 1 (shunt first) stopping 1 to 2 MHz at 50 ohms,
+// and the ladder designed for it. A lossless ladder reflects what it does
+// not pass: at each edge |S21|^2 = |S11|^2 = 1/2, a return loss of
+// 3.0103 dB, the worst of either pass band (it falls towards the edges),
+// and at the notch everything, 0 dB.
+TEST(BuiltFilter, ABandstopShowsItsStopBandAndBothPassBands) {
+  FilterDesign design;
+  design.poleCount = 3;
+  design.normalizedLoad = 1;
+  design.leadingElement = 2;
+  design.prototypeValues[1] = 1;
+  design.prototypeValues[2] = 2;
+  design.prototypeValues[3] = 1;
+  design.responseName = "Butterworth ";
+  CircuitRecord record;
+  record.circuitKind = 5;
+  record.filterTitle = "Band Stop Filter";
+  record.sourceResistance = 50;
+  record.loadResistance = 50;
+  record.lowerEdgeFrequency = 1e6f;
+  record.upperEdgeFrequency = 2e6f;
+  record.frequencyScale = 1e6f;
+  record.frequencyUnit = "MHZ";
+  const Ladder ladder =
+      designBandLadder(design, bandstopTransformation(1e6, 2e6), 50);
+  const double halfPower = 10 * std::log10(2.0);
+
+  const BuiltResponse response = builtResponse(record, {{"design", ladder}});
+  ASSERT_EQ(response.figures.size(), 1u);
+  const LadderFigures& figures = response.figures[0];
+  ASSERT_TRUE(figures.passband.lowerEdgeHz && figures.passband.upperEdgeHz);
+  EXPECT_NEAR(*figures.passband.lowerEdgeHz, 1e6, 1e-6 * 1e6);
+  EXPECT_NEAR(*figures.passband.upperEdgeHz, 2e6, 1e-6 * 2e6);
+  EXPECT_NEAR(figures.worst.returnLossDb, halfPower, 1e-6);
+  const double at = figures.worst.hertz;
+  EXPECT_TRUE(std::fabs(at - 1e6) < 1 || std::fabs(at - 2e6) < 1) << at;
+
+  const std::string text = builtResponseText(response, {"design"});
+  struct Figure {
+    const char* label;
+    double value;
+  } rows[] = {
+      {"3 dB lower stop band edge (MHZ)", 1},
+      {"3 dB upper stop band edge (MHZ)", 2},
+      {"insertion loss at 1 % of the lower edge, 0.0100 MHZ (dB)", 0},
+      {"worst return loss below the lower edge and above the upper edge, "
+       "0.0000 to 1.0000 and 2.0000 to 20.0000 MHZ (dB)",
+       halfPower},
+  };
+  for (const Figure& f : rows) {
+    EXPECT_NEAR(figureAfter(text, f.label), f.value, 5e-5) << f.label;
+  }
+  // The notch, at 1.4142 MHz, reflects all: no return loss, and no minus
+  // sign on it.
+  const std::size_t centre =
+      text.find("\ncentre                          1.4142");
+  ASSERT_NE(centre, std::string::npos) << text;
+  const std::string row =
+      text.substr(centre + 1, text.find('\n', centre + 1) - centre - 1);
+  EXPECT_EQ(row.substr(row.size() - 13), "       0.0000") << row;
+  nlohmann::ordered_json responseJson = {{"points", json::array()}};
+  addBuiltResponseJson(responseJson, response);
+  const auto& worst = responseJson["figures"]["design"]["worstReturnLoss"];
+  EXPECT_EQ(worst["fromHz"], 0.0);
+  EXPECT_EQ(worst["toHz"], 1e6);
+  EXPECT_EQ(worst["upperFromHz"], 2e6);
+  EXPECT_EQ(worst["upperToHz"], 20e6);
+
+  // Q holds at the notch, whose depth it sets.
+  EXPECT_NEAR(defaultQHertz(record), std::sqrt(2e12), 1e-3);
+  const Sweep sweep = shownSweep(std::nullopt, record);
+  const std::vector<std::string> comments = sParameterComments(
+      "KORVEL design", record, design, "the designed values", nullptr, sweep);
+  EXPECT_EQ(comments, (std::vector<std::string>{
+                          "KORVEL design: Butterworth Band Stop Filter, N=3, "
+                          "Rs 50 ohms, RL 50 ohms",
+                          "stop band edges 1 MHz and 2 MHz",
+                          "built of the designed values",
+                          "sweep: 401 points, log, 333.333 kHz to 6 MHz"}));
+  EXPECT_EQ(circuitJson(record, design)["kind"], "bandstop");
+
+  const std::vector<PlotMark> marks = plotMarks(record);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0].label, "lower edge");
+  EXPECT_NEAR(marks[0].at, 1, 1e-6);
+  EXPECT_EQ(marks[0].hertz, 1e6);
+  EXPECT_EQ(marks[1].label, "upper edge");
+  EXPECT_NEAR(marks[1].at, 2, 1e-6);
+  EXPECT_EQ(marks[1].hertz, 2e6);
+  PlotRequest request;
+  request.title = "Butterworth Band Stop Filter, N=3";
+  request.curves = {{"", ladder, false}};
+  request.sweep = sweep;
+  const std::string svg = responsePlotSvg(record, request);
+  for (const char* shown :
+       {"Frequency (MHz)", ">lower edge 1 MHz<", ">upper edge 2 MHz<"}) {
+    EXPECT_NE(svg.find(shown), std::string::npos) << shown;
   }
 }
 

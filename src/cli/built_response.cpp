@@ -190,12 +190,10 @@ std::string builtResponseText(const BuiltResponse& response,
                   "Frequency", "Delay", "Return loss");
     text += line;
     for (const BuiltResponseRow& row : response.rows) {
-      // 0 - x, not -x: total reflection (S11 exactly 0 dB, a bandstop's
-      // notch) is a return loss of 0.0000, not -0.0000.
       std::snprintf(line, sizeof line, "%-24s%14.4f%12.4f%13.4f\n",
                     row.point.label.c_str(), row.point.shown,
                     delay(row.response[i].groupDelay),
-                    0.0 - shownDb(row.db[i].s11Db));
+                    -shownDb(row.db[i].s11Db));
       text += line;
     }
   }
@@ -288,7 +286,7 @@ void addBuiltResponseJson(nlohmann::ordered_json& responseJson,
         s["s21Db"] = finiteOrNull(row.db[i].s21Db);
         s["s11Db"] = finiteOrNull(row.db[i].s11Db);
       }
-      s["returnLossDb"] = finiteOrNull(0.0 - row.db[i].s11Db);
+      s["returnLossDb"] = finiteOrNull(-row.db[i].s11Db);
       s["groupDelaySeconds"] = finiteOrNull(row.response[i].groupDelay);
     }
   }

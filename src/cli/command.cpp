@@ -798,8 +798,8 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   if (named.general) {
     GeneralFileCheck general = checkGeneralFile(ladderReading, named);
     if (!general.designed) {
-      io.err << "korvel check: " << file << ": the header names a "
-             << echoed(ladderReading.header.titleLines.front()) << " but "
+      io.err << "korvel check: " << file << ": the header names the filter '"
+             << echoed(ladderReading.header.titleLines.front()) << "' but "
              << (named.notChecked.empty() ? "no band it can have"
                                           : named.notChecked)
              << "; the file cannot be shown\n";

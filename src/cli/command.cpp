@@ -798,8 +798,8 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   if (named.general) {
     GeneralFileCheck general = checkGeneralFile(ladderReading, named);
     if (!general.designed) {
-      io.err << "korvel check: " << file << ": the header names a "
-             << echoed(ladderReading.header.titleLines.front()) << " but "
+      io.err << "korvel check: " << file << ": the header names the filter '"
+             << echoed(ladderReading.header.titleLines.front()) << "' but "
              << (named.notChecked.empty() ? "no band it can have"
                                           : named.notChecked)
              << "; the file cannot be shown\n";
@@ -823,8 +823,15 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   } else {
     const CircuitFileReading reading = readCircuitFile(*text);
     if (!reading.ok()) {
-      io.err << "korvel check: " << file << ":" << reading.errorLine << ": "
-             << reading.error << "\n";
+      // Of the two readers' refusals, the one that read further says what
+      // is wrong (a general ladder's file refused by the record's reader at
+      // its first unusual line, or the other way round).
+      const bool ladderFurther = !ladderReading.ok() &&
+                                 ladderReading.errorLine > reading.errorLine;
+      io.err << "korvel check: " << file << ":"
+             << (ladderFurther ? ladderReading.errorLine : reading.errorLine)
+             << ": " << (ladderFurther ? ladderReading.error : reading.error)
+             << "\n";
       return 2;
     }
     circuit = reading.circuit;

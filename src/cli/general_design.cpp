@@ -520,11 +520,14 @@ nlohmann::ordered_json ladderJson(const CircuitRecord& record,
   json["first"] = seriesFirst ? "series" : "shunt";
   json["units"] = {
       {"frequency",
-       {{"unit", record.frequencyUnit}, {"scale", record.frequencyScale}}},
+       {{"unit", record.frequencyUnit},
+        {"scale", decimalOf(record.frequencyScale)}}},
       {"inductance",
-       {{"unit", record.inductanceUnit}, {"scale", record.inductanceScale}}},
+       {{"unit", record.inductanceUnit},
+        {"scale", decimalOf(record.inductanceScale)}}},
       {"capacitance",
-       {{"unit", record.capacitanceUnit}, {"scale", record.capacitanceScale}}}};
+       {{"unit", record.capacitanceUnit},
+        {"scale", decimalOf(record.capacitanceScale)}}}};
   nlohmann::ordered_json branches = nlohmann::ordered_json::array();
   int node = 1;
   int position = 0;

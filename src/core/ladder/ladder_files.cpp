@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +82,7 @@ struct Layout {
   std::vector<Element> elements;
   int outputNode = 1;
   int block = 100;  // B: the source node, and the inner nodes' base
+  int dcAids = 0;   // the PSPICE file's DC paths (addDcAids)
 };
 
 // The first power of ten from 100 up that is above both the highest
@@ -426,9 +428,105 @@ std::string ladderMmicadText(const Ladder& ladder,
   return lines.take();
 }
 
+// Nodes joined into groups (union-find), for the paths SPICE's operating
+// point needs.
+class NodeGroups {
+ public:
+  int find(int node) {
+    auto it = parent_.find(node);
+    if (it == parent_.end()) {
+      parent_[node] = node;
+      return node;
+    }
+    if (it->second == node) return node;
+    const int root = find(it->second);
+    parent_[node] = root;
+    return root;
+  }
+  // False when the two were one group already.
+  bool join(int a, int b) {
+    const int ra = find(a);
+    const int rb = find(b);
+    if (ra == rb) return false;
+    parent_[ra] = rb;
+    return true;
+  }
+
+ private:
+  std::map<int, int> parent_;
+};
+
+// What a SPICE simulator needs beyond the ladder to find its operating
+// point before the AC sweep: every node a DC path to the ground, and no
+// loop of inductors alone (which SPICE treats as shorts at DC, a singular
+// matrix; PSPICE refuses such a circuit). Ladders of the screens' designs
+// need neither; elliptic and bandstop ladders can (a node between
+// capacitors only, a shunt inductor, a tank's inductor and the next shunt
+// inductor in a loop). The aids are resistors far from the terminations,
+// so that the response moves by less than 1E-8 dB: from a floating node
+// to the ground 1E9 times the larger termination ("RDC1", ...), in series
+// with an inductor that closes a loop 1E-9 times the smaller one ("RDS1",
+// ...), through a node of its own above every other. They come after the
+// ladder's parts, the inductor's resistor right after it. readLadderFile
+// knows them by their names and sizes and leaves them out of the ladder.
+void addDcAids(Layout& layout, double rs, double rl) {
+  const int source = layout.block;
+  int highest = source;
+  for (const Element& e : layout.elements) {
+    highest = std::max({highest, e.from, e.to});
+  }
+  // Loops of inductors: the inductor that closes one gets its resistor.
+  NodeGroups inductive;
+  inductive.join(source, 0);  // the source, a short at DC as well
+  std::vector<Element> elements;
+  int loops = 0;
+  for (const Element& e : layout.elements) {
+    if (e.part.kind != PartKind::kInductor || inductive.join(e.from, e.to)) {
+      elements.push_back(e);
+      continue;
+    }
+    const int middle = ++highest;
+    Element inductor = e;
+    inductor.to = middle;
+    elements.push_back(inductor);
+    Element resistor;
+    resistor.part = {PartKind::kResistor, kDcSeriesAid * std::min(rs, rl),
+                     "RDS" + std::to_string(++loops)};
+    resistor.from = middle;
+    resistor.to = e.to;
+    elements.push_back(resistor);
+  }
+  // Nodes without a DC path to the ground, through inductors, resistors
+  // and the terminations.
+  NodeGroups conducting;
+  conducting.join(source, 0);
+  conducting.join(source, 1);
+  conducting.join(layout.outputNode, 0);
+  for (const Element& e : elements) {
+    if (e.part.kind != PartKind::kCapacitor) conducting.join(e.from, e.to);
+  }
+  int floating = 0;
+  std::vector<Element> aids;
+  for (const Element& e : elements) {
+    for (const int node : {e.from, e.to}) {
+      if (!conducting.join(node, 0)) continue;
+      Element resistor;
+      resistor.part = {PartKind::kResistor, kDcShuntAid * std::max(rs, rl),
+                       "RDC" + std::to_string(++floating)};
+      resistor.from = node;
+      resistor.to = 0;
+      aids.push_back(resistor);
+    }
+  }
+  elements.insert(elements.end(), aids.begin(), aids.end());
+  layout.elements = std::move(elements);
+  layout.dcAids = loops + floating;
+}
+
 std::string ladderSpiceText(const Ladder& ladder,
                             const LadderFileHeader& header) {
-  const Layout layout = layOut(ladder, false);
+  Layout layout = layOut(ladder, false);
+  addDcAids(layout, ladder.rSource, ladder.rLoad);
   const Units units{unitValue(header.inductanceUnit, header.inductanceScale),
                     unitValue(header.capacitanceUnit, header.capacitanceScale)};
   const std::string outputNode = nodeText(layout.outputNode);
@@ -454,6 +552,10 @@ std::string ladderSpiceText(const Ladder& ladder,
   lines.add(" Rs " + sourceNode + " 1 " + printedNumber(rs));
   lines.add("  ");
   const double tolerance = header.valueTolerance;
+  if (layout.dcAids > 0) {
+    lines.add("* RDC and RDS: paths for SPICE's DC operating point, no part");
+    lines.add("* of the filter (the response moves by less than 1E-8 dB)");
+  }
   for (const Element& e : layout.elements) {
     const Part& part = e.part;
     std::string value;

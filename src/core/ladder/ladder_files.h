@@ -117,6 +117,17 @@ std::string ladderTouchstoneText(const Ladder& ladder,
 std::string ladderMmicadText(const Ladder& ladder,
                              const LadderFileHeader& header);
 
+// The resistors a PSPICE file adds where SPICE's DC operating point needs
+// them (a node between capacitors only, a loop of inductors): across such
+// a node to the ground kDcShuntAid times the larger termination, named
+// "RDC1", "RDC2", ...; in series with the inductor that closes a loop
+// kDcSeriesAid times the smaller one, named "RDS1", ... (through a node
+// above every other). Both move the response by less than 1E-8 dB; the
+// file says so in a comment before its parts. The ladders of the screens'
+// designs need none.
+inline constexpr double kDcShuntAid = 1E9;
+inline constexpr double kDcSeriesAid = 1E-9;
+
 // The PSPICE file (".CIR"), named spiceFileName: the source node B (100)
 // driven by an AC magnitude (RL+Rs)/RL, so that V(output node) reads 0 dB
 // where the ladder passes the source straight through; the sweep

@@ -1159,6 +1159,7 @@ class FileReader {
     reading_.ladder.rLoad = *rLoad;
     settleSpiceUnits(elements, PartKind::kInductor);
     settleSpiceUnits(elements, PartKind::kCapacitor);
+    dropDcAids(elements, *rSource, *rLoad);
     for (SpiceElement& e : elements) {
       if (e.a == *sourceNode || e.b == *sourceNode) {
         fail(e.line, "the source's node " + std::to_string(*sourceNode) +
@@ -1173,6 +1174,47 @@ class FileReader {
         static_cast<float>((static_cast<double>(header.sweepStop) -
                             static_cast<double>(header.sweepStart)) /
                            40.0);
+  }
+
+  // The writer's DC paths (kDcShuntAid, kDcSeriesAid): a resistor named
+  // RDC<n> of at least a tenth of its size across a node is left out; one
+  // named RDS<n> of at most ten times its size is a short, its nodes one
+  // (the higher number, its own node, becomes the lower).
+  static bool isAid(const SpiceElement& e, std::string_view prefix) {
+    const std::string name = upperCase(e.part.name);
+    return e.part.kind == PartKind::kResistor && name.starts_with(prefix) &&
+           name.size() > prefix.size() &&
+           name.find_first_not_of("0123456789", prefix.size()) ==
+               std::string::npos;
+  }
+  static void dropDcAids(std::vector<SpiceElement>& elements, double rs,
+                         double rl) {
+    std::vector<SpiceElement> kept;
+    std::map<int, int> shorted;
+    for (SpiceElement& e : elements) {
+      if (isAid(e, "RDC") &&
+          e.part.value >= 0.1 * kDcShuntAid * std::max(rs, rl)) {
+        continue;
+      }
+      if (isAid(e, "RDS") && e.a != e.b &&
+          e.part.value <= 10 * kDcSeriesAid * std::min(rs, rl)) {
+        shorted[std::max(e.a, e.b)] = std::min(e.a, e.b);
+        continue;
+      }
+      kept.push_back(std::move(e));
+    }
+    const auto node = [&](int n) {
+      for (auto it = shorted.find(n); it != shorted.end();
+           it = shorted.find(n)) {
+        n = it->second;
+      }
+      return n;
+    };
+    for (SpiceElement& e : kept) {
+      e.a = node(e.a);
+      e.b = node(e.b);
+    }
+    elements = std::move(kept);
   }
 
   double spiceResistance(const Line& line, std::string_view text) const {

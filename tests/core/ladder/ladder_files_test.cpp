@@ -19,6 +19,7 @@
 #include "core/circuit/circuit_files.h"
 #include "core/ladder/component_loss.h"
 #include "core/ladder/ladder_check.h"
+#include "core/ladder/ladder_reader.h"
 #include "core/ladder/ladder_response.h"
 #include "core/ladder/prototype_ladders.h"
 #include "core/ladder/standard_values.h"
@@ -374,6 +375,71 @@ void expectSimulatedAsEvaluated(const LossyCase& c) {
 
 TEST_F(LadderSpiceFile, LossyLaddersSimulateAsTheyEvaluate) {
   for (const LossyCase& c : lossyCases()) expectSimulatedAsEvaluated(c);
+}
+
+// Elliptic ladders can hold a node between capacitors only (a series-first
+// highpass) and loops of inductors alone (a shunt-first highpass, a
+// bandpass): SPICE's operating point before the AC sweep needs a DC path
+// at every node and no such loop. The PSPICE file adds them, ngspice runs
+// it without a complaint and as the ladder evaluates, and the reader
+// leaves them out of the ladder it reads.
+TEST_F(LadderSpiceFile, DcPathsLetSpiceFindItsOperatingPoint) {
+  struct Case {
+    std::string name;
+    PrototypeSynthesis prototype;
+    FrequencyBand band;
+    const char* aid;  // the aid the file must hold
+    testing::Units units;
+    double fromHz, toHz;
+  } cases[] = {
+      {"elliptic highpass N=3, series first, load 3 x",
+       ellipticLadder(3, 0.1, 2.0, 3, true), highpassTransformation(2.4e9),
+       "RDC1", testing::kGigahertz, 0.5e9, 6e9},
+      {"elliptic highpass N=6, shunt first",
+       ellipticLadder(6, 0.2, 1.6, 1, false), highpassTransformation(1e9),
+       "RDS1", testing::kGigahertz, 0.2e9, 3e9},
+      {"elliptic bandpass N=4, shunt first",
+       ellipticLadder(4, 0.5, 1.8, 1, false),
+       bandpassTransformation(100e6, 120e6), "RDS1", testing::kMegahertzPico,
+       60e6, 200e6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.prototype.ok()) << c.prototype.error;
+    const Ladder ladder = prototypeBandLadder(c.prototype.ladder, c.band, 50);
+    const LossyCase shape{c.name, ladder, c.units, c.fromHz, c.toHz};
+    const std::string text = ladderSpiceText(ladder, headerOf(shape));
+    EXPECT_NE(text.find("\r\n " + std::string(c.aid) + " "), std::string::npos)
+        << text;
+    testing::TempDir dir;
+    const fs::path file = dir.path() / "AIDED.CIR";
+    testing::writeFile(file, text);
+    const std::vector<double> hertz = frequenciesOf(shape);
+    const testing::SpiceRun run =
+        testing::runNgspice(file, ladderOutputNode(ladder), hertz);
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    ASSERT_TRUE(run.problems.empty())
+        << "first complaint: " << run.problems.front() << "\n"
+        << text;
+    ASSERT_EQ(run.points.size(), hertz.size()) << run.output;
+    // ngspice and the evaluator on the values the file holds (its four
+    // decimals move the deep stop band of a narrow bandpass a little).
+    const LadderFileReading read = readLadderFile(text);
+    ASSERT_EQ(read.error, "") << "line " << read.errorLine;
+    for (std::size_t k = 0; k < hertz.size(); ++k) {
+      const double want = s21Db(read.ladder, hertz[k]);
+      if (want < -80) continue;  // beside a notch
+      EXPECT_NEAR(s21FromVdb(run.points[k].vdb, ladder), want, 0.01)
+          << "at " << hertz[k] << " Hz";
+    }
+    std::vector<std::string> names, readNames;
+    for (const Part& part : ladderParts(ladder)) names.push_back(part.name);
+    for (const Part& part : ladderParts(read.ladder)) {
+      readNames.push_back(part.name);
+    }
+    EXPECT_EQ(readNames, names);
+    EXPECT_EQ(read.ladder.branches.size(), ladder.branches.size());
+  }
 }
 
 TEST_F(LadderSpiceFile, InnerNodesStayApartFromLongLaddersNodes) {

@@ -18,6 +18,7 @@
 #include "cli/design_options.h"
 #include "cli/design_path.h"
 #include "cli/file_check.h"
+#include "cli/general_design.h"
 #include "cli/html_report.h"
 #include "cli/mask_plot.h"
 #include "cli/mask_run.h"
@@ -137,31 +138,58 @@ nlohmann::ordered_json inputsJson(const DesignOptions& options) {
   inputs["rs"] = decimalOf(request.rSource);
   inputs["rl"] = decimalOf(request.rLoad);
   inputs["poles"] = static_cast<int>(request.poleCount);
-  switch (request.response) {
-    case PrototypeResponse::kButterworth:
-      inputs["response"] = "butterworth";
+  switch (options.synthesized) {
+    case SynthesizedResponse::kNone:
       break;
-    case PrototypeResponse::kChebyshevRippleBand:
-    case PrototypeResponse::kChebyshevThreeDb:
-      inputs["response"] = "chebyshev";
-      inputs["rippleDb"] = decimalOf(request.rippleDb);
-      inputs["cutoffAt"] =
-          request.response == PrototypeResponse::kChebyshevThreeDb
-              ? "3 dB"
-              : "ripple band edge";
+    case SynthesizedResponse::kBessel:
+      inputs["response"] = "bessel";
       break;
-    case PrototypeResponse::kTypedIn: {
-      inputs["response"] = "values";
-      nlohmann::ordered_json values = nlohmann::ordered_json::array();
-      for (int i = 1; i <= static_cast<int>(request.poleCount); ++i) {
-        values.push_back(request.typedValues[static_cast<std::size_t>(i)]);
+    case SynthesizedResponse::kGaussian:
+      inputs["response"] = "gaussian";
+      break;
+    case SynthesizedResponse::kLegendre:
+      inputs["response"] = "legendre";
+      break;
+    case SynthesizedResponse::kElliptic:
+      inputs["response"] = "elliptic";
+      inputs["rippleDb"] = options.ellipticRippleDb;
+      if (options.stopDb) inputs["stopDb"] = *options.stopDb;
+      if (options.stopEdge) {
+        inputs[options.transformation == Transformation::kNone
+                   ? "stopEdgeRadPerSecond"
+                   : "stopEdgeHz"] = *options.stopEdge;
       }
-      inputs["values"] = values;
       break;
-    }
   }
-  if (leadingElementForLoad(request.rLoad / request.rSource) ==
-      kUserChoosesLeadingElement) {
+  if (options.synthesized != SynthesizedResponse::kNone) {
+    inputs["first"] = seriesFirstFor(options) ? "series" : "shunt";
+  } else
+    switch (request.response) {
+      case PrototypeResponse::kButterworth:
+        inputs["response"] = "butterworth";
+        break;
+      case PrototypeResponse::kChebyshevRippleBand:
+      case PrototypeResponse::kChebyshevThreeDb:
+        inputs["response"] = "chebyshev";
+        inputs["rippleDb"] = decimalOf(request.rippleDb);
+        inputs["cutoffAt"] =
+            request.response == PrototypeResponse::kChebyshevThreeDb
+                ? "3 dB"
+                : "ripple band edge";
+        break;
+      case PrototypeResponse::kTypedIn: {
+        inputs["response"] = "values";
+        nlohmann::ordered_json values = nlohmann::ordered_json::array();
+        for (int i = 1; i <= static_cast<int>(request.poleCount); ++i) {
+          values.push_back(request.typedValues[static_cast<std::size_t>(i)]);
+        }
+        inputs["values"] = values;
+        break;
+      }
+    }
+  if (options.synthesized == SynthesizedResponse::kNone &&
+      leadingElementForLoad(request.rLoad / request.rSource) ==
+          kUserChoosesLeadingElement) {
     inputs["first"] =
         request.leadingElement == kSeriesInductorFirst ? "series" : "shunt";
   }
@@ -177,7 +205,10 @@ nlohmann::ordered_json inputsJson(const DesignOptions& options) {
       inputs["cutoffHz"] = decimalOf(options.cutoff);
       break;
     case Transformation::kBandpass:
-      inputs["transformation"] = "bandpass";
+    case Transformation::kBandstop:
+      inputs["transformation"] =
+          options.transformation == Transformation::kBandpass ? "bandpass"
+                                                              : "bandstop";
       inputs["lowerEdgeHz"] = decimalOf(options.lowerEdge);
       inputs["upperEdgeHz"] = decimalOf(options.upperEdge);
       break;
@@ -203,24 +234,38 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   }
   if (order)
     options.prototype.poleCount = static_cast<float>(order->chosen->order);
-  const PrototypeOutcome outcome = prototypeDesign(options.prototype);
-  if (!outcome.realizable) {
-    // The load range the not-realizable screen suggests.
-    io.err << "korvel design: this even-order Chebyshev filter is not "
-              "realizable; choose --rl from 0.01 to "
-           << trimmed(printedNumber(outcome.suggestedLoads.below))
-           << " or greater than "
-           << trimmed(printedNumber(outcome.suggestedLoads.above))
-           << " ohms, or an odd --poles, or a smaller ripple\n";
-    return 2;
+  // A design of the screens' responses and transformations is a circuit
+  // record; any other (a synthesized response, a bandstop) is a ladder
+  // with a stand-in record for its band, units and names.
+  std::optional<GeneralDesign> general;
+  CircuitRecord circuit;
+  FilterDesign design;
+  if (options.general()) {
+    GeneralOutcome outcome = generalDesign(
+        options, static_cast<int>(std::lround(options.prototype.poleCount)));
+    if (!outcome.design) {
+      io.err << "korvel design: " << outcome.error << "\n";
+      return 2;
+    }
+    general = std::move(outcome.design);
+    circuit = general->record;
+    design = general->design;
+  } else {
+    const PrototypeOutcome outcome = prototypeDesign(options.prototype);
+    if (!outcome.realizable) {
+      // The load range the not-realizable screen suggests.
+      io.err << "korvel design: " << unrealizableRefusal(outcome) << "\n";
+      return 2;
+    }
+    design = outcome.design;
+    circuit = transformedCircuit(options, design);
   }
-
-  const FilterDesign& design = outcome.design;
-  const CircuitRecord circuit = transformedCircuit(options, design);
 
   // The filter as built: with --series the circuit files carry the
   // standard values, with a Q option the loss resistors too.
-  const BuiltFilter filter = builtFilter(circuit, design, options.built);
+  const BuiltFilter filter = general
+                                 ? generalBuiltFilter(*general, options.built)
+                                 : builtFilter(circuit, design, options.built);
   const CircuitRecord& writtenRecord = filter.writtenRecord;
   const FilterDesign& writtenDesign = filter.writtenDesign;
   const std::vector<NamedLadder> shown = shownLadders(filter);
@@ -244,6 +289,10 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
           std::string (*recordText)(const CircuitRecord&, const FilterDesign&),
           std::string (*ladderText)(const Ladder&, const LadderFileHeader&)) {
         const CircuitRecord record = named(name, field);
+        if (general) {
+          return ladderText(filter.built ? *filter.built : filter.designed,
+                            generalFileHeader(*general, record));
+        }
         if (filter.request.lossy()) {
           return ladderText(*filter.built,
                             recordFileHeader(record, writtenDesign));
@@ -294,7 +343,9 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   // A value no file can carry (0, or not finite) refuses the design before
   // anything is written.
   if (const auto part =
-          filter.request.lossy()
+          general ? unwritableLadderPart(filter.built ? *filter.built
+                                                      : filter.designed)
+          : filter.request.lossy()
               ? unwritableLadderPart(*filter.built)
               : unwritableComponent(writtenRecord, writtenDesign)) {
     io.err << "korvel design: " << *part
@@ -310,7 +361,9 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     return 2;
   }
   const ResponseTable response =
-      options.response ? responseTable(circuit, design, true) : ResponseTable{};
+      !options.response ? ResponseTable{}
+      : general ? ladderResponseTable(circuit, filter.files, filter.designed)
+                : responseTable(circuit, design, true);
   if (hasNaN(response)) {
     io.err << "korvel design: the response of this filter cannot be "
               "computed; nothing written\n";
@@ -324,7 +377,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   // The mask, judged on the filter, and the tolerance trials; the plot
   // draws the mask and the trials' envelope.
   const SpecEvaluation spec = evaluateSpec(
-      options, circuit, design, std::move(order), filter.built, sweep, io.err,
+      options, filter.designed, std::move(order), filter.built, sweep, io.err,
       &io.err == &std::cerr && isatty(STDERR_FILENO));
   if (options.plot && !options.spec.bands.empty()) {
     const PlotOverlay overlay = specOverlay(options, spec);
@@ -341,7 +394,10 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     page.title = plotTitle(circuit, design);
     page.commandLine = shellCommandLine(words);
     page.schematicSvg = designSchematicSvg(circuit, design, filter);
-    page.componentsHtml = designComponentsHtml(circuit, design, filter);
+    const std::string generalTable =
+        general ? generalTableText(*general) : std::string();
+    page.componentsHtml = designComponentsHtml(
+        circuit, design, filter, general ? &generalTable : nullptr);
     if (options.spec.bands.empty()) {
       page.plotSvg = plotOf(circuit, design, shown, sweep);
     } else {
@@ -363,7 +419,11 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   const bool circuitFile =
       options.touchstone || options.mmicad || options.spice;
   if (circuitFile) {
-    const double cost = roundingCostDb(writtenRecord, writtenDesign);
+    const double cost =
+        !general ? roundingCostDb(writtenRecord, writtenDesign)
+        : filter.built
+            ? 0.0
+            : ladderRoundingCostDb(circuit, filter.files, filter.designed);
     if (cost > kPassBandLimitDb) {
       char figure[32];
       std::snprintf(figure, sizeof figure, "%.4f", cost);
@@ -378,7 +438,12 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     if (options.json) {
       nlohmann::ordered_json json;
       json["inputs"] = inputsJson(options);
-      json["circuit"] = circuitJson(circuit, design);
+      if (general) {
+        json["ladder"] = generalLadderJson(*general);
+        json["figures"] = generalFiguresJson(*general);
+      } else {
+        json["circuit"] = circuitJson(circuit, design);
+      }
       nlohmann::ordered_json files = nlohmann::ordered_json::array();
       for (const Output& output : outputs) {
         files.push_back(
@@ -397,7 +462,8 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
       addSpecJson(options, spec, json);
       io.out << jsonText(json) << "\n";
     } else {
-      io.out << componentTableText(circuit, design)
+      io.out << (general ? generalTableText(*general)
+                         : componentTableText(circuit, design))
              << builtTableText(filter, circuit);
       if (options.response) {
         io.out << "\n"

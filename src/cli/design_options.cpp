@@ -8,10 +8,12 @@
 #include <map>
 #include <string_view>
 
+#include "cli/built_filter.h"
 #include "cli/mask_options.h"
 #include "cli/option_words.h"
 #include "cli/picture_options.h"
 #include "cli/report.h"
+#include "core/ladder/prototype_ladders.h"
 #include "core/transform/transformations.h"
 #include "numtext/engineering_number.h"
 
@@ -27,6 +29,9 @@ constexpr char kExamples[] =
     "--touchstone hp.ckt --response\n"
     "  korvel design --poles 5 --lowpass 100MHz --series E12 --q-inductor 100 "
     "--response --plot lp.svg --s2p lp.s2p\n"
+    "  korvel design --poles 5 --elliptic 0.1 --stop-db 50 --lowpass 30MHz "
+    "--spice lp.cir --response\n"
+    "  korvel design --poles 4 --bessel --bandstop 10MHz,12MHz --json\n"
     "\n"
     "The filter as built: --series puts the nearest standard value of the "
     "series in place of every inductor and capacitor, nearest in the "
@@ -136,6 +141,110 @@ float ripple(const std::string& text, bool threeDb) {
   return db;
 }
 
+// The elliptic passband ripple: what the synthesis takes, 0.001 to 10 dB.
+double ellipticRipple(const std::string& text) {
+  const std::optional<double> value = readPlainNumber(text, "dB");
+  if (!value && !isOutOfRangeNumber(text, "dB")) {
+    refuse("--elliptic " + quoted(text) + " is not a ripple in dB");
+  }
+  if (!value || !(0.001 <= *value && *value <= 10)) {
+    refuse("--elliptic " + echoed(text) +
+           " is out of range; use 0.001 to 10 dB");
+  }
+  return *value;
+}
+
+// The least stop-band attenuation: above the ripple, at most 300 dB.
+double stopAttenuation(const std::string& text, double rippleDb,
+                       const std::string& rippleText) {
+  const std::optional<double> value = readPlainNumber(text, "dB");
+  if (!value && !isOutOfRangeNumber(text, "dB")) {
+    refuse("--stop-db " + quoted(text) + " is not an attenuation in dB");
+  }
+  if (value && *value <= rippleDb) {
+    refuse("--stop-db " + echoed(text) + " must exceed the ripple " +
+           echoed(rippleText) +
+           " dB of --elliptic; the stop band lies below the passband");
+  }
+  if (!value || !(*value <= 300)) {
+    refuse("--stop-db " + echoed(text) +
+           " is out of range; use more than the ripple, up to 300 dB");
+  }
+  return *value;
+}
+
+// The two edges of --bandpass or --bandstop, as one word "88MHz,108MHz"
+// or as two words, in order.
+void bandOption(DesignOptions& options, const std::string& option,
+                const std::string& text) {
+  const std::vector<std::string> edges = bandEdges(text);
+  if (edges.size() != 2) {
+    refuse(option + " " + quoted(text) +
+           " needs two band edges, such as 88MHz,108MHz or 88MHz 108MHz");
+  }
+  options.lowerEdge = frequency(option, edges[0]);
+  options.upperEdge = frequency(option, edges[1]);
+  if (!(options.lowerEdge < options.upperEdge)) {
+    refuse(option + " " + echoed(text) + ": the upper edge " +
+           echoed(edges[1]) + " must lie above the lower edge " +
+           echoed(edges[0]));
+  }
+}
+
+// The elliptic stop-band edge, on the stop band's side of the band edge
+// the transformation has: above a prototype's 1 rad/s (a plain number,
+// rad/s) or a lowpass's cut-off, below a highpass's, outside a bandpass's
+// passband, inside a bandstop's stop band (not its centre, where the
+// stop band is a notch).
+double stopEdge(const DesignOptions& options, const std::string& text) {
+  if (options.transformation == Transformation::kNone) {
+    const std::optional<double> value = readPlainNumber(text, "rad/s");
+    if (!value && !isOutOfRangeNumber(text, "rad/s")) {
+      refuse("--stop-edge " + quoted(text) +
+             " is not a frequency in rad/s; a prototype's cut-off is 1");
+    }
+    if (!value || !(*value > 1 && *value < 1E12)) {
+      refuse("--stop-edge " + echoed(text) +
+             " must lie above the prototype's cut-off of 1 rad/s (and below "
+             "1E12)");
+    }
+    return *value;
+  }
+  const double hertz = frequency("--stop-edge", text);
+  const std::string lower = engineeringHertz(options.lowerEdge);
+  const std::string upper = engineeringHertz(options.upperEdge);
+  std::optional<FrequencyBand> band;
+  std::string side;
+  switch (options.transformation) {
+    case Transformation::kNone:
+    case Transformation::kLowpass:
+      band = lowpassTransformation(options.cutoff);
+      side = "above the cut-off " + engineeringHertz(options.cutoff) +
+             " of --lowpass";
+      break;
+    case Transformation::kHighpass:
+      band = highpassTransformation(options.cutoff);
+      side = "below the cut-off " + engineeringHertz(options.cutoff) +
+             " of --highpass";
+      break;
+    case Transformation::kBandpass:
+      band = bandpassTransformation(options.lowerEdge, options.upperEdge);
+      side =
+          "outside the passband " + lower + " to " + upper + " of --bandpass";
+      break;
+    case Transformation::kBandstop:
+      band = bandstopTransformation(options.lowerEdge, options.upperEdge);
+      side = "inside the stop band " + lower + " to " + upper +
+             " of --bandstop, away from its centre";
+      break;
+  }
+  const double omega = prototypeFrequency(*band, hertz);
+  if (!(omega > 1 && omega < 1E12)) {
+    refuse("--stop-edge " + echoed(text) + " must lie " + side);
+  }
+  return hertz;
+}
+
 // The typed-in values g(1..N).
 PrototypeValues typedValues(const std::vector<std::string>& texts) {
   PrototypeValues values{};
@@ -202,6 +311,14 @@ constexpr std::pair<const char*, const char*> kAliases[] = {
     {"lp", "lowpass"},
     {"hp", "highpass"},
     {"bp", "bandpass"},
+    {"bs", "bandstop"},
+    {"notch", "bandstop"},
+    {"bandreject", "bandstop"},
+    {"cauer", "elliptic"},
+    {"ellip", "elliptic"},
+    {"thomson", "bessel"},
+    {"stopband", "stopdb"},
+    {"attenuation", "stopdb"},
     {"band", "bandpass"},
     {"g", "values"},
     {"gvalues", "values"},
@@ -349,11 +466,13 @@ namespace {
 
 struct RawOptions {
   std::string rs, rl, poles, chebyshev, values, first;
-  std::string lowpass, highpass, bandpass;
+  std::string lowpass, highpass, bandpass, bandstop;
+  std::string elliptic, stopDb, stopEdge;
   std::string touchstone, mmicad, spice, plot, s2p;
   std::string schematic, report;
   std::string series, qInductor, qCapacitor, qAt, sweep;
   bool butterworth = false, threeDb = false, json = false, response = false;
+  bool bessel = false, gaussian = false, legendre = false;
 };
 
 void checkOutputs(const CLI::App& app, DesignOptions& options) {
@@ -474,21 +593,36 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw,
     }
   }
   const auto responses =
-      given(app, {"--butterworth", "--chebyshev", "--values"});
+      given(app, {"--butterworth", "--chebyshev", "--values", "--bessel",
+                  "--gaussian", "--legendre", "--elliptic"});
   if (responses.size() > 1) {
     refuse(responses[0] + " and " + responses[1] +
-           " choose two responses; give one of --butterworth, --chebyshev or "
-           "--values");
+           " choose two responses; give one of --butterworth, --chebyshev, "
+           "--bessel, --gaussian, --legendre, --elliptic or --values");
   }
   const auto transformations =
-      given(app, {"--lowpass", "--highpass", "--bandpass"});
+      given(app, {"--lowpass", "--highpass", "--bandpass", "--bandstop"});
   if (transformations.size() > 1) {
     refuse(transformations[0] + " and " + transformations[1] +
            " are two transformations; give at most one of --lowpass, "
-           "--highpass or --bandpass");
+           "--highpass, --bandpass or --bandstop");
   }
   if (raw.threeDb && app.get_option("--chebyshev")->count() == 0) {
     refuse("--3db applies to --chebyshev only");
+  }
+  const auto stopOptions = given(app, {"--stop-db", "--stop-edge"});
+  if (app.get_option("--elliptic")->count() == 0) {
+    if (!stopOptions.empty()) {
+      refuse(stopOptions[0] + " applies to --elliptic only");
+    }
+  } else if (stopOptions.empty()) {
+    refuse(
+        "--elliptic needs its stop band: give --stop-db AS (the least "
+        "attenuation) or --stop-edge F (where it begins)");
+  } else if (stopOptions.size() > 1) {
+    refuse(
+        "--stop-db and --stop-edge both fix the elliptic stop band; give "
+        "one of them, the other follows");
   }
 
   DesignOptions options;
@@ -524,7 +658,21 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw,
     }
     request.poleCount = count;
     request.typedValues = typedValues(texts);
+  } else if (raw.bessel) {
+    options.synthesized = SynthesizedResponse::kBessel;
+  } else if (raw.gaussian) {
+    options.synthesized = SynthesizedResponse::kGaussian;
+  } else if (raw.legendre) {
+    options.synthesized = SynthesizedResponse::kLegendre;
+  } else if (app.get_option("--elliptic")->count() > 0) {
+    options.synthesized = SynthesizedResponse::kElliptic;
+    options.ellipticRippleDb = ellipticRipple(raw.elliptic);
+    if (app.get_option("--stop-db")->count() > 0) {
+      options.stopDb =
+          stopAttenuation(raw.stopDb, options.ellipticRippleDb, raw.elliptic);
+    }
   }
+  const bool synthesized = options.synthesized != SynthesizedResponse::kNone;
 
   const bool equalTerminations =
       leadingElementForLoad(request.rLoad / request.rSource) ==
@@ -533,7 +681,7 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw,
     if (raw.first != "series" && raw.first != "shunt") {
       refuse("--first " + quoted(raw.first) + " must be series or shunt");
     }
-    if (!equalTerminations) {
+    if (!equalTerminations && !synthesized) {
       refuse(
           "--first needs equal terminations (--rs equal to --rl); with "
           "unequal ones the design fixes the leading element");
@@ -551,19 +699,13 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw,
     options.cutoff = frequency("--highpass", raw.highpass);
   } else if (app.get_option("--bandpass")->count() > 0) {
     options.transformation = Transformation::kBandpass;
-    // Two edges, as one word "88MHz,108MHz" or as two words.
-    const std::vector<std::string> edges = bandEdges(raw.bandpass);
-    if (edges.size() != 2) {
-      refuse("--bandpass " + quoted(raw.bandpass) +
-             " needs two band edges, such as 88MHz,108MHz or 88MHz 108MHz");
-    }
-    options.lowerEdge = frequency("--bandpass", edges[0]);
-    options.upperEdge = frequency("--bandpass", edges[1]);
-    if (!(options.lowerEdge < options.upperEdge)) {
-      refuse("--bandpass " + echoed(raw.bandpass) + ": the upper edge " +
-             echoed(edges[1]) + " must lie above the lower edge " +
-             echoed(edges[0]));
-    }
+    bandOption(options, "--bandpass", raw.bandpass);
+  } else if (app.get_option("--bandstop")->count() > 0) {
+    options.transformation = Transformation::kBandstop;
+    bandOption(options, "--bandstop", raw.bandstop);
+  }
+  if (app.get_option("--stop-edge")->count() > 0) {
+    options.stopEdge = stopEdge(options, raw.stopEdge);
   }
 
   interpretBuilt(app, raw, options);
@@ -614,14 +756,41 @@ DesignCommandLine parseDesignCommand(
   app.add_flag("--3db", raw.threeDb,
                "with --chebyshev: the cut-off is the 3 dB point (ripple at "
                "most 3.0103 dB)");
+  app.add_flag("--bessel", raw.bessel,
+               "maximally flat delay (Bessel-Thomson); the cut-off is the 3 dB "
+               "point");
+  app.add_flag("--gaussian", raw.gaussian,
+               "Gaussian response; the cut-off is the 3 dB point");
+  app.add_flag("--legendre", raw.legendre,
+               "Legendre (optimum monotonic) response; the cut-off is the "
+               "3 dB point");
+  app.add_option("--elliptic", raw.elliptic,
+                 "elliptic (Cauer) response with this passband ripple, 0.001 "
+                 "to 10 dB, and the stop band of --stop-db or --stop-edge; the "
+                 "cut-off is the edge of the ripple band")
+      ->type_name("DB")
+      ->multi_option_policy(keepLast);
+  app.add_option("--stop-db", raw.stopDb,
+                 "with --elliptic: the least attenuation of the stop band, "
+                 "above the ripple, up to 300 dB; its edge is reported")
+      ->type_name("AS")
+      ->multi_option_policy(keepLast);
+  app.add_option("--stop-edge", raw.stopEdge,
+                 "with --elliptic: where the stop band begins (rad/s for a "
+                 "prototype; either stop edge of a band, the other by "
+                 "geometric symmetry); its attenuation is reported")
+      ->type_name("F")
+      ->multi_option_policy(keepLast);
   app.add_option("--values", raw.values,
                  "typed-in prototype element values g1..gN, positive, "
                  "normalized to 1 ohm and 1 rad/s")
       ->type_name("G1,G2,...")
       ->multi_option_policy(keepLast);
   app.add_option("--first", raw.first,
-                 "with equal terminations: the element next to the source, a "
-                 "series inductor or a shunt capacitor (default shunt)")
+                 "the element next to the source, a series inductor or a shunt "
+                 "capacitor: with equal terminations, or any for --bessel, "
+                 "--gaussian, --legendre and --elliptic (default shunt, or "
+                 "series for a load above the source)")
       ->type_name("series|shunt")
       ->multi_option_policy(keepLast);
   app.add_option("--lowpass", raw.lowpass,
@@ -635,6 +804,11 @@ DesignCommandLine parseDesignCommand(
   app.add_option("--bandpass", raw.bandpass,
                  "bandpass between these band edges (88MHz,108MHz or 88MHz "
                  "108MHz)")
+      ->type_name("F1,F2")
+      ->multi_option_policy(keepLast);
+  app.add_option("--bandstop", raw.bandstop,
+                 "bandstop between these edges of its stop band, the 3 dB (or "
+                 "ripple) points; the notch at their geometric mean")
       ->type_name("F1,F2")
       ->multi_option_policy(keepLast);
   app.add_option("--touchstone", raw.touchstone,
@@ -714,10 +888,11 @@ DesignCommandLine parseDesignCommand(
     result.error = std::move(unknown);
     return result;
   }
-  // "--bandpass 88MHz 108MHz": the two words become one value.
+  // "--bandpass 88MHz 108MHz": the two words become one value (and so for
+  // --bandstop).
   std::vector<std::string> words = arguments;
   for (std::size_t i = 0; i + 2 < words.size(); ++i) {
-    if (words[i] == "--bandpass" &&
+    if ((words[i] == "--bandpass" || words[i] == "--bandstop") &&
         words[i + 1].find(',') == std::string::npos &&
         looksLikeNumber(words[i + 2])) {
       words[i + 1] += " " + words[i + 2];

@@ -13,17 +13,46 @@ namespace korvel::cli {
 // What `korvel design` was asked for, every value checked against the
 // limits the design screens apply and rounded to single precision where
 // the screens keep singles.
-enum class Transformation { kNone, kLowpass, kHighpass, kBandpass };
+enum class Transformation { kNone, kLowpass, kHighpass, kBandpass, kBandstop };
+
+// The responses the batch command synthesizes beyond the screens' three.
+enum class SynthesizedResponse {
+  kNone,
+  kBessel,
+  kGaussian,
+  kLegendre,
+  kElliptic
+};
 
 struct DesignOptions {
   PrototypeRequest prototype;
-  // Which of --first was given, for equal terminations ("series",
-  // "shunt"), or empty: shunt first, as the screen's menu offers first.
+  // Which of --first was given ("series", "shunt"), or empty: for the
+  // screens' responses (equal terminations only) shunt first, as the
+  // screen's menu offers first; for a synthesized response the form the
+  // screens' rule picks (series first for a load above the source).
   std::string first;
   Transformation transformation = Transformation::kNone;
   float cutoff = 0;     // Hz, lowpass and highpass
-  float lowerEdge = 0;  // Hz, bandpass
+  float lowerEdge = 0;  // Hz, bandpass and bandstop
   float upperEdge = 0;
+
+  // A synthesized response (then `prototype` holds the terminations and
+  // the pole count only): for the elliptic one, its passband ripple and
+  // exactly one of the minimum stop-band attenuation and the stop-band
+  // edge (rad/s for a prototype, else Hz: any one of a band's two stop
+  // edges).
+  SynthesizedResponse synthesized = SynthesizedResponse::kNone;
+  double ellipticRippleDb = 0;
+  std::optional<double> stopDb;
+  std::optional<double> stopEdge;
+
+  // True for the designs the screens cannot make: a synthesized response
+  // or a bandstop. Their ladders come from the prototype ladders of the
+  // core rather than from a circuit record.
+  bool general() const {
+    return synthesized != SynthesizedResponse::kNone ||
+           transformation == Transformation::kBandstop;
+  }
 
   // File names; "-" is standard output.
   std::optional<std::string> touchstone;
@@ -57,7 +86,11 @@ struct DesignCommandLine {
 // option or a stray argument, an option given twice, a value that is no
 // number or out of range, a pole count that is not whole, two responses
 // or two transformations, --3db without --chebyshev or with more than
-// 3.0103 dB of ripple, --first with unequal terminations, --values whose
+// 3.0103 dB of ripple, --first with unequal terminations (for the
+// screens' responses), --elliptic with neither or both of --stop-db and
+// --stop-edge, --stop-db or --stop-edge without --elliptic, a stop edge on
+// the passband's side of the band edge, an attenuation at or below the
+// ripple, --values whose
 // count differs from --poles or holding a value that is not positive,
 // band edges out of order, two outputs into one file name, a file name
 // that fileNameRefusal refuses, and standard output asked for twice; a

@@ -1,5 +1,6 @@
 #include "cli/design_path.h"
 
+#include "cli/general_design.h"
 #include "core/prototype/prototype_design.h"
 #include "core/transform/prototype_circuit.h"
 #include "core/transform/transformations.h"
@@ -19,6 +20,7 @@ CircuitRecord transformedCircuit(const DesignOptions& options,
       circuit = highpassCircuit(design, options.cutoff, circuit);
       break;
     case Transformation::kBandpass:
+    case Transformation::kBandstop:
       circuit = bandpassCircuit(design, options.lowerEdge, options.upperEdge,
                                 circuit);
       break;
@@ -27,6 +29,11 @@ CircuitRecord transformedCircuit(const DesignOptions& options,
 }
 
 std::optional<Ladder> designedLadder(const DesignOptions& options, int poles) {
+  if (options.general()) {
+    GeneralOutcome outcome = generalDesign(options, poles);
+    if (!outcome.design) return std::nullopt;
+    return std::move(outcome.design->ladder);
+  }
   PrototypeRequest request = options.prototype;
   request.poleCount = static_cast<float>(poles);
   const PrototypeOutcome outcome = prototypeDesign(request);

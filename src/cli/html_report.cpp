@@ -225,7 +225,8 @@ std::string reportHtml(const ReportPage& page) {
 
 std::string designComponentsHtml(const CircuitRecord& circuit,
                                  const FilterDesign& design,
-                                 const BuiltFilter& filter) {
+                                 const BuiltFilter& filter,
+                                 const std::string* tableText) {
   const Ladder& shown = filter.built ? *filter.built : filter.designed;
   std::string html;
   if (filter.built) {
@@ -233,7 +234,9 @@ std::string designComponentsHtml(const CircuitRecord& circuit,
   }
   html += partsTable(shown, filter.changes);
   html += "<p>The component table as the command prints it:</p>\n";
-  html += preformattedHtml(componentTableText(circuit, design) +
+  html += preformattedHtml((tableText != nullptr
+                                ? *tableText
+                                : componentTableText(circuit, design)) +
                            builtTableText(filter, circuit));
   return html;
 }

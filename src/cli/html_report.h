@@ -76,10 +76,12 @@ std::string reportHtml(const ReportPage& page);
 
 // The components section's body for a design: a table of the ladder the
 // schematic draws (with --series the designed and standard values), the
-// loss resistors, then the component table the command prints in <pre>.
+// loss resistors, then the component table the command prints in <pre>
+// (`tableText` where given: a general design's, which no record holds).
 std::string designComponentsHtml(const CircuitRecord& circuit,
                                  const FilterDesign& design,
-                                 const BuiltFilter& filter);
+                                 const BuiltFilter& filter,
+                                 const std::string* tableText = nullptr);
 
 // The same for the ladder a circuit file holds.
 std::string fileComponentsHtml(const CircuitRecord& circuit,

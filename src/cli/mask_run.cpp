@@ -22,8 +22,7 @@ std::optional<OrderSearch> searchPoles(const DesignOptions& options) {
 }
 
 SpecEvaluation evaluateSpec(const DesignOptions& options,
-                            const CircuitRecord& circuit,
-                            const FilterDesign& design,
+                            const Ladder& designed,
                             std::optional<OrderSearch> order,
                             const std::optional<Ladder>& built,
                             const Sweep& sweep, std::ostream& progress,
@@ -33,8 +32,6 @@ SpecEvaluation evaluateSpec(const DesignOptions& options,
   const SpecOptions& spec = options.spec;
   if (spec.bands.empty()) return evaluation;
   const std::vector<MaskBand> mask = spec.mask();
-  const Ladder designed =
-      circuitLadder(circuit, design, ValueSource::kUnrounded);
   evaluation.designed = evaluateMask(designed, mask);
   if (built) evaluation.built = evaluateMask(*built, mask);
   evaluation.which = built ? "as built" : "as designed";

@@ -32,14 +32,14 @@ struct SpecEvaluation {
 // --poles auto.
 std::optional<OrderSearch> searchPoles(const DesignOptions& options);
 
-// Evaluates the mask on the designed ladder (and on `built`, when given)
+// Evaluates the mask on the `designed` ladder (unrounded; and on `built`,
+// when given)
 // and runs the tolerance trials around the one the status follows, with
 // progress on `progress` when `showProgress`. The envelope for the plot is
 // taken across the plot's `sweep` when a plot is asked for. Nothing is
 // evaluated without a mask.
 SpecEvaluation evaluateSpec(const DesignOptions& options,
-                            const CircuitRecord& circuit,
-                            const FilterDesign& design,
+                            const Ladder& designed,
                             std::optional<OrderSearch> order,
                             const std::optional<Ladder>& built,
                             const Sweep& sweep, std::ostream& progress,

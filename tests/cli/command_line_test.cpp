@@ -175,17 +175,78 @@ TEST(DesignCommandLine, EveryRefusalNamesItsOptionAndTouchesNoFile) {
       // Two responses, two transformations, --3db alone.
       {{"--butterworth", "--chebyshev", "1"},
        "--butterworth and --chebyshev choose two responses; give one of "
-       "--butterworth, --chebyshev or --values"},
+       "--butterworth, --chebyshev, --bessel, --gaussian, --legendre, "
+       "--elliptic or --values"},
       {{"--chebyshev", "1", "--values", "1,2"},
        "--chebyshev and --values choose two responses; give one of "
-       "--butterworth, --chebyshev or --values"},
+       "--butterworth, --chebyshev, --bessel, --gaussian, --legendre, "
+       "--elliptic or --values"},
+      {{"--legendre", "--bessel"},
+       "--bessel and --legendre choose two responses; give one of "
+       "--butterworth, --chebyshev, --bessel, --gaussian, --legendre, "
+       "--elliptic or --values"},
+      {{"--gaussian", "--elliptic", "1", "--stop-db", "30"},
+       "--gaussian and --elliptic choose two responses; give one of "
+       "--butterworth, --chebyshev, --bessel, --gaussian, --legendre, "
+       "--elliptic or --values"},
       {{"--lowpass", "1G", "--bandpass", "1G,2G"},
        "--lowpass and --bandpass are two transformations; give at most one "
-       "of --lowpass, --highpass or --bandpass"},
+       "of --lowpass, --highpass, --bandpass or --bandstop"},
       {{"--highpass", "1G", "--lowpass", "1G"},
        "--lowpass and --highpass are two transformations; give at most one "
-       "of --lowpass, --highpass or --bandpass"},
+       "of --lowpass, --highpass, --bandpass or --bandstop"},
+      {{"--bandstop", "1G,2G", "--bandpass", "1G,2G"},
+       "--bandpass and --bandstop are two transformations; give at most one "
+       "of --lowpass, --highpass, --bandpass or --bandstop"},
+      {{"--bandstop", "2MHz", "1MHz"},
+       "--bandstop 2MHz 1MHz: the upper edge 1MHz must lie above the lower "
+       "edge 2MHz"},
       {{"--3db"}, "--3db applies to --chebyshev only"},
+      {{"--bessel", "--3db"}, "--3db applies to --chebyshev only"},
+      {{"--elliptic", "0.5", "--stop-db", "40", "--3db"},
+       "--3db applies to --chebyshev only"},
+      // The elliptic stop band: exactly one of its two options, on the
+      // stop band's side of the band edge, above the ripple.
+      {{"--elliptic", "0.5"},
+       "--elliptic needs its stop band: give --stop-db AS (the least "
+       "attenuation) or --stop-edge F (where it begins)"},
+      {{"--elliptic", "0.5", "--stop-db", "40", "--stop-edge", "2"},
+       "--stop-db and --stop-edge both fix the elliptic stop band; give one "
+       "of them, the other follows"},
+      {{"--stop-db", "40"}, "--stop-db applies to --elliptic only"},
+      {{"--chebyshev", "1", "--stop-edge", "2MHz"},
+       "--stop-edge applies to --elliptic only"},
+      {{"--elliptic", "11", "--stop-db", "40"},
+       "--elliptic 11 is out of range; use 0.001 to 10 dB"},
+      {{"--elliptic", "0.5", "--stop-db", "0.5"},
+       "--stop-db 0.5 must exceed the ripple 0.5 dB of --elliptic; the stop "
+       "band lies below the passband"},
+      {{"--elliptic", "0.5", "--stop-edge", "1"},
+       "--stop-edge 1 must lie above the prototype's cut-off of 1 rad/s (and "
+       "below 1E12)"},
+      {{"--elliptic", "0.5", "--stop-edge", "100MHz", "--lowpass", "100MHz"},
+       "--stop-edge 100MHz must lie above the cut-off 100 MHz of --lowpass"},
+      {{"--elliptic", "0.5", "--stop-edge", "110MHz", "--highpass", "100MHz"},
+       "--stop-edge 110MHz must lie below the cut-off 100 MHz of --highpass"},
+      {{"--elliptic", "0.5", "--stop-edge", "95MHz", "--bandpass",
+        "88MHz,108MHz"},
+       "--stop-edge 95MHz must lie outside the passband 88 MHz to 108 MHz of "
+       "--bandpass"},
+      {{"--elliptic", "0.5", "--stop-edge", "120MHz", "--bandstop",
+        "88MHz,108MHz"},
+       "--stop-edge 120MHz must lie inside the stop band 88 MHz to 108 MHz "
+       "of --bandstop, away from its centre"},
+      // An even order in a form its load cannot take: the loads that can
+      // (shunt first: at most the source, down to the 0.001 ratio).
+      {{"--poles", "4", "--legendre", "--rl", "75", "--first", "shunt"},
+       "this Legendre filter cannot be built for --rl 75 ohms in the "
+       "shunt-first form; choose --rl from 0.05 to 50 ohms, or --first "
+       "series"},
+      {{"--poles", "4", "--elliptic", "0.5", "--stop-db", "40", "--rl", "25",
+        "--first", "series"},
+       "this elliptic filter cannot be built for --rl 25 ohms in the "
+       "series-first form; choose --rl from 50 to 50000 ohms, or --first "
+       "shunt"},
       {{"--rs", "50", "--rs", "75"},
        "--rs is given more than once; give it once"},
       // Unknown options and stray arguments.

@@ -1,0 +1,617 @@
+#include "cli/general_design.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <numbers>
+
+#include "cli/design_path.h"
+#include "core/circuit/written_numbers.h"
+#include "core/ladder/component_loss.h"
+#include "core/ladder/standard_values.h"
+#include "core/prototype/prototype_design.h"
+#include "core/prototype/prototypes.h"
+#include "numtext/number_text.h"
+
+namespace korvel::cli {
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+std::string sixDigits(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
+const char* responseNameOf(SynthesizedResponse response) {
+  switch (response) {
+    case SynthesizedResponse::kBessel:
+      return "Bessel ";
+    case SynthesizedResponse::kGaussian:
+      return "Gaussian ";
+    case SynthesizedResponse::kLegendre:
+      return "Legendre ";
+    case SynthesizedResponse::kElliptic:
+      return "Elliptic ";
+    case SynthesizedResponse::kNone:
+      break;
+  }
+  return "";
+}
+
+// The band of the command's transformation; a prototype's is a lowpass cut
+// off at 1 rad/s.
+FrequencyBand commandBand(const DesignOptions& options) {
+  switch (options.transformation) {
+    case Transformation::kNone:
+      return lowpassTransformation(1 / kTwoPi);
+    case Transformation::kLowpass:
+      return lowpassTransformation(options.cutoff);
+    case Transformation::kHighpass:
+      return highpassTransformation(options.cutoff);
+    case Transformation::kBandpass:
+      return bandpassTransformation(options.lowerEdge, options.upperEdge);
+    case Transformation::kBandstop:
+      break;
+  }
+  return bandstopTransformation(options.lowerEdge, options.upperEdge);
+}
+
+// A load range of the synthesis (ratios to the source) in ohms.
+std::string loadRangeRefusal(const char* response, const DesignOptions& options,
+                             const PrototypeSynthesis& synthesis,
+                             bool seriesFirst) {
+  const double rs = options.prototype.rSource;
+  std::string text =
+      std::string("this ") + response + "filter cannot be built for --rl " +
+      trimmed(printedNumber(options.prototype.rLoad)) + " ohms in the " +
+      (seriesFirst ? "series-first" : "shunt-first") + " form";
+  if (synthesis.maxLoad > 0) {
+    text += "; choose --rl from " + sixDigits(synthesis.minLoad * rs) + " to " +
+            sixDigits(synthesis.maxLoad * rs) + " ohms";
+  }
+  return text + ", or --first " + (seriesFirst ? "shunt" : "series");
+}
+
+void eachPart(Network& network, const std::function<void(Part&)>& f) {
+  if (network.join == Join::kPart) {
+    f(network.part);
+    return;
+  }
+  for (Network& member : network.members) eachPart(member, f);
+}
+
+double unitValue(const std::string& unit, float scale) {
+  const double multiplier = unitMultiplier(unit);
+  return multiplier > 0 ? multiplier : static_cast<double>(scale);
+}
+
+// A frequency in the header's displayed unit, four decimals.
+std::string headerFrequency(double hertz, const CircuitRecord& record) {
+  if (std::lround(record.circuitKind) == 1) {
+    return writtenNumber(hertz * kTwoPi, "#####.####") + " rad/s";
+  }
+  return writtenNumber(static_cast<float>(
+                           hertz / static_cast<double>(record.frequencyScale)),
+                       "#####.####") +
+         " " + record.frequencyUnit;
+}
+
+// A frequency as the tables show it: a prototype's in rad/s, others in
+// the unit engineers write.
+std::string shownHertz(double hertz, const CircuitRecord& record) {
+  if (std::lround(record.circuitKind) == 1) {
+    return sixDigits(hertz * kTwoPi) + " rad/s";
+  }
+  return engineeringHertz(hertz);
+}
+
+const char* kindWord(const CircuitRecord& record) {
+  switch (std::lround(record.circuitKind)) {
+    case 1:
+      return "prototype";
+    case 2:
+      return "lowpass";
+    case 3:
+      return "highpass";
+    case 4:
+      return "bandpass";
+    default:
+      return "bandstop";
+  }
+}
+
+// A network as a formula: "+" for parts in series, "||" in parallel.
+std::string networkFormula(const Network& network, bool nested) {
+  if (network.join == Join::kPart) return network.part.name;
+  std::string text;
+  for (const Network& member : network.members) {
+    if (!text.empty()) text += network.join == Join::kSeries ? " + " : " || ";
+    text += networkFormula(member, true);
+  }
+  return nested ? "(" + text + ")" : text;
+}
+
+nlohmann::ordered_json networkJson(const Network& network) {
+  if (network.join == Join::kPart) {
+    return {{"join", "part"}, {"part", network.part.name}};
+  }
+  nlohmann::ordered_json members = nlohmann::ordered_json::array();
+  for (const Network& member : network.members) {
+    members.push_back(networkJson(member));
+  }
+  return {{"join", network.join == Join::kSeries ? "series" : "parallel"},
+          {"members", members}};
+}
+
+const char* partKindName(PartKind kind) {
+  switch (kind) {
+    case PartKind::kInductor:
+      return "inductor";
+    case PartKind::kCapacitor:
+      return "capacitor";
+    case PartKind::kResistor:
+      break;
+  }
+  return "resistor";
+}
+
+// A part's value in the units the files use: its number and unit text.
+std::pair<double, std::string> displayedPart(const Part& part,
+                                             const CircuitRecord& record) {
+  switch (part.kind) {
+    case PartKind::kInductor:
+      return {
+          part.value / unitValue(record.inductanceUnit, record.inductanceScale),
+          record.inductanceUnit};
+    case PartKind::kCapacitor:
+      return {part.value /
+                  unitValue(record.capacitanceUnit, record.capacitanceScale),
+              record.capacitanceUnit};
+    case PartKind::kResistor:
+      break;
+  }
+  return {part.value, "ohms"};
+}
+
+}  // namespace
+
+bool seriesFirstFor(const DesignOptions& options) {
+  if (!options.first.empty()) return options.first == "series";
+  return leadingElementForLoad(options.prototype.rLoad /
+                               options.prototype.rSource) ==
+         kSeriesInductorFirst;
+}
+
+GeneralOutcome generalDesign(const DesignOptions& options, int poles) {
+  GeneralOutcome outcome;
+  PrototypeRequest request = options.prototype;
+  request.poleCount = static_cast<float>(poles);
+  const bool synthesized = options.synthesized != SynthesizedResponse::kNone;
+  // The screens' design: the response itself, or a Butterworth of the same
+  // order for the names and labels a synthesized response shares with it.
+  PrototypeRequest screens = request;
+  if (synthesized) {
+    screens.response = options.synthesized == SynthesizedResponse::kElliptic
+                           ? PrototypeResponse::kChebyshevRippleBand
+                           : PrototypeResponse::kButterworth;
+    screens.rippleDb = 0.1f;
+  }
+  const PrototypeOutcome screensOutcome = prototypeDesign(screens);
+  if (!screensOutcome.realizable && !synthesized) {
+    outcome.error = unrealizableRefusal(screensOutcome);
+    return outcome;
+  }
+
+  GeneralDesign general;
+  general.design = screensOutcome.design;
+  general.band = commandBand(options);
+  const double r =
+      static_cast<double>(request.rLoad) / static_cast<double>(request.rSource);
+  if (synthesized) {
+    general.seriesFirst = seriesFirstFor(options);
+    general.design.responseName = responseNameOf(options.synthesized);
+    PrototypeSynthesis synthesis;
+    switch (options.synthesized) {
+      case SynthesizedResponse::kBessel:
+        synthesis = besselLadder(poles, r, general.seriesFirst);
+        break;
+      case SynthesizedResponse::kGaussian:
+        synthesis = gaussianLadder(poles, r, general.seriesFirst);
+        break;
+      case SynthesizedResponse::kLegendre:
+        synthesis = legendreLadder(poles, r, general.seriesFirst);
+        break;
+      case SynthesizedResponse::kElliptic:
+      case SynthesizedResponse::kNone: {
+        const EllipticStopband stopband =
+            options.stopDb
+                ? ellipticStopbandForAttenuation(
+                      poles, options.ellipticRippleDb, *options.stopDb)
+                : ellipticStopbandForEdge(
+                      poles, options.ellipticRippleDb,
+                      options.transformation == Transformation::kNone
+                          ? options.stopEdge.value_or(0)
+                          : prototypeFrequency(general.band,
+                                               options.stopEdge.value_or(0)));
+        if (!stopband.ok()) {
+          outcome.error =
+              "--elliptic: N=" + std::to_string(poles) + ": " + stopband.error;
+          return outcome;
+        }
+        general.stopband = stopband;
+        general.ellipticRippleDb = options.ellipticRippleDb;
+        synthesis = ellipticLadder(poles, options.ellipticRippleDb,
+                                   stopband.stopEdge, r, general.seriesFirst);
+        break;
+      }
+    }
+    if (!synthesis.ok()) {
+      // "Elliptic " is no name: in a sentence it takes lower case.
+      std::string lowered = general.design.responseName;
+      if (options.synthesized == SynthesizedResponse::kElliptic) {
+        lowered = "elliptic ";
+      }
+      const char* name = lowered.c_str();
+      if (synthesis.precisionExhausted) {
+        outcome.error = std::string("this ") + name +
+                        "filter, N=" + std::to_string(poles) +
+                        ", lies beyond the precision of its synthesis (its "
+                        "stop band too close to the passband for the order); "
+                        "widen the stop band or lower --poles";
+      } else if (synthesis.maxLoad > 0 || synthesis.minLoad > 0 ||
+                 synthesis.error.starts_with("load ") ||
+                 synthesis.error.starts_with("no reflection")) {
+        outcome.error =
+            loadRangeRefusal(name, options, synthesis, general.seriesFirst);
+      } else {
+        outcome.error = std::string("this ") + name +
+                        "filter cannot be designed: " + synthesis.error;
+      }
+      return outcome;
+    }
+    general.prototype = std::move(synthesis.ladder);
+    general.prototypeZeros = std::move(synthesis.transmissionZeros);
+  } else {
+    general.prototype = designPrototypeLadder(general.design);
+    general.seriesFirst = general.design.leadingElement == kSeriesInductorFirst;
+  }
+
+  // The stand-in record: the screens' transformation of the same band (a
+  // bandstop's is the bandpass record of its edges, made kind 5).
+  DesignOptions recordOptions = options;
+  if (options.transformation == Transformation::kBandstop) {
+    recordOptions.transformation = Transformation::kBandpass;
+  }
+  FilterDesign recordDesign = screensOutcome.design;
+  if (!screensOutcome.realizable) {
+    // Only the band's units and names are taken: any realizable design of
+    // the order gives them.
+    PrototypeRequest butterworth = request;
+    butterworth.response = PrototypeResponse::kButterworth;
+    recordDesign = prototypeDesign(butterworth).design;
+  }
+  general.record = transformedCircuit(recordOptions, recordDesign);
+  if (options.transformation == Transformation::kBandstop) {
+    general.record.circuitKind = 5;
+    general.record.filterTitle = "Band Stop Filter";
+    general.record.circuitFileName = "BANDSTOP.CKT";
+    general.record.spiceFileName = "BANDSTOP.CIR";
+    const bool ripple =
+        options.synthesized == SynthesizedResponse::kElliptic ||
+        request.response == PrototypeResponse::kChebyshevRippleBand;
+    general.design.lowerEdgeLabel =
+        ripple ? "Lower ripple stop band edge" : "Lower 3 dB stop band edge";
+    general.design.upperEdgeLabel =
+        ripple ? "Upper ripple stop band edge" : "Upper 3 dB stop band edge";
+  }
+  const double rSource = options.transformation == Transformation::kNone
+                             ? 1.0
+                             : static_cast<double>(request.rSource);
+  general.ladder =
+      prototypeBandLadder(general.prototype, general.band, rSource);
+  general.figures =
+      bandFigures(general.band, general.prototypeZeros, general.stopband);
+  outcome.design = std::move(general);
+  return outcome;
+}
+
+std::string unrealizableRefusal(const PrototypeOutcome& outcome) {
+  return "this even-order Chebyshev filter is not realizable; choose --rl "
+         "from 0.01 to " +
+         trimmed(printedNumber(outcome.suggestedLoads.below)) +
+         " or greater than " +
+         trimmed(printedNumber(outcome.suggestedLoads.above)) +
+         " ohms, or an odd --poles, or a smaller ripple";
+}
+
+LadderFileHeader generalFileHeader(const GeneralDesign& general,
+                                   const CircuitRecord& named) {
+  LadderFileHeader header = recordFileHeader(named, general.design);
+  const CircuitRecord& record = general.record;
+  if (general.stopband) {
+    const BandFigures& figures = general.figures;
+    header.titleLines.push_back(
+        "Passband ripple=" +
+        writtenNumber(general.ellipticRippleDb, "#####.####") + " dB");
+    const bool two = figures.stopEdgesHz.size() == 2;
+    for (std::size_t i = 0; i < figures.stopEdgesHz.size(); ++i) {
+      header.titleLines.push_back(
+          std::string(
+              two ? (i == 0 ? "Lower stop band edge=" : "Upper stop band edge=")
+                  : "Stop band edge=") +
+          headerFrequency(figures.stopEdgesHz[i], record));
+    }
+    header.titleLines.push_back(
+        "Stop band attenuation=" +
+        writtenNumber(general.stopband->attenuationDb, "#####.####") + " dB");
+  }
+  if (!general.figures.notchesHz.empty()) {
+    std::string line = "Notches at";
+    for (std::size_t i = 0; i < general.figures.notchesHz.size(); ++i) {
+      line += (i == 0 ? "" : ",") +
+              headerFrequency(general.figures.notchesHz[i], record);
+    }
+    header.titleLines.push_back(line);
+  }
+  return header;
+}
+
+Ladder asWrittenLadder(const Ladder& ladder, const LadderFileHeader& header) {
+  Ladder written = generalLadder(ladder);
+  const double henries =
+      unitValue(header.inductanceUnit, header.inductanceScale);
+  const double farads =
+      unitValue(header.capacitanceUnit, header.capacitanceScale);
+  const double tolerance = header.valueTolerance;
+  const auto terminal = [](double ohms) {
+    return readWrittenNumber(printedNumber(static_cast<float>(ohms)))
+        .value_or(ohms);
+  };
+  written.rSource = terminal(ladder.rSource);
+  written.rLoad = terminal(ladder.rLoad);
+  for (LadderBranch& branch : written.branches) {
+    eachPart(*branch.network, [&](Part& part) {
+      const double unit = part.kind == PartKind::kInductor    ? henries
+                          : part.kind == PartKind::kCapacitor ? farads
+                                                              : 1.0;
+      part.value = asWrittenValue(part.value / unit, tolerance) * unit;
+    });
+    branch = networkBranch(branch.series, *branch.network);
+  }
+  return written;
+}
+
+BuiltFilter generalBuiltFilter(const GeneralDesign& general,
+                               const BuiltRequest& request) {
+  BuiltFilter filter;
+  filter.request = request;
+  filter.designed = generalLadder(general.ladder);
+  const LadderFileHeader header = generalFileHeader(general, general.record);
+  filter.files = asWrittenLadder(general.ladder, header);
+  filter.writtenRecord = general.record;
+  filter.writtenDesign = general.design;
+  if (!request.differs()) return filter;
+  Ladder built = filter.designed;
+  if (request.series) {
+    StandardValueLadder standard =
+        standardValueLadder(filter.designed, *request.series);
+    filter.changes = std::move(standard.changes);
+    built = std::move(standard.ladder);
+  }
+  built = asWrittenLadder(built, header);
+  if (request.lossy()) {
+    filter.q.inductorQ =
+        request.inductorQ.value_or(std::numeric_limits<double>::infinity());
+    filter.q.capacitorQ =
+        request.capacitorQ.value_or(std::numeric_limits<double>::infinity());
+    filter.q.hertz = request.qAtHertz.value_or(defaultQHertz(general.record));
+    built = asWrittenLadder(lossyLadder(built, filter.q), header);
+  }
+  filter.built = std::move(built);
+  return filter;
+}
+
+std::string generalTableText(const GeneralDesign& general) {
+  const CircuitRecord& record = general.record;
+  const Ladder& ladder = general.ladder;
+  std::string text =
+      general.design.responseName + record.filterTitle +
+      ", N=" + std::to_string(general.prototype.branches.size()) + ", Rs " +
+      sixDigits(ladder.rSource) + " ohms, RL " + sixDigits(ladder.rLoad) +
+      " ohms, " + (general.seriesFirst ? "series" : "shunt") + " first\n";
+  const bool ripple = general.stopband || general.design.cutoffLabel.find(
+                                              "ipple") != std::string::npos;
+  const std::string at = ripple ? "ripple band edge" : "3 dB";
+  switch (general.band.transformation) {
+    case korvel::Transformation::kLowpass:
+    case korvel::Transformation::kHighpass:
+      text +=
+          "Cut-off (" + at + ") " + shownHertz(general.band.cutoffHz, record);
+      break;
+    case korvel::Transformation::kBandpass:
+      text += "Passband edges (" + at + ") " +
+              engineeringHertz(general.band.lowerHz) + " and " +
+              engineeringHertz(general.band.upperHz) + ", centre " +
+              engineeringHertz(general.figures.centreHz);
+      break;
+    case korvel::Transformation::kBandstop:
+      text += "Stop band edges (" + at + ") " +
+              engineeringHertz(general.band.lowerHz) + " and " +
+              engineeringHertz(general.band.upperHz) +
+              ", notch at the centre " +
+              engineeringHertz(general.figures.centreHz);
+      break;
+  }
+  if (general.stopband)
+    text += ", ripple " + sixDigits(general.ellipticRippleDb) + " dB";
+  text += "\n";
+  if (general.stopband) {
+    text += "Stop band from";
+    for (std::size_t i = 0; i < general.figures.stopEdgesHz.size(); ++i) {
+      text += (i == 0 ? " " : " and ") +
+              shownHertz(general.figures.stopEdgesHz[i], record);
+    }
+    text +=
+        ", at least " + sixDigits(general.stopband->attenuationDb) + " dB\n";
+  }
+  if (!general.figures.notchesHz.empty()) {
+    text += "Notches at";
+    for (std::size_t i = 0; i < general.figures.notchesHz.size(); ++i) {
+      text += (i == 0 ? " " : ", ") +
+              shownHertz(general.figures.notchesHz[i], record);
+    }
+    text += "\n";
+  }
+  char line[200];
+  std::snprintf(line, sizeof line, "%-8s%-8s%-11s%-8s%18s   %s\n", "Branch",
+                "Arm", "Nodes", "Part", "Value", "Network");
+  text += line;
+  int node = 1;
+  int position = 0;
+  for (const LadderBranch& branch : ladder.branches) {
+    ++position;
+    const Network network = branchNetwork(branch, position);
+    const std::string nodes = std::to_string(node) + "-" +
+                              std::to_string(branch.series ? node + 1 : 0);
+    bool first = true;
+    for (const Part& part : networkParts(network)) {
+      const auto [value, unit] = displayedPart(part, record);
+      std::snprintf(line, sizeof line, "%-8s%-8s%-11s%-8s%18s   %s\n",
+                    first ? std::to_string(position).c_str() : "",
+                    first ? (branch.series ? "series" : "shunt") : "",
+                    first ? nodes.c_str() : "", part.name.c_str(),
+                    (sixDigits(value) + " " + unit).c_str(),
+                    first && network.join != Join::kPart
+                        ? networkFormula(network, false).c_str()
+                        : "");
+      text += line;
+      first = false;
+    }
+    if (branch.series) ++node;
+  }
+  return text;
+}
+
+nlohmann::ordered_json generalLadderJson(const GeneralDesign& general) {
+  const CircuitRecord& record = general.record;
+  const Ladder& ladder = general.ladder;
+  nlohmann::ordered_json json;
+  json["kind"] = kindWord(record);
+  json["title"] = utf8Text(general.design.responseName + record.filterTitle);
+  json["poles"] = general.prototype.branches.size();
+  json["sourceOhms"] = ladder.rSource;
+  json["loadOhms"] = ladder.rLoad;
+  json["first"] = general.seriesFirst ? "series" : "shunt";
+  json["units"] = {
+      {"frequency",
+       {{"unit", record.frequencyUnit}, {"scale", record.frequencyScale}}},
+      {"inductance",
+       {{"unit", record.inductanceUnit}, {"scale", record.inductanceScale}}},
+      {"capacitance",
+       {{"unit", record.capacitanceUnit}, {"scale", record.capacitanceScale}}}};
+  nlohmann::ordered_json branches = nlohmann::ordered_json::array();
+  int node = 1;
+  int position = 0;
+  for (const LadderBranch& branch : ladder.branches) {
+    ++position;
+    const Network network = branchNetwork(branch, position);
+    nlohmann::ordered_json parts = nlohmann::ordered_json::array();
+    for (const Part& part : networkParts(network)) {
+      const auto [value, unit] = displayedPart(part, record);
+      parts.push_back({{"name", part.name},
+                       {"kind", partKindName(part.kind)},
+                       {"si", part.value},
+                       {"siUnit", part.kind == PartKind::kInductor    ? "H"
+                                  : part.kind == PartKind::kCapacitor ? "F"
+                                                                      : "ohm"},
+                       {"displayed", value},
+                       {"unit", unit}});
+    }
+    branches.push_back({{"position", position},
+                        {"arm", branch.series ? "series" : "shunt"},
+                        {"nodes", {node, branch.series ? node + 1 : 0}},
+                        {"parts", parts},
+                        {"network", networkJson(network)}});
+    if (branch.series) ++node;
+  }
+  json["branches"] = branches;
+  return json;
+}
+
+nlohmann::ordered_json generalFiguresJson(const GeneralDesign& general) {
+  const BandFigures& figures = general.figures;
+  nlohmann::ordered_json json;
+  json["centreHz"] = figures.centreHz;
+  json["bandwidthHz"] = figures.bandwidthHz;
+  json["notchesHz"] = figures.notchesHz;
+  if (general.stopband) {
+    json["rippleDb"] = general.ellipticRippleDb;
+    json["stopEdgesHz"] = figures.stopEdgesHz;
+    json["stopAttenuationDb"] = general.stopband->attenuationDb;
+    json["prototypeStopEdge"] = general.stopband->stopEdge;
+  }
+  json["prototypeZeros"] = general.prototypeZeros;
+  return json;
+}
+
+ResponseTable ladderResponseTable(const CircuitRecord& record,
+                                  const Ladder& files, const Ladder& design) {
+  const ResponsePoints points = responsePoints(record);
+  ResponseTable table;
+  table.shownUnit = points.shownUnit;
+  for (const ResponsePoint& point : points.points) {
+    ResponseRow row;
+    row.point = point;
+    row.files = ladderResponse(files, point.hertz);
+    row.design = ladderResponse(design, point.hertz);
+    table.rows.push_back(row);
+  }
+  return table;
+}
+
+double ladderRoundingCostDb(const CircuitRecord& record, const Ladder& files,
+                            const Ladder& design) {
+  // The pass band (bands) on a grid, log-spaced where it spans decades.
+  std::vector<std::pair<double, double>> bands;
+  const double lower = record.lowerEdgeFrequency;
+  const double upper = record.upperEdgeFrequency;
+  const double cutoff = record.cutoffFrequency;
+  switch (std::lround(record.circuitKind)) {
+    case 1:
+      bands.push_back({1E-3 / kTwoPi, 1 / kTwoPi});
+      break;
+    case 2:
+      bands.push_back({1E-3 * cutoff, cutoff});
+      break;
+    case 3:
+      bands.push_back({cutoff, 1E3 * cutoff});
+      break;
+    case 4:
+      bands.push_back({lower, upper});
+      break;
+    default:
+      bands.push_back({1E-3 * lower, lower});
+      bands.push_back({upper, 1E3 * upper});
+      break;
+  }
+  double worst = 0;
+  constexpr int kPoints = 2001;
+  for (const auto& [from, to] : bands) {
+    for (int i = 0; i < kPoints; ++i) {
+      const double hertz =
+          from * std::pow(to / from, static_cast<double>(i) / (kPoints - 1));
+      const double a = ladderResponse(files, hertz).s21Db;
+      const double b = ladderResponse(design, hertz).s21Db;
+      if (std::isfinite(a) && std::isfinite(b)) {
+        worst = std::max(worst, std::abs(a - b));
+      }
+    }
+  }
+  return worst;
+}
+
+}  // namespace korvel::cli

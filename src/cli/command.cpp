@@ -18,6 +18,7 @@
 #include "cli/design_options.h"
 #include "cli/design_path.h"
 #include "cli/file_check.h"
+#include "cli/general_check.h"
 #include "cli/general_design.h"
 #include "cli/html_report.h"
 #include "cli/mask_plot.h"
@@ -30,6 +31,7 @@
 #include "core/circuit/circuit_reader.h"
 #include "core/circuit/written_numbers.h"
 #include "core/ladder/ladder_files.h"
+#include "core/ladder/ladder_reader.h"
 #include "core/ladder/sparameter_file.h"
 #include "core/prototype/prototype_design.h"
 #include "core/transform/prototype_circuit.h"
@@ -362,7 +364,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   }
   const ResponseTable response =
       !options.response ? ResponseTable{}
-      : general ? ladderResponseTable(circuit, filter.files, filter.designed)
+      : general ? ladderResponseTable(circuit, filter.files, &filter.designed)
                 : responseTable(circuit, design, true);
   if (hasNaN(response)) {
     io.err << "korvel design: the response of this filter cannot be "
@@ -556,8 +558,13 @@ std::string checkText(const FileCheck& check, const CircuitRecord& circuit) {
   const auto f = [&](double hertz) {
     return trimmed(checkFrequency(circuit, hertz));
   };
-  text += band("pass band", check.passBand,
-               f(check.passBand.fromHz) + " to " + f(check.passBand.toHz));
+  // A bandstop passes on both sides of its stop band.
+  text += band(
+      "pass band", check.passBand,
+      kind == 5 ? f(check.passBand.fromHz) + " to " + f(check.stopBand.fromHz) +
+                      " and " + f(check.stopBand.toHz) + " to " +
+                      f(check.passBand.toHz)
+                : f(check.passBand.fromHz) + " to " + f(check.passBand.toHz));
   text += band(
       "stop band", check.stopBand,
       kind == 4 ? f(check.stopBand.fromHz) + " to " + f(check.passBand.fromHz) +
@@ -773,41 +780,86 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel check: " << file << ": " << problem << "\n";
     return 2;
   }
-  const CircuitFileReading reading = readCircuitFile(*text);
-  if (!reading.ok()) {
-    io.err << "korvel check: " << file << ":" << reading.errorLine << ": "
-           << reading.error << "\n";
-    return 2;
+  // What the file holds: a record of the screens' designs, or the ladder
+  // of a general design (a synthesized response, a bandstop) with the
+  // stand-in record of the design its header names.
+  CircuitRecord circuit;
+  FilterDesign design;
+  CircuitFormat format = CircuitFormat::kTouchstone;
+  std::vector<std::string> readerWarnings;
+  std::optional<std::string> generalTable;
+  nlohmann::ordered_json generalJson;
+  FileCheck check;
+  Ladder fileLadder;
+  const LadderFileReading ladderReading = readLadderFile(*text);
+  const GeneralFileDesign named = ladderReading.ok()
+                                      ? generalFileDesign(ladderReading)
+                                      : GeneralFileDesign{};
+  if (named.general) {
+    GeneralFileCheck general = checkGeneralFile(ladderReading, named);
+    if (!general.designed) {
+      io.err << "korvel check: " << file << ": the header names a "
+             << echoed(ladderReading.header.titleLines.front()) << " but "
+             << (named.notChecked.empty() ? "no band it can have"
+                                          : named.notChecked)
+             << "; the file cannot be shown\n";
+      return 2;
+    }
+    circuit = general.designed->record;
+    design = general.designed->design;
+    const std::string& title = ladderReading.header.titleLines.front();
+    design.responseName = title.substr(
+        0, title.size() - std::min(title.size(), circuit.filterTitle.size()));
+    format = ladderReading.format;
+    readerWarnings = ladderReading.warnings;
+    fileLadder = ladderReading.ladder;
+    check = general.check;
+    const bool seriesFirst =
+        !fileLadder.branches.empty() && fileLadder.branches[0].series;
+    generalTable = ladderPartsText(circuit, fileLadder);
+    generalJson = ladderJson(circuit, fileLadder, title,
+                             static_cast<int>(std::lround(design.poleCount)),
+                             seriesFirst);
+  } else {
+    const CircuitFileReading reading = readCircuitFile(*text);
+    if (!reading.ok()) {
+      io.err << "korvel check: " << file << ":" << reading.errorLine << ": "
+             << reading.error << "\n";
+      return 2;
+    }
+    circuit = reading.circuit;
+    design = reading.design;
+    format = reading.format;
+    readerWarnings = reading.warnings;
+    // The file's own values, as a simulator reads them.
+    fileLadder = circuitLadder(circuit, design, ValueSource::kAsWritten);
   }
   // What the reader noticed although it read the file (a value in another
   // unit than the file's others), on standard error before the report.
-  for (const std::string& warning : reading.warnings) {
+  for (const std::string& warning : readerWarnings) {
     io.err << "korvel check: " << file << ": warning: " << warning << "\n";
   }
-  const ResponseTable response =
-      responseTable(reading.circuit, reading.design, false);
+  const ResponseTable response = generalTable
+                                     ? ladderResponseTable(circuit, fileLadder)
+                                     : responseTable(circuit, design, false);
   if (hasNaN(response)) {
     io.err << "korvel check: " << file
            << ": the response of this ladder cannot be computed\n";
     return 2;
   }
-  const FileCheck check = checkCircuitFile(reading.circuit, reading.design);
+  if (!generalTable) check = checkCircuitFile(circuit, design);
 
-  // The file's own values, as a simulator reads them.
-  const std::vector<NamedLadder> ladders = {
-      {"files", circuitLadder(reading.circuit, reading.design,
-                              ValueSource::kAsWritten)}};
-  const Sweep sweep = shownSweep(askedSweep, reading.circuit);
+  const std::vector<NamedLadder> ladders = {{"files", fileLadder}};
+  const Sweep sweep = shownSweep(askedSweep, circuit);
   std::vector<Output> outputs;
   if (plotGiven) {
     outputs.push_back(
-        {"--plot", "plot", plot,
-         plotOf(reading.circuit, reading.design, ladders, sweep)});
+        {"--plot", "plot", plot, plotOf(circuit, design, ladders, sweep)});
   }
   if (s2pGiven) {
-    const std::vector<std::string> comments = sParameterComments(
-        "KORVEL check of " + utf8Text(file), reading.circuit, reading.design,
-        "the values the file holds", nullptr, sweep);
+    const std::vector<std::string> comments =
+        sParameterComments("KORVEL check of " + utf8Text(file), circuit, design,
+                           "the values the file holds", nullptr, sweep);
     outputs.push_back({"--s2p", "S-parameter file", s2p,
                        sParameterFileText(ladders.front().ladder,
                                           sweepFrequencies(sweep), comments)});
@@ -820,22 +872,23 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   }
   for (Output& output : outputs) {
     if (output.option == "--schematic") {
-      output.text = fileSchematicSvg(file, reading.circuit, reading.design,
-                                     ladders.front().ladder);
+      output.text =
+          fileSchematicSvg(file, circuit, design, ladders.front().ladder);
     }
     if (output.option != "--report") continue;
     std::vector<std::string> words = {"korvel", "check"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     ReportPage page;
-    page.title = file + ": " + plotTitle(reading.circuit, reading.design);
+    page.title = file + ": " + plotTitle(circuit, design);
     page.commandLine = shellCommandLine(words);
-    page.schematicSvg = fileSchematicSvg(file, reading.circuit, reading.design,
-                                         ladders.front().ladder);
-    page.componentsHtml = fileComponentsHtml(reading.circuit, reading.design,
-                                             ladders.front().ladder);
-    page.plotSvg = plotOf(reading.circuit, reading.design, ladders, sweep);
+    page.schematicSvg =
+        fileSchematicSvg(file, circuit, design, ladders.front().ladder);
+    page.componentsHtml =
+        fileComponentsHtml(circuit, design, ladders.front().ladder,
+                           generalTable ? &*generalTable : nullptr);
+    page.plotSvg = plotOf(circuit, design, ladders, sweep);
     std::string warnings;
-    for (const std::string& warning : reading.warnings) {
+    for (const std::string& warning : readerWarnings) {
       warnings += "warning: " + warning + "\n";
     }
     page.extraSections.push_back(
@@ -844,7 +897,7 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
              (check.passed() ? "passed\">Result: passed"
                              : "failed\">Result: FAILED") +
              "</p>\n" +
-             preformattedHtml(warnings + checkText(check, reading.circuit))});
+             preformattedHtml(warnings + checkText(check, circuit))});
     for (const Output& written : outputs) {
       page.files.push_back({written.option, written.name});
     }
@@ -854,19 +907,21 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel check: " << clash << "\n";
     return 2;
   }
-  const BuiltResponse extended = extendedResponse
-                                     ? builtResponse(reading.circuit, ladders)
-                                     : BuiltResponse{};
+  const BuiltResponse extended =
+      extendedResponse ? builtResponse(circuit, ladders) : BuiltResponse{};
   int status = writeOutputs(outputs, io, "check");
   if (json) {
     nlohmann::ordered_json report;
-    report["file"] = {{"name", utf8Text(file)},
-                      {"format", formatName(reading.format)}};
-    report["circuit"] = circuitJson(reading.circuit, reading.design);
+    report["file"] = {{"name", utf8Text(file)}, {"format", formatName(format)}};
+    if (generalTable) {
+      report["ladder"] = generalJson;
+    } else {
+      report["circuit"] = circuitJson(circuit, design);
+    }
     report["response"] = responseJson(response);
     if (extendedResponse) addBuiltResponseJson(report["response"], extended);
     nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-    for (const std::string& warning : reading.warnings) {
+    for (const std::string& warning : readerWarnings) {
       warnings.push_back(utf8Text(warning));
     }
     report["warnings"] = warnings;
@@ -876,20 +931,21 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     }
     io.out << jsonText(report) << "\n";
   } else if (!(s2pGiven && s2p == "-")) {
-    io.out << file << ": " << formatName(reading.format) << " file, "
-           << trimmed(reading.design.responseName + reading.circuit.filterTitle)
-           << ", N=" << std::lround(reading.design.poleCount) << "\n\n"
-           << componentTableText(reading.circuit, reading.design) << "\n"
+    io.out << file << ": " << formatName(format) << " file, "
+           << trimmed(design.responseName + circuit.filterTitle)
+           << ", N=" << std::lround(design.poleCount) << "\n\n"
+           << (generalTable ? *generalTable
+                            : componentTableText(circuit, design))
+           << "\n"
            << responseText(response);
     if (extendedResponse) {
       io.out << "\n" << builtResponseText(extended, {"files"});
     }
-    io.out << checkText(check, reading.circuit);
+    io.out << checkText(check, circuit);
   }
   if (!check.passed()) {
     io.err << "korvel check: " << file
-           << " fails its check: " << checkFailure(check, reading.circuit)
-           << "\n";
+           << " fails its check: " << checkFailure(check, circuit) << "\n";
     if (status == 0) status = 3;
   }
   return finish(io, "check", status);

@@ -243,7 +243,7 @@ GeneralOutcome generalDesign(const DesignOptions& options, int poles) {
           return outcome;
         }
         general.stopband = stopband;
-        general.ellipticRippleDb = options.ellipticRippleDb;
+        general.rippleDb = options.ellipticRippleDb;
         synthesis = ellipticLadder(poles, options.ellipticRippleDb,
                                    stopband.stopEdge, r, general.seriesFirst);
         break;
@@ -277,6 +277,10 @@ GeneralOutcome generalDesign(const DesignOptions& options, int poles) {
     general.prototypeZeros = std::move(synthesis.transmissionZeros);
   } else {
     general.prototype = designPrototypeLadder(general.design);
+    if (request.response == PrototypeResponse::kChebyshevRippleBand ||
+        request.response == PrototypeResponse::kChebyshevThreeDb) {
+      general.rippleDb = static_cast<double>(request.rippleDb);
+    }
     general.seriesFirst = general.design.leadingElement == kSeriesInductorFirst;
   }
 
@@ -332,11 +336,13 @@ LadderFileHeader generalFileHeader(const GeneralDesign& general,
                                    const CircuitRecord& named) {
   LadderFileHeader header = recordFileHeader(named, general.design);
   const CircuitRecord& record = general.record;
+  if (general.rippleDb > 0) {
+    header.titleLines.push_back(
+        "Passband ripple=" + writtenNumber(general.rippleDb, "#####.####") +
+        " dB");
+  }
   if (general.stopband) {
     const BandFigures& figures = general.figures;
-    header.titleLines.push_back(
-        "Passband ripple=" +
-        writtenNumber(general.ellipticRippleDb, "#####.####") + " dB");
     const bool two = figures.stopEdgesHz.size() == 2;
     for (std::size_t i = 0; i < figures.stopEdgesHz.size(); ++i) {
       header.titleLines.push_back(
@@ -415,6 +421,38 @@ BuiltFilter generalBuiltFilter(const GeneralDesign& general,
   return filter;
 }
 
+std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder) {
+  std::string text;
+  char line[200];
+  std::snprintf(line, sizeof line, "%-8s%-8s%-11s%-8s%18s   %s\n", "Branch",
+                "Arm", "Nodes", "Part", "Value", "Network");
+  text += line;
+  int node = 1;
+  int position = 0;
+  for (const LadderBranch& branch : ladder.branches) {
+    ++position;
+    const Network network = branchNetwork(branch, position);
+    const std::string nodes = std::to_string(node) + "-" +
+                              std::to_string(branch.series ? node + 1 : 0);
+    bool first = true;
+    for (const Part& part : networkParts(network)) {
+      const auto [value, unit] = displayedPart(part, record);
+      std::snprintf(line, sizeof line, "%-8s%-8s%-11s%-8s%18s   %s\n",
+                    first ? std::to_string(position).c_str() : "",
+                    first ? (branch.series ? "series" : "shunt") : "",
+                    first ? nodes.c_str() : "", part.name.c_str(),
+                    (sixDigits(value) + " " + unit).c_str(),
+                    first && network.join != Join::kPart
+                        ? networkFormula(network, false).c_str()
+                        : "");
+      text += line;
+      first = false;
+    }
+    if (branch.series) ++node;
+  }
+  return text;
+}
+
 std::string generalTableText(const GeneralDesign& general) {
   const CircuitRecord& record = general.record;
   const Ladder& ladder = general.ladder;
@@ -447,7 +485,7 @@ std::string generalTableText(const GeneralDesign& general) {
       break;
   }
   if (general.stopband)
-    text += ", ripple " + sixDigits(general.ellipticRippleDb) + " dB";
+    text += ", ripple " + sixDigits(general.rippleDb) + " dB";
   text += "\n";
   if (general.stopband) {
     text += "Stop band from";
@@ -466,46 +504,20 @@ std::string generalTableText(const GeneralDesign& general) {
     }
     text += "\n";
   }
-  char line[200];
-  std::snprintf(line, sizeof line, "%-8s%-8s%-11s%-8s%18s   %s\n", "Branch",
-                "Arm", "Nodes", "Part", "Value", "Network");
-  text += line;
-  int node = 1;
-  int position = 0;
-  for (const LadderBranch& branch : ladder.branches) {
-    ++position;
-    const Network network = branchNetwork(branch, position);
-    const std::string nodes = std::to_string(node) + "-" +
-                              std::to_string(branch.series ? node + 1 : 0);
-    bool first = true;
-    for (const Part& part : networkParts(network)) {
-      const auto [value, unit] = displayedPart(part, record);
-      std::snprintf(line, sizeof line, "%-8s%-8s%-11s%-8s%18s   %s\n",
-                    first ? std::to_string(position).c_str() : "",
-                    first ? (branch.series ? "series" : "shunt") : "",
-                    first ? nodes.c_str() : "", part.name.c_str(),
-                    (sixDigits(value) + " " + unit).c_str(),
-                    first && network.join != Join::kPart
-                        ? networkFormula(network, false).c_str()
-                        : "");
-      text += line;
-      first = false;
-    }
-    if (branch.series) ++node;
-  }
-  return text;
+  return text + ladderPartsText(record, ladder);
 }
 
-nlohmann::ordered_json generalLadderJson(const GeneralDesign& general) {
-  const CircuitRecord& record = general.record;
-  const Ladder& ladder = general.ladder;
+nlohmann::ordered_json ladderJson(const CircuitRecord& record,
+                                  const Ladder& ladder,
+                                  const std::string& title, int poles,
+                                  bool seriesFirst) {
   nlohmann::ordered_json json;
   json["kind"] = kindWord(record);
-  json["title"] = utf8Text(general.design.responseName + record.filterTitle);
-  json["poles"] = general.prototype.branches.size();
+  json["title"] = utf8Text(title);
+  json["poles"] = poles;
   json["sourceOhms"] = ladder.rSource;
   json["loadOhms"] = ladder.rLoad;
-  json["first"] = general.seriesFirst ? "series" : "shunt";
+  json["first"] = seriesFirst ? "series" : "shunt";
   json["units"] = {
       {"frequency",
        {{"unit", record.frequencyUnit}, {"scale", record.frequencyScale}}},
@@ -542,6 +554,13 @@ nlohmann::ordered_json generalLadderJson(const GeneralDesign& general) {
   return json;
 }
 
+nlohmann::ordered_json generalLadderJson(const GeneralDesign& general) {
+  return ladderJson(general.record, general.ladder,
+                    general.design.responseName + general.record.filterTitle,
+                    static_cast<int>(general.prototype.branches.size()),
+                    general.seriesFirst);
+}
+
 nlohmann::ordered_json generalFiguresJson(const GeneralDesign& general) {
   const BandFigures& figures = general.figures;
   nlohmann::ordered_json json;
@@ -549,7 +568,7 @@ nlohmann::ordered_json generalFiguresJson(const GeneralDesign& general) {
   json["bandwidthHz"] = figures.bandwidthHz;
   json["notchesHz"] = figures.notchesHz;
   if (general.stopband) {
-    json["rippleDb"] = general.ellipticRippleDb;
+    json["rippleDb"] = general.rippleDb;
     json["stopEdgesHz"] = figures.stopEdgesHz;
     json["stopAttenuationDb"] = general.stopband->attenuationDb;
     json["prototypeStopEdge"] = general.stopband->stopEdge;
@@ -559,7 +578,7 @@ nlohmann::ordered_json generalFiguresJson(const GeneralDesign& general) {
 }
 
 ResponseTable ladderResponseTable(const CircuitRecord& record,
-                                  const Ladder& files, const Ladder& design) {
+                                  const Ladder& files, const Ladder* design) {
   const ResponsePoints points = responsePoints(record);
   ResponseTable table;
   table.shownUnit = points.shownUnit;
@@ -567,7 +586,7 @@ ResponseTable ladderResponseTable(const CircuitRecord& record,
     ResponseRow row;
     row.point = point;
     row.files = ladderResponse(files, point.hertz);
-    row.design = ladderResponse(design, point.hertz);
+    if (design != nullptr) row.design = ladderResponse(*design, point.hertz);
     table.rows.push_back(row);
   }
   return table;

@@ -42,7 +42,8 @@ struct GeneralDesign {
   PrototypeLadder prototype;           // 1 ohm source, band edge at 1 rad/s
   std::vector<double> prototypeZeros;  // rad/s, the notches' arm order
   std::optional<EllipticStopband> stopband;  // elliptic only
-  double ellipticRippleDb = 0;
+  double rippleDb = 0;  // the passband ripple of an elliptic or Chebyshev
+                        // design, 0 for the others
   BandFigures figures;  // Hz
   Ladder ladder;        // as designed, unrounded
   bool seriesFirst = false;
@@ -71,8 +72,9 @@ bool seriesFirstFor(const DesignOptions& options);
 
 // The header of the design's circuit files: the stand-in record's (title,
 // "N= 5 ", the cut-off or the band edges, units, sweep, names), with, for
-// an elliptic design, its ripple, stop-band edges and least attenuation
-// after them, and the transmission zeros (notches):
+// an elliptic or Chebyshev design its ripple, for an elliptic design its
+// stop-band edges and least attenuation after them, and the transmission
+// zeros (notches), so that the file names the design it holds:
 //   "Passband ripple=    0.5000 dB"
 //   "Stop band edge=  152.3456 MHZ"
 //   "Stop band attenuation=   45.0000 dB"
@@ -105,6 +107,15 @@ BuiltFilter generalBuiltFilter(const GeneralDesign& general,
 // files use, and how the parts of a branch of several are joined.
 std::string generalTableText(const GeneralDesign& general);
 
+// The part lines of such a table for any ladder, in the record's units.
+std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder);
+
+// A ladder as JSON (the "ladder" object below) titled `title`.
+nlohmann::ordered_json ladderJson(const CircuitRecord& record,
+                                  const Ladder& ladder,
+                                  const std::string& title, int poles,
+                                  bool seriesFirst);
+
 // The same as JSON: "ladder" (kind, title, poles, terminations, form,
 // units, and each branch: position, arm, nodes, parts with their SI and
 // displayed values, the network as nested joins) and "figures" (centre
@@ -113,9 +124,10 @@ nlohmann::ordered_json generalLadderJson(const GeneralDesign& general);
 nlohmann::ordered_json generalFiguresJson(const GeneralDesign& general);
 
 // The response table at responsePoints(record) of `files` and, beside it,
-// `design`.
+// `design` where given.
 ResponseTable ladderResponseTable(const CircuitRecord& record,
-                                  const Ladder& files, const Ladder& design);
+                                  const Ladder& files,
+                                  const Ladder* design = nullptr);
 
 // The largest |S21| difference between two ladders over the record's pass
 // band (a dense grid): what the files' digits cost against the design.

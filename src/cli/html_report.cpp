@@ -242,11 +242,13 @@ std::string designComponentsHtml(const CircuitRecord& circuit,
 }
 
 std::string fileComponentsHtml(const CircuitRecord& circuit,
-                               const FilterDesign& design,
-                               const Ladder& ladder) {
+                               const FilterDesign& design, const Ladder& ladder,
+                               const std::string* tableText) {
   return partsTable(ladder, {}) +
          "<p>The component table as the command prints it:</p>\n" +
-         preformattedHtml(componentTableText(circuit, design));
+         preformattedHtml(tableText != nullptr
+                              ? *tableText
+                              : componentTableText(circuit, design));
 }
 
 }  // namespace korvel::cli

@@ -83,10 +83,10 @@ std::string designComponentsHtml(const CircuitRecord& circuit,
                                  const BuiltFilter& filter,
                                  const std::string* tableText = nullptr);
 
-// The same for the ladder a circuit file holds.
+// The same for the ladder a circuit file holds (`tableText` as above).
 std::string fileComponentsHtml(const CircuitRecord& circuit,
-                               const FilterDesign& design,
-                               const Ladder& ladder);
+                               const FilterDesign& design, const Ladder& ladder,
+                               const std::string* tableText = nullptr);
 
 // Text as a <pre> block, escaped: what the command prints, shown as it
 // prints it.

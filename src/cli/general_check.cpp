@@ -1,0 +1,331 @@
+#include "cli/general_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "core/circuit/written_numbers.h"
+#include "core/ladder/ladder_figures.h"
+#include "core/prototype/prototypes.h"
+#include "numtext/number_text.h"
+
+namespace korvel::cli {
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+std::string trimmedText(std::string text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  const std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// A number in the fewest digits that carry it (up to nine): 0.5 -> "0.5".
+std::string shortNumber(double value) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.9g", value);
+  return buffer;
+}
+
+// "label=    1.0000 GHZ" -> hertz, or nothing.
+std::optional<double> headerHertz(const std::string& line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  const std::string rest = trimmedText(line.substr(equals + 1));
+  const std::size_t blank = rest.rfind(' ');
+  if (blank == std::string::npos) return std::nullopt;
+  const std::optional<double> value =
+      readWrittenNumber(trimmedText(rest.substr(0, blank)));
+  const double unit = unitMultiplier(trimmedText(rest.substr(blank + 1)));
+  if (!value || !(unit > 0) || !(*value > 0)) return std::nullopt;
+  return *value * unit;
+}
+
+// "Passband ripple=    0.5000 dB" -> 0.5.
+std::optional<double> headerDecibels(const std::string& line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  std::string rest = trimmedText(line.substr(equals + 1));
+  if (!rest.ends_with(" dB")) return std::nullopt;
+  return readWrittenNumber(trimmedText(rest.substr(0, rest.size() - 3)));
+}
+
+// The value of the line starting with `label`, or nothing.
+const std::string* lineStarting(const std::vector<std::string>& lines,
+                                const std::string& label) {
+  for (const std::string& line : lines) {
+    if (line.starts_with(label)) return &line;
+  }
+  return nullptr;
+}
+
+// The worst departure of S21 between two ladders over `ranges`, each on a
+// grid of 2001 points spread logarithmically, both curves floored at
+// `floorDb`.
+BandComparison compare(const Ladder& file, const Ladder& design,
+                       const std::vector<std::pair<double, double>>& ranges,
+                       double limitDb, double floorDb) {
+  BandComparison band;
+  band.limitDb = limitDb;
+  band.fromHz = ranges.front().first;
+  band.toHz = ranges.back().second;
+  constexpr int kPoints = 2001;
+  for (const auto& [from, to] : ranges) {
+    for (int i = 0; i < kPoints; ++i) {
+      const double hertz =
+          from * std::pow(to / from, static_cast<double>(i) / (kPoints - 1));
+      const double a = ladderResponse(file, hertz).s21Db;
+      const double b = ladderResponse(design, hertz).s21Db;
+      const double fa = std::isnan(a) ? floorDb : std::max(a, floorDb);
+      const double fb = std::isnan(b) ? floorDb : std::max(b, floorDb);
+      const double departure = std::abs(fa - fb);
+      if (departure > band.worstDb) {
+        band.worstDb = departure;
+        band.atHz = hertz;
+      }
+    }
+  }
+  return band;
+}
+
+}  // namespace
+
+GeneralFileDesign generalFileDesign(const LadderFileReading& reading) {
+  GeneralFileDesign result;
+  const std::vector<std::string>& lines = reading.header.titleLines;
+  if (lines.size() < 3) return result;
+  const std::string& title = lines[0];
+  struct KindTitle {
+    const char* title;
+    Transformation transformation;
+  } constexpr kTitles[] = {{"Low Pass Filter", Transformation::kLowpass},
+                           {"High Pass Filter", Transformation::kHighpass},
+                           {"Band Pass Filter", Transformation::kBandpass},
+                           {"Band Stop Filter", Transformation::kBandstop}};
+  std::optional<Transformation> transformation;
+  std::string response;
+  for (const KindTitle& kind : kTitles) {
+    if (title.ends_with(kind.title)) {
+      transformation = kind.transformation;
+      response = trimmedText(
+          title.substr(0, title.size() - std::string(kind.title).size()));
+    }
+  }
+  if (!transformation) return result;
+  DesignOptions options;
+  if (response == "Bessel") {
+    options.synthesized = SynthesizedResponse::kBessel;
+  } else if (response == "Gaussian") {
+    options.synthesized = SynthesizedResponse::kGaussian;
+  } else if (response == "Legendre") {
+    options.synthesized = SynthesizedResponse::kLegendre;
+  } else if (response == "Elliptic") {
+    options.synthesized = SynthesizedResponse::kElliptic;
+  } else if (*transformation != Transformation::kBandstop) {
+    return result;  // a screens' design: the record's check
+  }
+  result.general = true;
+
+  // The pole count, the band and the prototype's own lines.
+  const std::string& count = lines[1];
+  const std::optional<double> n =
+      count.starts_with("N=") ? readWrittenNumber(trimmedText(count.substr(2)))
+                              : std::nullopt;
+  if (!n || !(*n >= 2 && *n <= 20) || *n != std::floor(*n)) {
+    result.notChecked = "the header names no pole count from 2 to 20";
+    return result;
+  }
+  PrototypeRequest& request = options.prototype;
+  request.poleCount = static_cast<float>(*n);
+  const bool prototype = *transformation == Transformation::kLowpass &&
+                         lines[2].starts_with("Normalized");
+  options.transformation = prototype ? Transformation::kNone : *transformation;
+  std::string cutoffLabel;
+  if (!prototype) {
+    const bool band = *transformation == Transformation::kBandpass ||
+                      *transformation == Transformation::kBandstop;
+    const std::optional<double> first = headerHertz(lines[2]);
+    const std::optional<double> second =
+        band && lines.size() > 3 ? headerHertz(lines[3]) : std::nullopt;
+    if (!first || (band && !second)) {
+      result.notChecked = "the header names no frequencies of its band";
+      return result;
+    }
+    cutoffLabel = lines[2].substr(0, lines[2].find('='));
+    if (band) {
+      options.lowerEdge = static_cast<float>(*first);
+      options.upperEdge = static_cast<float>(*second);
+    } else {
+      options.cutoff = static_cast<float>(*first);
+    }
+  }
+  const bool mentionsRipple =
+      cutoffLabel.find("ipple") != std::string::npos ||
+      (prototype && lines[2].find("ipple") != std::string::npos);
+  const std::string* rippleLine = lineStarting(lines, "Passband ripple=");
+  std::optional<double> ripple;
+  if (rippleLine != nullptr) ripple = headerDecibels(*rippleLine);
+
+  // The terminations and the form from the file.
+  request.rSource = static_cast<float>(reading.ladder.rSource);
+  request.rLoad = static_cast<float>(reading.ladder.rLoad);
+  const bool seriesFirst =
+      !reading.ladder.branches.empty() && reading.ladder.branches[0].series;
+
+  if (options.synthesized == SynthesizedResponse::kNone) {
+    if (response == "Butterworth") {
+      request.response = PrototypeResponse::kButterworth;
+      result.response = "Butterworth";
+    } else if (response == "Chebyshev") {
+      if (!ripple) {
+        result.notChecked = "the header names no ripple";
+        return result;
+      }
+      request.response = mentionsRipple
+                             ? PrototypeResponse::kChebyshevRippleBand
+                             : PrototypeResponse::kChebyshevThreeDb;
+      request.rippleDb = static_cast<float>(*ripple);
+      result.response = std::string("Chebyshev, ") +
+                        (mentionsRipple ? "ripple band edge" : "3 dB") +
+                        ", ripple " + shortNumber(request.rippleDb) + " dB";
+    } else {
+      // A typed-in prototype's values are in no header: the band alone is
+      // known, which the Butterworth design of it describes.
+      request.response = PrototypeResponse::kButterworth;
+      result.notChecked =
+          "a typed-in prototype carries its values and nothing else";
+    }
+    if (leadingElementForLoad(request.rLoad / request.rSource) ==
+        kUserChoosesLeadingElement) {
+      options.first = seriesFirst ? "series" : "shunt";
+      request.leadingElement =
+          seriesFirst ? kSeriesInductorFirst : kShuntCapacitorFirst;
+    }
+  } else {
+    options.first = seriesFirst ? "series" : "shunt";
+    result.response = trimmedText(response);
+    if (options.synthesized == SynthesizedResponse::kElliptic) {
+      const std::string* stopLine =
+          lineStarting(lines, "Stop band attenuation=");
+      std::optional<double> stop;
+      if (stopLine != nullptr) stop = headerDecibels(*stopLine);
+      if (!ripple || !stop || !(*stop > *ripple)) {
+        result.notChecked =
+            "the header names no ripple and stop-band attenuation";
+        return result;
+      }
+      options.ellipticRippleDb = *ripple;
+      options.stopDb = *stop;
+      result.response += ", ripple " + shortNumber(*ripple) +
+                         " dB, stop band " + shortNumber(*stop) + " dB";
+    }
+  }
+  result.options = std::move(options);
+  return result;
+}
+
+GeneralFileCheck checkGeneralFile(const LadderFileReading& reading,
+                                  const GeneralFileDesign& named) {
+  GeneralFileCheck result;
+  FileCheck& check = result.check;
+  check.response = named.response;
+  if (!named.options) {
+    check.notChecked = named.notChecked;
+    return result;
+  }
+  const DesignOptions& options = *named.options;
+  GeneralOutcome outcome = generalDesign(
+      options, static_cast<int>(std::lround(options.prototype.poleCount)));
+  if (!outcome.design) {
+    check.checked = true;
+    check.mismatch =
+        "the design the header names cannot be made: " + outcome.error;
+    DesignOptions band = options;
+    band.synthesized = SynthesizedResponse::kNone;
+    band.prototype.response = PrototypeResponse::kButterworth;
+    band.first.clear();
+    band.prototype.leadingElement = kShuntCapacitorFirst;
+    result.designed =
+        generalDesign(
+            band, static_cast<int>(std::lround(options.prototype.poleCount)))
+            .design;
+    if (result.designed) {
+      result.designed->design.responseName =
+          std::string(named.response.substr(0, named.response.find(','))) + " ";
+    }
+    return result;
+  }
+  result.designed = std::move(outcome.design);
+  if (!named.notChecked.empty()) {
+    check.notChecked = named.notChecked;
+    return result;
+  }
+  check.checked = true;
+  const GeneralDesign& designed = *result.designed;
+  const Ladder& file = reading.ladder;
+  if (file.branches.size() != designed.ladder.branches.size()) {
+    check.mismatch = "the file holds " + std::to_string(file.branches.size()) +
+                     " branches; the design the header names has " +
+                     std::to_string(designed.ladder.branches.size());
+    return result;
+  }
+
+  // The grids of each band.
+  const FrequencyBand& band = designed.band;
+  std::vector<std::pair<double, double>> pass, stop;
+  switch (band.transformation) {
+    case korvel::Transformation::kLowpass:
+      pass = {{1E-3 * band.cutoffHz, band.cutoffHz}};
+      stop = {{band.cutoffHz, 4 * band.cutoffHz}};
+      break;
+    case korvel::Transformation::kHighpass:
+      pass = {{band.cutoffHz, 1E3 * band.cutoffHz}};
+      stop = {{0.25 * band.cutoffHz, band.cutoffHz}};
+      break;
+    case korvel::Transformation::kBandpass: {
+      const double width = band.upperHz - band.lowerHz;
+      const double centre = std::sqrt(band.lowerHz * band.upperHz);
+      pass = {{band.lowerHz, band.upperHz}};
+      stop = {{std::max(band.lowerHz - 3 * width, 0.1 * centre), band.lowerHz},
+              {band.upperHz, band.upperHz + 3 * width}};
+      break;
+    }
+    case korvel::Transformation::kBandstop:
+      pass = {{1E-3 * band.lowerHz, band.lowerHz},
+              {band.upperHz, 1E3 * band.upperHz}};
+      stop = {{band.lowerHz, band.upperHz}};
+      break;
+  }
+  double stopFloor = kFloorDb;
+  if (designed.stopband) {
+    stopFloor = std::max(stopFloor, -designed.stopband->attenuationDb - 40);
+  } else if (band.transformation == korvel::Transformation::kBandstop) {
+    stopFloor =
+        -60 - (designed.rippleDb > 0 ? designed.rippleDb : kHalfPowerDb);
+  }
+  const Ladder written = asWrittenLadder(
+      designed.ladder, generalFileHeader(designed, designed.record));
+  const BandComparison passWritten =
+      compare(file, written, pass, kPassBandLimitDb, kFloorDb);
+  const BandComparison passUnrounded =
+      compare(file, designed.ladder, pass, kPassBandLimitDb, kFloorDb);
+  const bool unrounded = passUnrounded.worstDb < passWritten.worstDb;
+  check.against =
+      unrounded ? "the unrounded design" : "the design as the files write it";
+  check.passBand = unrounded ? passUnrounded : passWritten;
+  check.stopBand = compare(file, unrounded ? designed.ladder : written, stop,
+                           kStopBandLimitDb, stopFloor);
+  check.lowerHz =
+      band.transformation == korvel::Transformation::kLowpass ||
+              band.transformation == korvel::Transformation::kHighpass
+          ? band.cutoffHz
+          : band.lowerHz;
+  check.upperHz = band.upperHz;
+  check.roundingCostDb =
+      ladderRoundingCostDb(designed.record, written, designed.ladder);
+  return result;
+}
+
+}  // namespace korvel::cli

@@ -826,8 +826,8 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
       // Of the two readers' refusals, the one that read further says what
       // is wrong (a general ladder's file refused by the record's reader at
       // its first unusual line, or the other way round).
-      const bool ladderFurther = !ladderReading.ok() &&
-                                 ladderReading.errorLine > reading.errorLine;
+      const bool ladderFurther =
+          !ladderReading.ok() && ladderReading.errorLine > reading.errorLine;
       io.err << "korvel check: " << file << ":"
              << (ladderFurther ? ladderReading.errorLine : reading.errorLine)
              << ": " << (ladderFurther ? ladderReading.error : reading.error)

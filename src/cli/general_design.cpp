@@ -518,16 +518,15 @@ nlohmann::ordered_json ladderJson(const CircuitRecord& record,
   json["sourceOhms"] = ladder.rSource;
   json["loadOhms"] = ladder.rLoad;
   json["first"] = seriesFirst ? "series" : "shunt";
-  json["units"] = {
-      {"frequency",
-       {{"unit", record.frequencyUnit},
-        {"scale", decimalOf(record.frequencyScale)}}},
-      {"inductance",
-       {{"unit", record.inductanceUnit},
-        {"scale", decimalOf(record.inductanceScale)}}},
-      {"capacitance",
-       {{"unit", record.capacitanceUnit},
-        {"scale", decimalOf(record.capacitanceScale)}}}};
+  json["units"] = {{"frequency",
+                    {{"unit", record.frequencyUnit},
+                     {"scale", decimalOf(record.frequencyScale)}}},
+                   {"inductance",
+                    {{"unit", record.inductanceUnit},
+                     {"scale", decimalOf(record.inductanceScale)}}},
+                   {"capacitance",
+                    {{"unit", record.capacitanceUnit},
+                     {"scale", decimalOf(record.capacitanceScale)}}}};
   nlohmann::ordered_json branches = nlohmann::ordered_json::array();
   int node = 1;
   int position = 0;

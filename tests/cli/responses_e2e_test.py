@@ -138,12 +138,10 @@ def ngspice(spice, hertz=(), sweeps=()):
             os.remove(f)
     probe = f"vdb({spice.node})"
     lines = ["* ngspice wrapper around a circuit file",
-             f'.include "{os.path.abspath(spice.path)}"', ".control",
-             # The AC analysis of a linear circuit needs no operating point;
-             # without this, a node that only capacitors reach (an elliptic
-             # highpass's) makes the DC matrix singular and ngspice warns
-             # while it steps gmin and the sources to find one.
-             "option noopac"]
+             f'.include "{os.path.abspath(spice.path)}"', ".control"]
+    # ngspice finds the operating point before every AC sweep, as a user's
+    # run does: a file whose DC matrix is singular (a node only capacitors
+    # reach, a loop of inductors) draws warnings, which fail the case.
     for (f1, f2, n), out in zip(sweeps, swept):
         lines += [f"ac lin {n} {f1!r} {f2!r}", f"wrdata {out} {probe}"]
     lines.append("set appendwrite")

@@ -11,7 +11,9 @@ namespace korvel {
 // writers need around it. Each finished screen overwrites the fields of its
 // kind of circuit; the others keep what an earlier screen left.
 struct CircuitRecord {
-  float circuitKind = 0;  // 1 prototype, 2 lowpass, 3 highpass, 4 bandpass
+  // 1 prototype, 2 lowpass, 3 highpass, 4 bandpass; 5 bandstop, which no
+  // screen makes: the batch command describes a bandstop's band with it.
+  float circuitKind = 0;
   std::string filterTitle;
   float sourceResistance = 0;
   float loadResistance = 0;

@@ -193,5 +193,53 @@ TEST(GeneralDesignCommand, CheckFailsAFileWhosePartWasChanged) {
       << r.err;
 }
 
+// --poles auto on an elliptic design: with its least attenuation fixed,
+// the stop band's edge moves in with every pole, and the smallest count
+// whose edge lies at or below the mask's stop band is chosen. The yield of
+// its trials and the pictures of a design beyond the screens are written
+// as for every design.
+TEST(GeneralDesignCommand, MaskOrderAndYieldWorkOnAnEllipticDesign) {
+  Folder folder;
+  const std::string common =
+      "design --elliptic 0.5 --stop-db 40 --lowpass 10MHz --json ";
+  const json chosen = reportOf(
+      folder, common +
+                  "--poles auto --pass 1k:10MHz:0.6 --stop 12MHz:100MHz:39.9 "
+                  "--tolerance 1 --trials 200");
+  ASSERT_TRUE(chosen.contains("order"));
+  const int n = chosen["order"]["chosen"].get<int>();
+  ASSERT_GT(n, 2);
+  const auto edgeOf = [&](int poles) {
+    const json report =
+        reportOf(folder, common + "--poles " + std::to_string(poles));
+    return report["figures"]["stopEdgesHz"][0].get<double>();
+  };
+  EXPECT_LE(edgeOf(n), 12e6);
+  EXPECT_GT(edgeOf(n - 1), 12e6);
+  EXPECT_TRUE(chosen["mask"]["passed"].get<bool>());
+  const json& yield = chosen["yield"];
+  EXPECT_EQ(yield["trials"].get<int>(), 200) << yield.dump();
+  EXPECT_GE(yield["yield"].get<double>(), 0);
+  EXPECT_LE(yield["yield"].get<double>(), 1);
+
+  const CommandResult pictures = folder.korvel(
+      "design --poles 5 --elliptic 0.5 --stop-db 40 --bandstop 10MHz,12MHz "
+      "--series E24 --schematic s.svg --plot p.svg --report r.html");
+  ASSERT_EQ(pictures.status, 0) << pictures.err;
+  for (const char* svg : {"s.svg", "p.svg"}) {
+    const CommandResult render =
+        runShell("rsvg-convert -o " +
+                 shellQuote((folder / (std::string(svg) + ".png")).string()) +
+                 " " + shellQuote((folder / svg).string()) + " 2>&1");
+    EXPECT_EQ(render.status, 0) << svg << ": " << render.out;
+  }
+  std::ifstream in(folder / "r.html", std::ios::binary);
+  std::ostringstream page;
+  page << in.rdbuf();
+  EXPECT_NE(page.str().find("Elliptic Band Stop Filter"), std::string::npos);
+  EXPECT_NE(page.str().find("L2a"), std::string::npos)
+      << "the elliptic arm's bandstop image, part by part";
+}
+
 }  // namespace
 }  // namespace korvel

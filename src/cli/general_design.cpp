@@ -13,6 +13,7 @@
 #include "core/ladder/standard_values.h"
 #include "core/prototype/prototype_design.h"
 #include "core/prototype/prototypes.h"
+#include "core/transform/transformations.h"
 #include "numtext/number_text.h"
 
 namespace korvel::cli {
@@ -317,6 +318,29 @@ GeneralOutcome generalDesign(const DesignOptions& options, int poles) {
                              : static_cast<double>(request.rSource);
   general.ladder =
       prototypeBandLadder(general.prototype, general.band, rSource);
+  if (options.transformation != Transformation::kNone) {
+    // The units of the ladder's own first inductor and capacitor, as the
+    // screens choose them from their first values.
+    CircuitRecord& record = general.record;
+    for (const Part& part : ladderParts(general.ladder)) {
+      if (part.kind == PartKind::kInductor) {
+        const UnitPair pair = chooseInductanceUnit(
+            part.value, {record.inductanceScale, record.inductanceUnit});
+        record.inductanceScale = pair.scale;
+        record.inductanceUnit = pair.unit;
+        break;
+      }
+    }
+    for (const Part& part : ladderParts(general.ladder)) {
+      if (part.kind == PartKind::kCapacitor) {
+        const UnitPair pair = chooseCapacitanceUnit(
+            part.value, {record.capacitanceScale, record.capacitanceUnit});
+        record.capacitanceScale = pair.scale;
+        record.capacitanceUnit = pair.unit;
+        break;
+      }
+    }
+  }
   general.figures =
       bandFigures(general.band, general.prototypeZeros, general.stopband);
   outcome.design = std::move(general);
@@ -464,6 +488,7 @@ std::string generalTableText(const GeneralDesign& general) {
   const bool ripple = general.stopband || general.design.cutoffLabel.find(
                                               "ipple") != std::string::npos;
   const std::string at = ripple ? "ripple band edge" : "3 dB";
+  const std::string edges = ripple ? "ripple" : "3 dB";
   switch (general.band.transformation) {
     case korvel::Transformation::kLowpass:
     case korvel::Transformation::kHighpass:
@@ -471,13 +496,13 @@ std::string generalTableText(const GeneralDesign& general) {
           "Cut-off (" + at + ") " + shownHertz(general.band.cutoffHz, record);
       break;
     case korvel::Transformation::kBandpass:
-      text += "Passband edges (" + at + ") " +
+      text += "Passband edges (" + edges + ") " +
               engineeringHertz(general.band.lowerHz) + " and " +
               engineeringHertz(general.band.upperHz) + ", centre " +
               engineeringHertz(general.figures.centreHz);
       break;
     case korvel::Transformation::kBandstop:
-      text += "Stop band edges (" + at + ") " +
+      text += "Stop band edges (" + edges + ") " +
               engineeringHertz(general.band.lowerHz) + " and " +
               engineeringHertz(general.band.upperHz) +
               ", notch at the centre " +

@@ -28,7 +28,7 @@ cmake -S "$source_dir" -B "$build_dir" $generator \
   -DCMAKE_CXX_COMPILER=clang++ \
   -DKORVEL_FUZZ=ON -DKORVEL_TESTS=OFF
 cmake --build "$build_dir" --target korvel_number_fuzz korvel_circuit_fuzz \
-  korvel_circuit_seeds korvel_ladder_reader_fuzz
+  korvel_circuit_seeds korvel_ladder_reader_fuzz korvel
 
 # New inputs go to scratch corpora so the committed seeds stay as they are.
 work_corpus="$build_dir/fuzz-corpus"
@@ -42,6 +42,27 @@ circuit_corpus="$build_dir/circuit-corpus"
 rm -rf "$circuit_seeds"
 mkdir -p "$circuit_seeds" "$circuit_corpus"
 "$build_dir/fuzz/korvel_circuit_seeds" "$circuit_seeds"
+# The designs beyond the screens, written by the batch command itself:
+# synthesized responses, bandstops, elliptic arms and the PSPICE files'
+# DC paths, in every format.
+k=0
+while read -r design; do
+  k=$((k + 1))
+  # shellcheck disable=SC2086
+  (cd "$circuit_seeds" && "$build_dir/src/korvel" design $design \
+    --touchstone "general$k.ckt" --mmicad "general${k}_mmicad.ckt" \
+    --spice "general$k.cir" >/dev/null)
+done <<'DESIGNS'
+--poles 5 --bessel --lowpass 10MHz
+--poles 4 --legendre --highpass 1GHz --first series --rl 75
+--poles 5 --elliptic 0.5 --stop-db 40 --lowpass 100MHz
+--poles 6 --elliptic 0.2 --stop-db 50 --highpass 1GHz
+--poles 3 --elliptic 0.1 --stop-edge 3GHz --highpass 2.4GHz --first series --rl 150
+--poles 4 --elliptic 0.5 --stop-edge 80MHz --bandpass 90MHz,110MHz
+--poles 3 --elliptic 0.5 --stop-db 30 --bandstop 10MHz,12MHz
+--poles 5 --chebyshev 0.5 --bandstop 88MHz,108MHz
+--poles 3 --elliptic 1 --stop-edge 2
+DESIGNS
 "$build_dir/fuzz/korvel_circuit_fuzz" -runs="$circuit_runs" -max_len=8192 \
   -seed=1 -print_final_stats=1 -artifact_prefix="$build_dir/circuit-" \
   "$circuit_corpus" "$circuit_seeds"

@@ -57,7 +57,7 @@ done <<'DESIGNS'
 --poles 4 --legendre --highpass 1GHz --first series --rl 75
 --poles 5 --elliptic 0.5 --stop-db 40 --lowpass 100MHz
 --poles 6 --elliptic 0.2 --stop-db 50 --highpass 1GHz
---poles 3 --elliptic 0.1 --stop-edge 3GHz --highpass 2.4GHz --first series --rl 150
+--poles 3 --elliptic 0.1 --stop-edge 1.8GHz --highpass 2.4GHz --first series --rl 150
 --poles 4 --elliptic 0.5 --stop-edge 80MHz --bandpass 90MHz,110MHz
 --poles 3 --elliptic 0.5 --stop-db 30 --bandstop 10MHz,12MHz
 --poles 5 --chebyshev 0.5 --bandstop 88MHz,108MHz

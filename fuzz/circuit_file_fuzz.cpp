@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the circuit-file reader and to `korvel check
 // --json --plot` as the file to check: nothing may crash or trip a
 // sanitizer; a file the reader accepts holds only finite values above 0
-// and a sweep that runs upwards; the check's report parses as JSON and
-// neither it nor the plot holds a number that is not finite.
+// and a sweep that runs upwards; a file it refuses is refused by check
+// unless it is a general design's ladder; the check's report parses as
+// JSON and neither it nor the plot holds a number that is not finite.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/general_check.h"
 #include "core/circuit/circuit_reader.h"
+#include "core/ladder/ladder_reader.h"
 #include "support/memory_file_system.h"
 
 namespace {
@@ -139,8 +142,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
             : std::vector<std::string>{"check", "in.cir", "--plot", "plot.svg"};
   const int status = korvel::cli::runCommand(arguments, io);
   if (!reading.ok()) {
-    if (status != 2) fail("refused file, status", std::to_string(status));
-    return 0;
+    // A file of a design beyond the screens (a synthesized response, a
+    // bandstop) is no record, but check reads it as the ladder it holds
+    // when its header names such a design; any other refused file is
+    // refused by check too.
+    const korvel::LadderFileReading ladder = korvel::readLadderFile(input);
+    const bool general =
+        ladder.ok() && korvel::cli::generalFileDesign(ladder).general;
+    if (!general) {
+      if (status != 2) fail("refused file, status", std::to_string(status));
+      return 0;
+    }
+    if (status == 2) return 0;
   }
   // Before reading, check refuses text that is no 8-bit text (UTF-16, or
   // lines ended by CR alone) on its own; the reader, given the same bytes,

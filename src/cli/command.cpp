@@ -795,9 +795,15 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   const GeneralFileDesign named = ladderReading.ok()
                                       ? generalFileDesign(ladderReading)
                                       : GeneralFileDesign{};
+  std::optional<GeneralFileCheck> general;
   if (named.general) {
-    GeneralFileCheck general = checkGeneralFile(ladderReading, named);
-    if (!general.designed) {
+    general = checkGeneralFile(ladderReading, named);
+    // A header naming a general design whose band cannot be read leaves
+    // the file to the record's reader, if it is a record at all.
+    if (!general->designed && readCircuitFile(*text).ok()) general.reset();
+  }
+  if (general) {
+    if (!general->designed) {
       io.err << "korvel check: " << file << ": the header names the filter '"
              << echoed(ladderReading.header.titleLines.front()) << "' but "
              << (named.notChecked.empty() ? "no band it can have"
@@ -805,15 +811,15 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
              << "; the file cannot be shown\n";
       return 2;
     }
-    circuit = general.designed->record;
-    design = general.designed->design;
+    circuit = general->designed->record;
+    design = general->designed->design;
     const std::string& title = ladderReading.header.titleLines.front();
     design.responseName = title.substr(
         0, title.size() - std::min(title.size(), circuit.filterTitle.size()));
     format = ladderReading.format;
     readerWarnings = ladderReading.warnings;
     fileLadder = ladderReading.ladder;
-    check = general.check;
+    check = general->check;
     const bool seriesFirst =
         !fileLadder.branches.empty() && fileLadder.branches[0].series;
     generalTable = ladderPartsText(circuit, fileLadder);

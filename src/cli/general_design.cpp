@@ -110,21 +110,6 @@ std::string shownHertz(double hertz, const CircuitRecord& record) {
   return engineeringHertz(hertz);
 }
 
-const char* kindWord(const CircuitRecord& record) {
-  switch (std::lround(record.circuitKind)) {
-    case 1:
-      return "prototype";
-    case 2:
-      return "lowpass";
-    case 3:
-      return "highpass";
-    case 4:
-      return "bandpass";
-    default:
-      return "bandstop";
-  }
-}
-
 // A network as a formula: "+" for parts in series, "||" in parallel.
 std::string networkFormula(const Network& network, bool nested) {
   if (network.join == Join::kPart) return network.part.name;
@@ -146,18 +131,6 @@ nlohmann::ordered_json networkJson(const Network& network) {
   }
   return {{"join", network.join == Join::kSeries ? "series" : "parallel"},
           {"members", members}};
-}
-
-const char* partKindName(PartKind kind) {
-  switch (kind) {
-    case PartKind::kInductor:
-      return "inductor";
-    case PartKind::kCapacitor:
-      return "capacitor";
-    case PartKind::kResistor:
-      break;
-  }
-  return "resistor";
 }
 
 // A part's value in the units the files use: its number and unit text.
@@ -537,7 +510,7 @@ nlohmann::ordered_json ladderJson(const CircuitRecord& record,
                                   const std::string& title, int poles,
                                   bool seriesFirst) {
   nlohmann::ordered_json json;
-  json["kind"] = kindWord(record);
+  json["kind"] = recordKindName(record);
   json["title"] = utf8Text(title);
   json["poles"] = poles;
   json["sourceOhms"] = ladder.rSource;

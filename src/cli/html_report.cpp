@@ -47,18 +47,6 @@ std::string cell(const std::string& text, bool number = false) {
          htmlEscaped(text) + "</td>";
 }
 
-const char* kindName(PartKind kind) {
-  switch (kind) {
-    case PartKind::kInductor:
-      return "inductor";
-    case PartKind::kCapacitor:
-      return "capacitor";
-    case PartKind::kResistor:
-      return "resistor";
-  }
-  return "";
-}
-
 const char* unitOf(PartKind kind) {
   switch (kind) {
     case PartKind::kInductor:
@@ -93,7 +81,7 @@ std::string partsTable(const Ladder& ladder,
   html += "<th>Note</th></tr></thead>\n<tbody>\n";
   const auto row = [&](const std::string& name, PartKind kind, double value,
                        const std::string& note) {
-    html += "<tr>" + cell(name) + cell(kindName(kind));
+    html += "<tr>" + cell(name) + cell(partKindName(kind));
     const auto it = changed.find(name);
     if (standard && it != changed.end()) {
       char difference[32];

@@ -52,18 +52,6 @@ std::string unitOf(PartKind kind) {
   return "";
 }
 
-const char* kindName(PartKind kind) {
-  switch (kind) {
-    case PartKind::kInductor:
-      return "inductor";
-    case PartKind::kCapacitor:
-      return "capacitor";
-    case PartKind::kResistor:
-      return "resistor";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string hertzText(double hertz) {
@@ -287,7 +275,7 @@ nlohmann::ordered_json yieldJson(const std::vector<SpecBand>& bands,
     nlohmann::ordered_json parts = nlohmann::ordered_json::array();
     for (const DrawnPart& part : result.worst->parts) {
       parts.push_back({{"name", part.name},
-                       {"kind", kindName(part.kind)},
+                       {"kind", partKindName(part.kind)},
                        {"nominal", part.designed},
                        {"drawn", part.drawn}});
     }

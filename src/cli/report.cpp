@@ -24,8 +24,10 @@ int kindOf(const CircuitRecord& circuit) {
   return static_cast<int>(std::lround(circuit.circuitKind));
 }
 
-const char* kindName(int kind) {
-  switch (kind) {
+}  // namespace
+
+const char* recordKindName(const CircuitRecord& circuit) {
+  switch (kindOf(circuit)) {
     case 1:
       return "prototype";
     case 2:
@@ -38,6 +40,8 @@ const char* kindName(int kind) {
       return "bandpass";
   }
 }
+
+namespace {
 
 // A dB value for JSON: -infinity (a perfect match) and NaN have no JSON
 // number and become null.
@@ -282,7 +286,7 @@ nlohmann::ordered_json circuitJson(const CircuitRecord& circuit,
                                    const FilterDesign& design) {
   const int kind = kindOf(circuit);
   nlohmann::ordered_json json;
-  json["kind"] = kindName(kind);
+  json["kind"] = recordKindName(circuit);
   json["title"] = utf8Text(design.responseName + circuit.filterTitle);
   json["poles"] = static_cast<int>(std::lround(design.poleCount));
   json["sourceOhms"] = decimalOf(circuit.sourceResistance);

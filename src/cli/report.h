@@ -43,6 +43,10 @@ ResponseTable responseTable(const CircuitRecord& circuit,
 // that the files' rounding makes, to six.
 std::string responseText(const ResponseTable& table);
 
+// A record's kind as the JSON names it: "prototype", "lowpass",
+// "highpass", "bandpass", "bandstop".
+const char* recordKindName(const CircuitRecord& circuit);
+
 // The circuit as JSON: kind, title, terminations, frequencies, units
 // (text and scale), and each component with its kind, orientation, nodes,
 // row text, and its inductance and/or capacitance in the displayed units

@@ -228,18 +228,6 @@ struct Extent {
   double down = 0;
 };
 
-const char* kindName(PartKind kind) {
-  switch (kind) {
-    case PartKind::kInductor:
-      return "inductor";
-    case PartKind::kCapacitor:
-      return "capacitor";
-    case PartKind::kResistor:
-      return "resistor";
-  }
-  return "";
-}
-
 const char* unitOf(PartKind kind) {
   switch (kind) {
     case PartKind::kInductor:
@@ -484,7 +472,7 @@ class Drawer {
         boxAround(frame.at(bodyStart - kStroke, -bodyUp(part.kind)),
                   frame.at(bodyEnd + kStroke, bodyDown(part.kind)));
     canvas_.symbol("class=\"part\" data-ref=\"" + escaped(part.name) +
-                       "\" data-kind=\"" + kindName(part.kind) +
+                       "\" data-kind=\"" + partKindName(part.kind) +
                        "\" data-nodes=\"" + a + " " + b + "\" data-ends=\"" +
                        p(end1) + " " + p(end2) + "\"",
                    body, drawing);

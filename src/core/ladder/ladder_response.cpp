@@ -645,6 +645,18 @@ double writtenHertz(double hertz, float scale, const std::string& unit) {
 
 }  // namespace
 
+const char* partKindName(PartKind kind) {
+  switch (kind) {
+    case PartKind::kInductor:
+      return "inductor";
+    case PartKind::kCapacitor:
+      return "capacitor";
+    case PartKind::kResistor:
+      break;
+  }
+  return "resistor";
+}
+
 Network partNetwork(PartKind kind, double value, std::string name) {
   Network network;
   network.join = Join::kPart;

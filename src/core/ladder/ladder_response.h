@@ -82,6 +82,10 @@ struct Network {
   std::vector<Network> members;  // for kSeries and kParallel
 };
 
+// The kind of a part in words, as reports and pictures name it:
+// "inductor", "capacitor", "resistor".
+const char* partKindName(PartKind kind);
+
 // The networks of one part, and of members in series or in parallel.
 Network partNetwork(PartKind kind, double value, std::string name);
 Network seriesNetwork(std::vector<Network> members);

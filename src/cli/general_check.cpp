@@ -74,8 +74,12 @@ BandComparison compare(const Ladder& file, const Ladder& design,
   constexpr int kPoints = 2001;
   for (const auto& [from, to] : ranges) {
     for (int i = 0; i < kPoints; ++i) {
+      // The band's edges exactly: a steep filter's edge is where its
+      // digits matter most.
       const double hertz =
-          from * std::pow(to / from, static_cast<double>(i) / (kPoints - 1));
+          i == kPoints - 1 ? to
+                           : from * std::pow(to / from, static_cast<double>(i) /
+                                                            (kPoints - 1));
       const double a = ladderResponse(file, hertz).s21Db;
       const double b = ladderResponse(design, hertz).s21Db;
       const double fa = std::isnan(a) ? floorDb : std::max(a, floorDb);

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "cli/design_path.h"
+#include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
 #include "core/ladder/component_loss.h"
 #include "core/ladder/standard_values.h"
@@ -316,6 +317,21 @@ GeneralOutcome generalDesign(const DesignOptions& options, int poles) {
   }
   general.figures =
       bandFigures(general.band, general.prototypeZeros, general.stopband);
+  // Steep designs lose their pass band to the files' four decimals: their
+  // files carry as many digits as the plain form holds instead.
+  general.valueTolerance = valueTolerance(general.record);
+  for (const double tolerance : {1E-6, 1E-9}) {
+    const Ladder written = asWrittenLadder(
+        general.ladder, generalFileHeader(general, general.record));
+    if (ladderRoundingCostDb(general.record, written, general.ladder) <=
+        kDigitsCostDb) {
+      break;
+    }
+    // A smaller tolerance asks for more digits; 0 asks for none.
+    general.valueTolerance = general.valueTolerance > 0
+                                 ? std::min(general.valueTolerance, tolerance)
+                                 : tolerance;
+  }
   outcome.design = std::move(general);
   return outcome;
 }
@@ -332,6 +348,7 @@ std::string unrealizableRefusal(const PrototypeOutcome& outcome) {
 LadderFileHeader generalFileHeader(const GeneralDesign& general,
                                    const CircuitRecord& named) {
   LadderFileHeader header = recordFileHeader(named, general.design);
+  header.valueTolerance = general.valueTolerance;
   const CircuitRecord& record = general.record;
   if (general.rippleDb > 0) {
     header.titleLines.push_back(
@@ -621,8 +638,12 @@ double ladderRoundingCostDb(const CircuitRecord& record, const Ladder& files,
   constexpr int kPoints = 2001;
   for (const auto& [from, to] : bands) {
     for (int i = 0; i < kPoints; ++i) {
+      // The band's edges exactly: a steep filter's edge is where its
+      // digits matter most.
       const double hertz =
-          from * std::pow(to / from, static_cast<double>(i) / (kPoints - 1));
+          i == kPoints - 1 ? to
+                           : from * std::pow(to / from, static_cast<double>(i) /
+                                                            (kPoints - 1));
       const double a = ladderResponse(files, hertz).s21Db;
       const double b = ladderResponse(design, hertz).s21Db;
       if (std::isfinite(a) && std::isfinite(b)) {

@@ -18,6 +18,10 @@
 
 namespace korvel::cli {
 
+// The most the files' digits may cost a general design's pass band before
+// its files carry more of them.
+inline constexpr double kDigitsCostDb = 0.005;
+
 // THE DESIGNS BEYOND THE SCREENS
 //
 // A synthesized response (Bessel, Gaussian, Legendre, elliptic) or a
@@ -46,6 +50,12 @@ struct GeneralDesign {
                         // design, 0 for the others
   BandFigures figures;  // Hz
   Ladder ladder;        // as designed, unrounded
+  // The relative error the files' values may take (valueTolerance in
+  // circuit_files.h): the record's, or where the four decimals would cost
+  // the pass band more than kDigitsCostDb, 1E-6, or 1E-9 where even that
+  // costs more (values then written with as many digits as the plain form
+  // holds).
+  double valueTolerance = 0;
   bool seriesFirst = false;
 };
 

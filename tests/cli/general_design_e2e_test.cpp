@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/tmux_driver.h"
+#include "support/ngspice_runner.h"
 
 namespace korvel {
 namespace {
@@ -239,6 +240,43 @@ TEST(GeneralDesignCommand, MaskOrderAndYieldWorkOnAnEllipticDesign) {
   EXPECT_NE(page.str().find("Elliptic Band Stop Filter"), std::string::npos);
   EXPECT_NE(page.str().find("L2a"), std::string::npos)
       << "the elliptic arm's bandstop image, part by part";
+}
+
+// A steep elliptic design (nine poles, its stop band from 1.002 times the
+// cut-off) loses its pass band to four decimals of its values: its files
+// carry more digits, so ngspice on the PSPICE file gives the unrounded
+// design's S21 at every response point of the pass band.
+TEST(GeneralDesignCommand, SteepDesignsFilesCarryTheDigitsTheyNeed) {
+  if (!testing::ngspiceAvailable()) GTEST_SKIP() << "ngspice is not installed";
+  Folder folder;
+  const json report = reportOf(
+      folder,
+      "design --poles 9 --elliptic 0.5 --stop-edge 1.002MHz --lowpass 1MHz "
+      "--spice f.cir --json --response");
+  ASSERT_TRUE(report.contains("response"));
+  std::ifstream in(folder / "f.cir", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string file = text.str();
+  std::vector<double> hertz;
+  for (const json& point : report["response"]["points"]) {
+    hertz.push_back(point["hertz"].get<double>());
+  }
+  const std::size_t plot = file.find("PLOT V(");
+  ASSERT_NE(plot, std::string::npos);
+  const testing::SpiceRun run = testing::runNgspice(
+      folder / "f.cir", std::stoi(file.substr(plot + 7)), hertz);
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_TRUE(run.problems.empty()) << run.output;
+  ASSERT_EQ(run.points.size(), hertz.size()) << run.output;
+  // Equal terminations: S21 = 2 Vout / Vs, Vs = 2.
+  for (std::size_t i = 0; i < hertz.size(); ++i) {
+    if (hertz[i] > 1e6) continue;  // the pass band, its edge included
+    const json& point = report["response"]["points"][i];
+    EXPECT_NEAR(run.points[i].vdb, point["design"]["s21Db"].get<double>(),
+                0.005)
+        << point["label"];
+  }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ if [ $# -lt 1 ]; then
   echo "usage: $0 <build-dir> [number-runs] [circuit-runs]" >&2
   exit 2
 fi
-build_dir=$1
+# Absolute, since the seeds are written from inside their folder.
+mkdir -p "$1"
+build_dir=$(cd "$1" && pwd)
 runs=${2:-200000}
 circuit_runs=${3:-20000}
 ladder_runs=${4:-100000}

@@ -142,13 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
             : std::vector<std::string>{"check", "in.cir", "--plot", "plot.svg"};
   const int status = korvel::cli::runCommand(arguments, io);
   if (!reading.ok()) {
-    // A file of a design beyond the screens (a synthesized response, a
-    // bandstop) is no record, but check reads it as the ladder it holds
-    // when its header names such a design; any other refused file is
-    // refused by check too.
+    // A file that is no record (a design beyond the screens, a build with
+    // loss resistors) is read by check as the ladder it holds when its
+    // header names a design; any other refused file is refused by check
+    // too.
     const korvel::LadderFileReading ladder = korvel::readLadderFile(input);
     const bool general =
-        ladder.ok() && korvel::cli::generalFileDesign(ladder).general;
+        ladder.ok() && korvel::cli::generalFileDesign(ladder, true).general;
     if (!general) {
       if (status != 2) fail("refused file, status", std::to_string(status));
       return 0;

@@ -792,15 +792,21 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   FileCheck check;
   Ladder fileLadder;
   const LadderFileReading ladderReading = readLadderFile(*text);
-  const GeneralFileDesign named = ladderReading.ok()
-                                      ? generalFileDesign(ladderReading)
-                                      : GeneralFileDesign{};
+  GeneralFileDesign named = ladderReading.ok()
+                                ? generalFileDesign(ladderReading)
+                                : GeneralFileDesign{};
+  // A file of the screens' designs that is no record (a build with its
+  // loss resistors) is still a ladder the check can show and compare.
+  const CircuitFileReading recordReading = readCircuitFile(*text);
+  if (!named.general && !recordReading.ok() && ladderReading.ok()) {
+    named = generalFileDesign(ladderReading, true);
+  }
   std::optional<GeneralFileCheck> general;
   if (named.general) {
     general = checkGeneralFile(ladderReading, named);
     // A header naming a general design whose band cannot be read leaves
     // the file to the record's reader, if it is a record at all.
-    if (!general->designed && readCircuitFile(*text).ok()) general.reset();
+    if (!general->designed && recordReading.ok()) general.reset();
   }
   if (general) {
     if (!general->designed) {
@@ -827,7 +833,7 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
                              static_cast<int>(std::lround(design.poleCount)),
                              seriesFirst);
   } else {
-    const CircuitFileReading reading = readCircuitFile(*text);
+    const CircuitFileReading& reading = recordReading;
     if (!reading.ok()) {
       // Of the two readers' refusals, the one that read further says what
       // is wrong (a general ladder's file refused by the record's reader at

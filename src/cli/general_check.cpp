@@ -96,7 +96,8 @@ BandComparison compare(const Ladder& file, const Ladder& design,
 
 }  // namespace
 
-GeneralFileDesign generalFileDesign(const LadderFileReading& reading) {
+GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
+                                    bool screensToo) {
   GeneralFileDesign result;
   const std::vector<std::string>& lines = reading.header.titleLines;
   if (lines.size() < 3) return result;
@@ -127,7 +128,7 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading) {
     options.synthesized = SynthesizedResponse::kLegendre;
   } else if (response == "Elliptic") {
     options.synthesized = SynthesizedResponse::kElliptic;
-  } else if (*transformation != Transformation::kBandstop) {
+  } else if (*transformation != Transformation::kBandstop && !screensToo) {
     return result;  // a screens' design: the record's check
   }
   result.general = true;
@@ -183,17 +184,23 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading) {
       request.response = PrototypeResponse::kButterworth;
       result.response = "Butterworth";
     } else if (response == "Chebyshev") {
-      if (!ripple) {
-        result.notChecked = "the header names no ripple";
-        return result;
+      if (ripple) {
+        request.response = mentionsRipple
+                               ? PrototypeResponse::kChebyshevRippleBand
+                               : PrototypeResponse::kChebyshevThreeDb;
+        request.rippleDb = static_cast<float>(*ripple);
+        result.response = std::string("Chebyshev, ") +
+                          (mentionsRipple ? "ripple band edge" : "3 dB") +
+                          ", ripple " + shortNumber(request.rippleDb) + " dB";
+      } else {
+        // The band alone is known, which the Butterworth design of it
+        // describes.
+        request.response = PrototypeResponse::kButterworth;
+        result.response = "Chebyshev";
+        result.notChecked =
+            "the header names no ripple, and the ladder is no record to read "
+            "it from";
       }
-      request.response = mentionsRipple
-                             ? PrototypeResponse::kChebyshevRippleBand
-                             : PrototypeResponse::kChebyshevThreeDb;
-      request.rippleDb = static_cast<float>(*ripple);
-      result.response = std::string("Chebyshev, ") +
-                        (mentionsRipple ? "ripple band edge" : "3 dB") +
-                        ", ripple " + shortNumber(request.rippleDb) + " dB";
     } else {
       // A typed-in prototype's values are in no header: the band alone is
       // known, which the Butterworth design of it describes.

@@ -45,8 +45,13 @@ struct GeneralFileDesign {
   std::string response;  // "Elliptic, ripple band edge"
 };
 
-// Reads the design the header of `reading` names.
-GeneralFileDesign generalFileDesign(const LadderFileReading& reading);
+// Reads the design the header of `reading` names: a general design's, or
+// with `screensToo` any design's (for a file of a screens' design that is
+// no record: a build with loss resistors). A Chebyshev header without its
+// ripple and a typed-in one are shown with the Butterworth design of their
+// band and reported as not checked.
+GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
+                                    bool screensToo = false);
 
 // The check, and the design the file is shown with: the one its header
 // names or, where that cannot be made or its values are not in the header

@@ -242,6 +242,45 @@ TEST(GeneralDesignCommand, MaskOrderAndYieldWorkOnAnEllipticDesign) {
       << "the elliptic arm's bandstop image, part by part";
 }
 
+// A build with loss resistors is no circuit record, but check reads every
+// file KORVEL writes: such a file is shown as the ladder it holds, with the
+// built response, and checked against the lossless design its header
+// names: parts of Q 1E6 pass, inductors of Q 20 depart from it.
+TEST(GeneralDesignCommand, CheckReadsTheFilesOfABuildWithItsLosses) {
+  Folder folder;
+  struct Case {
+    const char* build;
+    int status;
+  } cases[] = {
+      {"--q-inductor 1E6 --q-capacitor 1E6", 0},
+      {"--series E12 --q-inductor 20", 3},
+  };
+  for (const Case& c : cases) {
+    const json report = reportOf(
+        folder, std::string("design --poles 5 --lowpass 10MHz ") + c.build +
+                    " --touchstone t.ckt --mmicad m.ckt --spice s.cir "
+                    "--response --json");
+    ASSERT_TRUE(report.contains("response")) << c.build;
+    for (const char* file : {"t.ckt", "m.ckt", "s.cir"}) {
+      const std::string label = std::string(c.build) + ": " + file;
+      const CommandResult r =
+          folder.korvel(std::string("check ") + file + " --json");
+      EXPECT_EQ(r.status, c.status) << label << ": " << r.err;
+      if (r.status != 0 && r.status != 3) continue;
+      const json check = json::parse(r.out);
+      EXPECT_TRUE(check["check"]["checked"].get<bool>()) << label;
+      const json& built = report["response"]["points"];
+      const json& read = check["response"]["points"];
+      ASSERT_EQ(read.size(), built.size()) << label;
+      for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_NEAR(read[i]["files"]["s21Db"].get<double>(),
+                    built[i]["built"]["s21Db"].get<double>(), 1e-6)
+            << label << " at " << built[i]["label"];
+      }
+    }
+  }
+}
+
 // A steep elliptic design (nine poles, its stop band from 1.002 times the
 // cut-off) loses its pass band to four decimals of its values: its files
 // carry more digits, so ngspice on the PSPICE file gives the unrounded

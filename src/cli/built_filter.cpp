@@ -18,24 +18,11 @@ std::string formatted(const char* format, double value) {
   return buffer;
 }
 
-// A number to six significant digits, as a table shows a value.
+}  // namespace
+
 std::string sixDigits(double value) { return formatted("%.6g", value); }
 
-// The SI multiplier of a displayed unit, or the record's scale where the
-// unit text names none.
-double multiplierOf(const std::string& unit, float scale) {
-  const double multiplier = unitMultiplier(unit);
-  return multiplier > 0 ? multiplier : static_cast<double>(scale);
-}
-
-// Every part of the ladder's networks, given to `f` to change in place.
-void eachPart(Network& network, const std::function<void(Part&)>& f) {
-  if (network.join == Join::kPart) {
-    f(network.part);
-    return;
-  }
-  for (Network& member : network.members) eachPart(member, f);
-}
+namespace {
 
 // The record and design with the standard value of every part in place of
 // its designed one, in the record's displayed units: the slot and the kind
@@ -50,9 +37,8 @@ void putStandardValues(const std::vector<StandardValueChange>& changes,
     const bool inductor = change.kind == PartKind::kInductor;
     const double displayed =
         change.standard /
-        (inductor
-             ? multiplierOf(record.inductanceUnit, record.inductanceScale)
-             : multiplierOf(record.capacitanceUnit, record.capacitanceScale));
+        (inductor ? unitValue(record.inductanceUnit, record.inductanceScale)
+                  : unitValue(record.capacitanceUnit, record.capacitanceScale));
     switch (kind) {
       case 1:
         design.prototypeValues[k] = displayed;
@@ -195,8 +181,8 @@ std::string builtTableText(const BuiltFilter& filter,
           inductor ? circuit.inductanceUnit : circuit.capacitanceUnit;
       const double multiplier =
           inductor
-              ? multiplierOf(circuit.inductanceUnit, circuit.inductanceScale)
-              : multiplierOf(circuit.capacitanceUnit, circuit.capacitanceScale);
+              ? unitValue(circuit.inductanceUnit, circuit.inductanceScale)
+              : unitValue(circuit.capacitanceUnit, circuit.capacitanceScale);
       std::snprintf(
           line, sizeof line, "%-8s%16s%16s%12s %%\n", change.name.c_str(),
           (sixDigits(change.designed / multiplier) + " " + unit).c_str(),

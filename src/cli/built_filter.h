@@ -85,6 +85,10 @@ std::string builtTableText(const BuiltFilter& filter,
 // percent, and the loss resistors in ohms.
 nlohmann::ordered_json builtJson(const BuiltFilter& filter);
 
+// A number to six significant digits, as a table shows a value:
+// 1.5915494E-7 -> "1.59155e-07".
+std::string sixDigits(double value);
+
 // A frequency in the unit engineers write for it (the largest of Hz, kHz,
 // MHz, GHz and THz in which it is at least 1, Hz below 1 Hz), to six
 // significant digits: 1E8 -> "100 MHz", 1.5915494E-1 -> "0.159155 Hz",

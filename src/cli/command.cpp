@@ -421,11 +421,11 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   const bool circuitFile =
       options.touchstone || options.mmicad || options.spice;
   if (circuitFile) {
-    const double cost =
-        !general ? roundingCostDb(writtenRecord, writtenDesign)
-        : filter.built
-            ? 0.0
-            : ladderRoundingCostDb(circuit, filter.files, filter.designed);
+    const double cost = !general ? roundingCostDb(writtenRecord, writtenDesign)
+                        : filter.built
+                            ? 0.0
+                            : ladderRoundingCostDb(general->band, filter.files,
+                                                   filter.designed);
     if (cost > kPassBandLimitDb) {
       char figure[32];
       std::snprintf(figure, sizeof figure, "%.4f", cost);

@@ -85,19 +85,14 @@ struct BranchParts {
   Part capacitance;
 };
 
-double multiplierOf(const std::string& unit, float scale) {
-  const double multiplier = unitMultiplier(unit);
-  return multiplier > 0 ? multiplier : static_cast<double>(scale);
-}
-
 std::vector<BranchParts> partsOf(const CircuitRecord& circuit,
                                  const FilterDesign& design) {
   std::vector<BranchParts> parts;
   const int kind = static_cast<int>(std::lround(circuit.circuitKind));
   const double henries =
-      multiplierOf(circuit.inductanceUnit, circuit.inductanceScale);
+      unitValue(circuit.inductanceUnit, circuit.inductanceScale);
   const double farads =
-      multiplierOf(circuit.capacitanceUnit, circuit.capacitanceScale);
+      unitValue(circuit.capacitanceUnit, circuit.capacitanceScale);
   const float n = std::clamp(design.poleCount, 0.0f, 30.0f);
   for (float i = 1; i <= n; i += 1) {
     const std::size_t k = slot(i);
@@ -178,7 +173,7 @@ class Fitter {
       }
     }
     const double multiplier =
-        multiplierOf(circuit.frequencyUnit, circuit.frequencyScale);
+        unitValue(circuit.frequencyUnit, circuit.frequencyScale);
     if (kind == 4) {
       frequencies_.push_back(
           headerFrequency(circuit.lowerEdgeFrequency, multiplier));

@@ -61,39 +61,6 @@ const std::string* lineStarting(const std::vector<std::string>& lines,
   return nullptr;
 }
 
-// The worst departure of S21 between two ladders over `ranges`, each on a
-// grid of 2001 points spread logarithmically, both curves floored at
-// `floorDb`.
-BandComparison compare(const Ladder& file, const Ladder& design,
-                       const std::vector<std::pair<double, double>>& ranges,
-                       double limitDb, double floorDb) {
-  BandComparison band;
-  band.limitDb = limitDb;
-  band.fromHz = ranges.front().first;
-  band.toHz = ranges.back().second;
-  constexpr int kPoints = 2001;
-  for (const auto& [from, to] : ranges) {
-    for (int i = 0; i < kPoints; ++i) {
-      // The band's edges exactly: a steep filter's edge is where its
-      // digits matter most.
-      const double hertz =
-          i == kPoints - 1 ? to
-                           : from * std::pow(to / from, static_cast<double>(i) /
-                                                            (kPoints - 1));
-      const double a = ladderResponse(file, hertz).s21Db;
-      const double b = ladderResponse(design, hertz).s21Db;
-      const double fa = std::isnan(a) ? floorDb : std::max(a, floorDb);
-      const double fb = std::isnan(b) ? floorDb : std::max(b, floorDb);
-      const double departure = std::abs(fa - fb);
-      if (departure > band.worstDb) {
-        band.worstDb = departure;
-        band.atHz = hertz;
-      }
-    }
-  }
-  return band;
-}
-
 }  // namespace
 
 GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
@@ -283,32 +250,8 @@ GeneralFileCheck checkGeneralFile(const LadderFileReading& reading,
     return result;
   }
 
-  // The grids of each band.
   const FrequencyBand& band = designed.band;
-  std::vector<std::pair<double, double>> pass, stop;
-  switch (band.transformation) {
-    case korvel::Transformation::kLowpass:
-      pass = {{1E-3 * band.cutoffHz, band.cutoffHz}};
-      stop = {{band.cutoffHz, 4 * band.cutoffHz}};
-      break;
-    case korvel::Transformation::kHighpass:
-      pass = {{band.cutoffHz, 1E3 * band.cutoffHz}};
-      stop = {{0.25 * band.cutoffHz, band.cutoffHz}};
-      break;
-    case korvel::Transformation::kBandpass: {
-      const double width = band.upperHz - band.lowerHz;
-      const double centre = std::sqrt(band.lowerHz * band.upperHz);
-      pass = {{band.lowerHz, band.upperHz}};
-      stop = {{std::max(band.lowerHz - 3 * width, 0.1 * centre), band.lowerHz},
-              {band.upperHz, band.upperHz + 3 * width}};
-      break;
-    }
-    case korvel::Transformation::kBandstop:
-      pass = {{1E-3 * band.lowerHz, band.lowerHz},
-              {band.upperHz, 1E3 * band.upperHz}};
-      stop = {{band.lowerHz, band.upperHz}};
-      break;
-  }
+  const JudgedBands bands = judgedBands(band);
   double stopFloor = kFloorDb;
   if (designed.stopband) {
     stopFloor = std::max(stopFloor, -designed.stopband->attenuationDb - 40);
@@ -319,23 +262,22 @@ GeneralFileCheck checkGeneralFile(const LadderFileReading& reading,
   const Ladder written = asWrittenLadder(
       designed.ladder, generalFileHeader(designed, designed.record));
   const BandComparison passWritten =
-      compare(file, written, pass, kPassBandLimitDb, kFloorDb);
-  const BandComparison passUnrounded =
-      compare(file, designed.ladder, pass, kPassBandLimitDb, kFloorDb);
+      s21Departure(file, written, bands.pass, kPassBandLimitDb, kFloorDb);
+  const BandComparison passUnrounded = s21Departure(
+      file, designed.ladder, bands.pass, kPassBandLimitDb, kFloorDb);
   const bool unrounded = passUnrounded.worstDb < passWritten.worstDb;
   check.against =
       unrounded ? "the unrounded design" : "the design as the files write it";
   check.passBand = unrounded ? passUnrounded : passWritten;
-  check.stopBand = compare(file, unrounded ? designed.ladder : written, stop,
-                           kStopBandLimitDb, stopFloor);
+  check.stopBand = s21Departure(file, unrounded ? designed.ladder : written,
+                                bands.stop, kStopBandLimitDb, stopFloor);
   check.lowerHz =
       band.transformation == korvel::Transformation::kLowpass ||
               band.transformation == korvel::Transformation::kHighpass
           ? band.cutoffHz
           : band.lowerHz;
   check.upperHz = band.upperHz;
-  check.roundingCostDb =
-      ladderRoundingCostDb(designed.record, written, designed.ladder);
+  check.roundingCostDb = ladderRoundingCostDb(band, written, designed.ladder);
   return result;
 }
 

@@ -20,21 +20,13 @@ namespace korvel::cli {
 // header's lines, the terminations from the file, the form (series or
 // shunt first) from its first branch.
 //
-// The two responses are compared on dense grids as for every file:
-//   lowpass, prototype: pass band 0.001x .. cut-off, stop band cut-off .. 4x
-//   highpass:           pass band cut-off .. 1000x, stop band 0.25x .. cut-off
-//   bandpass:           pass band between the edges, stop band three
-//                       bandwidths beyond each (not below a tenth of the
-//                       centre)
-//   bandstop:           pass bands a thousandth of the lower edge .. the
-//                       lower edge and the upper edge .. 1000x; stop band
-//                       between the edges
-// with the limits of file_check.h (0.05 dB in the pass band, 1 dB in the
-// stop band), both curves floored where a bench stops resolving them: at
-// kFloorDb, and in the stop band of a design with notches 40 dB below its
-// least stop-band attenuation (an elliptic's; 60 dB below the edges for
-// a bandstop's notch), since the files' digits move a notch a little and
-// the depth beside an ideal notch is no figure of the filter.
+// The two responses are compared on the dense grids of judgedBands
+// (general_design.h), with the limits of file_check.h (0.05 dB in the
+// pass band, 1 dB in the stop band), both curves floored where a bench stops
+// resolving them: at kFloorDb, and in the stop band of a design with notches 40
+// dB below its least stop-band attenuation (an elliptic's; 60 dB below the
+// edges for a bandstop's notch), since the files' digits move a notch a little
+// and the depth beside an ideal notch is no figure of the filter.
 
 // What a file's header says: whether it names a general design, and the
 // options that design it, or why it cannot be checked.

@@ -22,12 +22,6 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-std::string sixDigits(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
-
 const char* responseNameOf(SynthesizedResponse response) {
   switch (response) {
     case SynthesizedResponse::kBessel:
@@ -76,19 +70,6 @@ std::string loadRangeRefusal(const char* response, const DesignOptions& options,
             sixDigits(synthesis.maxLoad * rs) + " ohms";
   }
   return text + ", or --first " + (seriesFirst ? "shunt" : "series");
-}
-
-void eachPart(Network& network, const std::function<void(Part&)>& f) {
-  if (network.join == Join::kPart) {
-    f(network.part);
-    return;
-  }
-  for (Network& member : network.members) eachPart(member, f);
-}
-
-double unitValue(const std::string& unit, float scale) {
-  const double multiplier = unitMultiplier(unit);
-  return multiplier > 0 ? multiplier : static_cast<double>(scale);
 }
 
 // A frequency in the header's displayed unit, four decimals.
@@ -323,7 +304,7 @@ GeneralOutcome generalDesign(const DesignOptions& options, int poles) {
   for (const double tolerance : {1E-6, 1E-9}) {
     const Ladder written = asWrittenLadder(
         general.ladder, generalFileHeader(general, general.record));
-    if (ladderRoundingCostDb(general.record, written, general.ladder) <=
+    if (ladderRoundingCostDb(general.band, written, general.ladder) <=
         kDigitsCostDb) {
       break;
     }
@@ -609,34 +590,45 @@ ResponseTable ladderResponseTable(const CircuitRecord& record,
   return table;
 }
 
-double ladderRoundingCostDb(const CircuitRecord& record, const Ladder& files,
-                            const Ladder& design) {
-  // The pass band (bands) on a grid, log-spaced where it spans decades.
-  std::vector<std::pair<double, double>> bands;
-  const double lower = record.lowerEdgeFrequency;
-  const double upper = record.upperEdgeFrequency;
-  const double cutoff = record.cutoffFrequency;
-  switch (std::lround(record.circuitKind)) {
-    case 1:
-      bands.push_back({1E-3 / kTwoPi, 1 / kTwoPi});
+JudgedBands judgedBands(const FrequencyBand& band) {
+  JudgedBands bands;
+  switch (band.transformation) {
+    case korvel::Transformation::kLowpass:
+      bands.pass = {{1E-3 * band.cutoffHz, band.cutoffHz}};
+      bands.stop = {{band.cutoffHz, 4 * band.cutoffHz}};
       break;
-    case 2:
-      bands.push_back({1E-3 * cutoff, cutoff});
+    case korvel::Transformation::kHighpass:
+      bands.pass = {{band.cutoffHz, 1E3 * band.cutoffHz}};
+      bands.stop = {{0.25 * band.cutoffHz, band.cutoffHz}};
       break;
-    case 3:
-      bands.push_back({cutoff, 1E3 * cutoff});
+    case korvel::Transformation::kBandpass: {
+      const double width = band.upperHz - band.lowerHz;
+      const double centre = std::sqrt(band.lowerHz * band.upperHz);
+      bands.pass = {{band.lowerHz, band.upperHz}};
+      bands.stop = {
+          {std::max(band.lowerHz - 3 * width, 0.1 * centre), band.lowerHz},
+          {band.upperHz, band.upperHz + 3 * width}};
       break;
-    case 4:
-      bands.push_back({lower, upper});
-      break;
-    default:
-      bands.push_back({1E-3 * lower, lower});
-      bands.push_back({upper, 1E3 * upper});
+    }
+    case korvel::Transformation::kBandstop:
+      bands.pass = {{1E-3 * band.lowerHz, band.lowerHz},
+                    {band.upperHz, 1E3 * band.upperHz}};
+      bands.stop = {{band.lowerHz, band.upperHz}};
       break;
   }
-  double worst = 0;
+  return bands;
+}
+
+BandComparison s21Departure(
+    const Ladder& file, const Ladder& design,
+    const std::vector<std::pair<double, double>>& ranges, double limitDb,
+    double floorDb) {
+  BandComparison band;
+  band.limitDb = limitDb;
+  band.fromHz = ranges.front().first;
+  band.toHz = ranges.back().second;
   constexpr int kPoints = 2001;
-  for (const auto& [from, to] : bands) {
+  for (const auto& [from, to] : ranges) {
     for (int i = 0; i < kPoints; ++i) {
       // The band's edges exactly: a steep filter's edge is where its
       // digits matter most.
@@ -644,14 +636,25 @@ double ladderRoundingCostDb(const CircuitRecord& record, const Ladder& files,
           i == kPoints - 1 ? to
                            : from * std::pow(to / from, static_cast<double>(i) /
                                                             (kPoints - 1));
-      const double a = ladderResponse(files, hertz).s21Db;
+      const double a = ladderResponse(file, hertz).s21Db;
       const double b = ladderResponse(design, hertz).s21Db;
-      if (std::isfinite(a) && std::isfinite(b)) {
-        worst = std::max(worst, std::abs(a - b));
+      const double fa = std::isnan(a) ? floorDb : std::max(a, floorDb);
+      const double fb = std::isnan(b) ? floorDb : std::max(b, floorDb);
+      const double departure = std::abs(fa - fb);
+      if (departure > band.worstDb) {
+        band.worstDb = departure;
+        band.atHz = hertz;
       }
     }
   }
-  return worst;
+  return band;
+}
+
+double ladderRoundingCostDb(const FrequencyBand& band, const Ladder& files,
+                            const Ladder& design) {
+  return s21Departure(files, design, judgedBands(band).pass, kPassBandLimitDb,
+                      kFloorDb)
+      .worstDb;
 }
 
 }  // namespace korvel::cli

@@ -7,6 +7,7 @@
 
 #include "cli/built_filter.h"
 #include "cli/design_options.h"
+#include "cli/file_check.h"
 #include "cli/report.h"
 #include "core/circuit/circuit_record.h"
 #include "core/ladder/ladder_files.h"
@@ -139,9 +140,29 @@ ResponseTable ladderResponseTable(const CircuitRecord& record,
                                   const Ladder& files,
                                   const Ladder* design = nullptr);
 
-// The largest |S21| difference between two ladders over the record's pass
-// band (a dense grid): what the files' digits cost against the design.
-double ladderRoundingCostDb(const CircuitRecord& record, const Ladder& files,
+// The frequency ranges a general design is judged over, on its band:
+//   lowpass, prototype: pass 0.001x .. cut-off, stop cut-off .. 4x
+//   highpass:           pass cut-off .. 1000x, stop 0.25x .. cut-off
+//   bandpass:           pass between the edges, stop three bandwidths
+//                       beyond each (not below a tenth of the centre)
+//   bandstop:           pass a thousandth of the lower edge .. the lower
+//                       edge and the upper edge .. 1000x; stop between
+using FrequencyRanges = std::vector<std::pair<double, double>>;
+struct JudgedBands {
+  FrequencyRanges pass;
+  FrequencyRanges stop;
+};
+JudgedBands judgedBands(const FrequencyBand& band);
+
+// The worst |S21| difference between two ladders over `ranges` (2001
+// points spread logarithmically over each, its edges exactly), both curves
+// floored at `floorDb` (no number, as at an ideal notch, is the floor).
+BandComparison s21Departure(const Ladder& file, const Ladder& design,
+                            const FrequencyRanges& ranges, double limitDb,
+                            double floorDb);
+
+// What the files' digits cost a design: s21Departure over its pass bands.
+double ladderRoundingCostDb(const FrequencyBand& band, const Ladder& files,
                             const Ladder& design);
 
 }  // namespace korvel::cli

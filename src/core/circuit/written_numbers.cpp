@@ -168,4 +168,9 @@ double unitMultiplier(std::string_view unit) {
   return 0;
 }
 
+double unitValue(std::string_view unit, float scale) {
+  const double multiplier = unitMultiplier(unit);
+  return multiplier > 0 ? multiplier : static_cast<double>(scale);
+}
+
 }  // namespace korvel

@@ -73,4 +73,9 @@ std::optional<double> readWrittenNumber(std::string_view text);
 // 1E-3, "H" 1, "pF" 1E-12, "nF" 1E-9, "uF" 1E-6, "mF" 1E-3, "F" 1;
 // 0 for any other text.
 double unitMultiplier(std::string_view unit);
+
+// What one displayed unit is in SI, as a file with the unit text `unit`
+// states it: "nH" exactly 1E-9; `scale` (the record's or header's) for a
+// text the files do not know.
+double unitValue(std::string_view unit, float scale);
 }  // namespace korvel

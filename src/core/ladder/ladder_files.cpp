@@ -169,14 +169,6 @@ Layout layOut(const Ladder& ladder, bool resonators) {
   return layout;
 }
 
-// What one displayed unit is in SI, as a file with the unit text `unit`
-// states it: "nH" exactly 1E-9; the header's scale for a text the files
-// do not know.
-double unitValue(const std::string& unit, float scale) {
-  const double multiplier = unitMultiplier(unit);
-  return multiplier > 0 ? multiplier : static_cast<double>(scale);
-}
-
 // The MMICAD DIM line's multiplier as written and read back: 1E-9 as
 // " 1.00E-09" is exactly 1E-9.
 double dimValue(float scale) {

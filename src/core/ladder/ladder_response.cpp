@@ -645,6 +645,14 @@ double writtenHertz(double hertz, float scale, const std::string& unit) {
 
 }  // namespace
 
+void eachPart(Network& network, const std::function<void(Part&)>& f) {
+  if (network.join == Join::kPart) {
+    f(network.part);
+    return;
+  }
+  for (Network& member : network.members) eachPart(member, f);
+}
+
 const char* partKindName(PartKind kind) {
   switch (kind) {
     case PartKind::kInductor:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -128,6 +129,9 @@ LadderBranch networkBranch(bool series, Network network);
 // network gets the one its shorthand describes, its parts named by the
 // branch's position (1 for the first branch).
 Ladder generalLadder(const Ladder& ladder);
+
+// Gives every part of `network` to `f` to change in place, in order.
+void eachPart(Network& network, const std::function<void(Part&)>& f);
 
 // The parts of a network, or of a whole ladder, in order: source side
 // first, and within a branch in the order of its members.

@@ -20,42 +20,7 @@ std::string formatted(const char* format, double value) {
 
 }  // namespace
 
-std::string sixDigits(double value) { return formatted("%.6g", value); }
-
 namespace {
-
-// The record and design with the standard value of every part in place of
-// its designed one, in the record's displayed units: the slot and the kind
-// of part come from the part's name ("L3": the inductance at position 3).
-void putStandardValues(const std::vector<StandardValueChange>& changes,
-                       CircuitRecord& record, FilterDesign& design) {
-  const int kind = static_cast<int>(std::lround(record.circuitKind));
-  for (const StandardValueChange& change : changes) {
-    const long position = std::strtol(change.name.c_str() + 1, nullptr, 10);
-    if (position < 1 || position > 30) continue;
-    const auto k = static_cast<std::size_t>(position);
-    const bool inductor = change.kind == PartKind::kInductor;
-    const double displayed =
-        change.standard /
-        (inductor ? unitValue(record.inductanceUnit, record.inductanceScale)
-                  : unitValue(record.capacitanceUnit, record.capacitanceScale));
-    switch (kind) {
-      case 1:
-        design.prototypeValues[k] = displayed;
-        break;
-      case 2:
-        record.lowpassValues[k] = displayed;
-        break;
-      case 3:
-        record.highpassValues[k] = displayed;
-        break;
-      default:
-        (inductor ? record.bandpassInductance : record.bandpassCapacitance)[k] =
-            displayed;
-        break;
-    }
-  }
-}
 
 std::string qText(double q) {
   return std::isfinite(q) ? "Q " + sixDigits(q) : "lossless";
@@ -76,77 +41,6 @@ std::string engineeringHertz(double hertz) {
     }
   }
   return sixDigits(hertz) + " Hz";
-}
-
-double defaultQHertz(const CircuitRecord& circuit) {
-  const Passband band = recordPassband(circuit);
-  switch (band.shape) {
-    case PassbandShape::kLowpass:
-      return band.upperHz;
-    case PassbandShape::kHighpass:
-      return band.lowerHz;
-    case PassbandShape::kBandpass:
-      return band.referenceHz();
-    case PassbandShape::kBandstop:
-      // The notch, whose depth the resonators' Q sets.
-      return std::sqrt(band.lowerHz * band.upperHz);
-  }
-  return band.upperHz;
-}
-
-BuiltFilter builtFilter(const CircuitRecord& circuit,
-                        const FilterDesign& design,
-                        const BuiltRequest& request) {
-  BuiltFilter filter;
-  filter.request = request;
-  filter.designed = circuitLadder(circuit, design, ValueSource::kUnrounded);
-  filter.files = circuitLadder(circuit, design, ValueSource::kAsWritten);
-  filter.writtenRecord = circuit;
-  filter.writtenDesign = design;
-  if (!request.differs()) return filter;
-
-  if (request.series) {
-    filter.changes =
-        standardValueLadder(filter.designed, *request.series).changes;
-    putStandardValues(filter.changes, filter.writtenRecord,
-                      filter.writtenDesign);
-  }
-  // The values as the files for the built filter write them.
-  Ladder built = circuitLadder(filter.writtenRecord, filter.writtenDesign,
-                               ValueSource::kAsWritten);
-  if (request.lossy()) {
-    filter.q.inductorQ =
-        request.inductorQ.value_or(std::numeric_limits<double>::infinity());
-    filter.q.capacitorQ =
-        request.capacitorQ.value_or(std::numeric_limits<double>::infinity());
-    filter.q.hertz = request.qAtHertz.value_or(defaultQHertz(circuit));
-    built = lossyLadder(built, filter.q);
-    // The loss resistors as the files write them, in ohms.
-    const double tolerance = valueTolerance(filter.writtenRecord);
-    for (LadderBranch& branch : built.branches) {
-      if (!branch.network) continue;
-      eachPart(*branch.network, [&](Part& part) {
-        if (part.kind == PartKind::kResistor) {
-          part.value = asWrittenValue(part.value, tolerance);
-        }
-      });
-    }
-  }
-  filter.built = std::move(built);
-  return filter;
-}
-
-std::vector<LossResistor> lossResistors(const Ladder& ladder) {
-  std::vector<LossResistor> resistors;
-  for (const Part& part : ladderParts(ladder)) {
-    if (part.kind != PartKind::kResistor || part.name.size() < 3 ||
-        part.name[0] != 'R' || (part.name[1] != 'L' && part.name[1] != 'C')) {
-      continue;
-    }
-    resistors.push_back(
-        {part.name, part.value, part.name.substr(1), part.name[1] == 'L'});
-  }
-  return resistors;
 }
 
 std::string builtDescription(const BuiltFilter& filter) {

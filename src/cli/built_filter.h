@@ -7,6 +7,7 @@
 
 #include "cli/built_options.h"
 #include "core/circuit/circuit_record.h"
+#include "core/design/build.h"
 #include "core/ladder/component_loss.h"
 #include "core/ladder/ladder_response.h"
 #include "core/ladder/standard_values.h"
@@ -14,60 +15,6 @@
 #include "core/prototype/filter_design.h"
 
 namespace korvel::cli {
-
-// A finished design and the filter that will be built from it: the same
-// ladder with standard values in place of the designed ones, and parts
-// whose loss their unloaded Q gives.
-//
-// Three ladders of one design:
-//   designed  the record's values as designed, unrounded
-//   files     the values as the circuit files write them (four decimals of
-//             the displayed units), what a simulator of the files sees
-//   built     with --series or a Q option: the values the circuit files
-//             then carry (the standard values, written as the files write
-//             them), each inductor with its series resistor 2 pi F L / Q
-//             and each capacitor with its conductance 2 pi F C / Q across
-//             it, the resistors as the files write them too
-// so that the response reported for the built filter is the response of
-// the files written for it.
-struct BuiltFilter {
-  BuiltRequest request;
-  Ladder designed;
-  Ladder files;
-  std::optional<Ladder> built;  // when request.differs()
-  // The record and design the record-based circuit files are written from:
-  // the design's own, or with every value replaced by its standard value
-  // in the record's displayed units.
-  CircuitRecord writtenRecord;
-  FilterDesign writtenDesign;
-  // With --series: each inductor and capacitor, designed and standard.
-  std::vector<StandardValueChange> changes;
-  // With a Q option: the Q values and where they hold.
-  ComponentQ q;
-};
-
-// The frequency at which component Q holds unless --q-at says otherwise:
-// the cut-off of a lowpass or highpass, the centre (geometric mean of the
-// band edges) of a bandpass, the notch (geometric mean of the stop band's
-// edges) of a bandstop, 1 rad/s (1/(2 pi) Hz, 0.159155 Hz) for a
-// prototype; each as the files' header names it.
-double defaultQHertz(const CircuitRecord& circuit);
-
-// The filter as built from `circuit` and `design` (as the design screens
-// leave them) for `request`.
-BuiltFilter builtFilter(const CircuitRecord& circuit,
-                        const FilterDesign& design,
-                        const BuiltRequest& request);
-
-// The loss resistors of a ladder (the parts named "RL..." and "RC...") and
-// the part each one goes with: "RL1" is in series with L1, "RC2" across C2.
-struct LossResistor {
-  std::string name;
-  double ohms = 0;
-  std::string part;  // "L1"
-  bool series = true;
-};
-std::vector<LossResistor> lossResistors(const Ladder& ladder);
 
 // The "As built" table after the component table, or empty when the built
 // filter is the design (LF-ended lines, a blank line first):
@@ -84,10 +31,6 @@ std::string builtTableText(const BuiltFilter& filter,
 // part's designed and standard value in SI units and the difference in
 // percent, and the loss resistors in ohms.
 nlohmann::ordered_json builtJson(const BuiltFilter& filter);
-
-// A number to six significant digits, as a table shows a value:
-// 1.5915494E-7 -> "1.59155e-07".
-std::string sixDigits(double value);
 
 // A frequency in the unit engineers write for it (the largest of Hz, kHz,
 // MHz, GHz and THz in which it is at least 1, Hz below 1 Hz), to six

@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/ladder/standard_values.h"
-#include "core/ladder/sweep.h"
+#include "core/design/design_request.h"
 
 namespace korvel::cli {
 
@@ -12,24 +11,6 @@ namespace korvel::cli {
 // shown over, read from their command-line texts. Each reader returns the
 // value, or nothing with the one-line refusal in `refusal` naming the
 // option, the text and what it takes (without "korvel COMMAND: ").
-
-// The highest frequency a sweep or --q-at takes: 1E15 Hz, a thousand times
-// the highest cut-off.
-inline constexpr double kHighestSweepHertz = 1e15;
-// The most points a sweep takes.
-inline constexpr int kMostSweepPoints = 100001;
-
-// What the built filter is made of: standard values of a series instead of
-// the designed ones, and parts of finite unloaded Q at one frequency.
-struct BuiltRequest {
-  std::optional<ESeries> series;
-  std::optional<double> inductorQ;
-  std::optional<double> capacitorQ;
-  std::optional<double> qAtHertz;  // default: the cut-off or the centre
-
-  bool lossy() const { return inductorQ || capacitorQ; }
-  bool differs() const { return series || lossy(); }
-};
 
 // --series E6|E12|E24|E48|E96|E192 (any case):
 //   "e12" -> E12;  "E13" -> "--series E13 is not a series; use E6, E12,

@@ -16,7 +16,6 @@
 #include "cli/built_outputs.h"
 #include "cli/built_response.h"
 #include "cli/design_options.h"
-#include "cli/design_path.h"
 #include "cli/file_check.h"
 #include "cli/general_check.h"
 #include "cli/general_design.h"
@@ -30,6 +29,7 @@
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/circuit_reader.h"
 #include "core/circuit/written_numbers.h"
+#include "core/design/design.h"
 #include "core/ladder/ladder_files.h"
 #include "core/ladder/ladder_reader.h"
 #include "core/ladder/sparameter_file.h"
@@ -134,7 +134,7 @@ bool hasNaN(const ResponseTable& table) {
   return false;
 }
 
-nlohmann::ordered_json inputsJson(const DesignOptions& options) {
+nlohmann::ordered_json inputsJson(const DesignRequest& options) {
   const PrototypeRequest& request = options.prototype;
   nlohmann::ordered_json inputs;
   inputs["rs"] = decimalOf(request.rSource);
@@ -157,7 +157,7 @@ nlohmann::ordered_json inputsJson(const DesignOptions& options) {
       inputs["rippleDb"] = options.ellipticRippleDb;
       if (options.stopDb) inputs["stopDb"] = *options.stopDb;
       if (options.stopEdge) {
-        inputs[options.transformation == Transformation::kNone
+        inputs[options.transformation == BandTransformation::kNone
                    ? "stopEdgeRadPerSecond"
                    : "stopEdgeHz"] = *options.stopEdge;
       }
@@ -196,21 +196,21 @@ nlohmann::ordered_json inputsJson(const DesignOptions& options) {
         request.leadingElement == kSeriesInductorFirst ? "series" : "shunt";
   }
   switch (options.transformation) {
-    case Transformation::kNone:
+    case BandTransformation::kNone:
       inputs["transformation"] = "none";
       break;
-    case Transformation::kLowpass:
-    case Transformation::kHighpass:
+    case BandTransformation::kLowpass:
+    case BandTransformation::kHighpass:
       inputs["transformation"] =
-          options.transformation == Transformation::kLowpass ? "lowpass"
-                                                             : "highpass";
+          options.transformation == BandTransformation::kLowpass ? "lowpass"
+                                                                 : "highpass";
       inputs["cutoffHz"] = decimalOf(options.cutoff);
       break;
-    case Transformation::kBandpass:
-    case Transformation::kBandstop:
+    case BandTransformation::kBandpass:
+    case BandTransformation::kBandstop:
       inputs["transformation"] =
-          options.transformation == Transformation::kBandpass ? "bandpass"
-                                                              : "bandstop";
+          options.transformation == BandTransformation::kBandpass ? "bandpass"
+                                                                  : "bandstop";
       inputs["lowerEdgeHz"] = decimalOf(options.lowerEdge);
       inputs["upperEdgeHz"] = decimalOf(options.upperEdge);
       break;
@@ -228,7 +228,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel design: " << line.error << "\n";
     return 2;
   }
-  DesignOptions options = line.options;
+  DesignRequest options = line.options;
   // --poles auto: the smallest pole count that meets the mask.
   std::optional<OrderSearch> order = searchPoles(options);
   if (order && !order->chosen) {
@@ -236,38 +236,23 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   }
   if (order)
     options.prototype.poleCount = static_cast<float>(order->chosen->order);
-  // A design of the screens' responses and transformations is a circuit
-  // record; any other (a synthesized response, a bandstop) is a ladder
-  // with a stand-in record for its band, units and names.
-  std::optional<GeneralDesign> general;
-  CircuitRecord circuit;
-  FilterDesign design;
-  if (options.general()) {
-    GeneralOutcome outcome = generalDesign(
-        options, static_cast<int>(std::lround(options.prototype.poleCount)));
-    if (!outcome.design) {
-      io.err << "korvel design: " << outcome.error << "\n";
-      return 2;
-    }
-    general = std::move(outcome.design);
-    circuit = general->record;
-    design = general->design;
-  } else {
-    const PrototypeOutcome outcome = prototypeDesign(options.prototype);
-    if (!outcome.realizable) {
-      // The load range the not-realizable screen suggests.
-      io.err << "korvel design: " << unrealizableRefusal(outcome) << "\n";
-      return 2;
-    }
-    design = outcome.design;
-    circuit = transformedCircuit(options, design);
+  // Every design is one Design; a design of the screens' responses and
+  // transformations also carries the record its table and files need.
+  DesignOutcome outcome = designFilter(
+      options, static_cast<int>(std::lround(options.prototype.poleCount)));
+  if (!outcome.design) {
+    io.err << "korvel design: " << outcome.error << "\n";
+    return 2;
   }
+  const Design& designed = *outcome.design;
+  const std::optional<Design> general =
+      designed.specified ? std::nullopt : std::optional<Design>(designed);
+  const CircuitRecord& circuit = designed.record;
+  const FilterDesign& design = designed.design;
 
   // The filter as built: with --series the circuit files carry the
   // standard values, with a Q option the loss resistors too.
-  const BuiltFilter filter = general
-                                 ? generalBuiltFilter(*general, options.built)
-                                 : builtFilter(circuit, design, options.built);
+  const BuiltFilter filter = buildFilter(designed, options.built);
   const CircuitRecord& writtenRecord = filter.writtenRecord;
   const FilterDesign& writtenDesign = filter.writtenDesign;
   const std::vector<NamedLadder> shown = shownLadders(filter);
@@ -301,27 +286,29 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
         }
         return recordText(record, writtenDesign);
       };
-  if (options.touchstone) {
+  if (options.outputs.touchstone) {
     outputs.push_back(
-        {"--touchstone", "TOUCHSTONE file", *options.touchstone,
-         fileText(options.touchstone, &CircuitRecord::circuitFileName,
+        {"--touchstone", "TOUCHSTONE file", *options.outputs.touchstone,
+         fileText(options.outputs.touchstone, &CircuitRecord::circuitFileName,
                   touchstoneText, ladderTouchstoneText)});
   }
-  if (options.mmicad) {
-    outputs.push_back({"--mmicad", "MMICAD file", *options.mmicad,
-                       fileText(options.mmicad, &CircuitRecord::circuitFileName,
-                                mmicadText, ladderMmicadText)});
+  if (options.outputs.mmicad) {
+    outputs.push_back(
+        {"--mmicad", "MMICAD file", *options.outputs.mmicad,
+         fileText(options.outputs.mmicad, &CircuitRecord::circuitFileName,
+                  mmicadText, ladderMmicadText)});
   }
-  if (options.spice) {
-    outputs.push_back({"--spice", "PSPICE file", *options.spice,
-                       fileText(options.spice, &CircuitRecord::spiceFileName,
-                                spiceText, ladderSpiceText)});
+  if (options.outputs.spice) {
+    outputs.push_back(
+        {"--spice", "PSPICE file", *options.outputs.spice,
+         fileText(options.outputs.spice, &CircuitRecord::spiceFileName,
+                  spiceText, ladderSpiceText)});
   }
-  if (options.plot) {
-    outputs.push_back({"--plot", "plot", *options.plot,
+  if (options.outputs.plot) {
+    outputs.push_back({"--plot", "plot", *options.outputs.plot,
                        plotOf(circuit, design, shown, sweep)});
   }
-  if (options.s2p) {
+  if (options.outputs.s2p) {
     const Ladder& ladder = filter.built ? *filter.built : filter.files;
     const std::vector<std::string> comments = sParameterComments(
         "KORVEL design", circuit, design,
@@ -329,18 +316,18 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
                      : "the values as the circuit files write them",
         &filter, sweep);
     outputs.push_back(
-        {"--s2p", "S-parameter file", *options.s2p,
+        {"--s2p", "S-parameter file", *options.outputs.s2p,
          sParameterFileText(ladder, sweepFrequencies(sweep), comments)});
   }
   // The pictures: the schematic, then the report, last, since it lists
   // every file the command writes, its own name too.
-  if (options.schematic) {
-    outputs.push_back({"--schematic", "schematic", *options.schematic,
+  if (options.outputs.schematic) {
+    outputs.push_back({"--schematic", "schematic", *options.outputs.schematic,
                        designSchematicSvg(circuit, design, filter)});
   }
   // (Its text follows the mask's evaluation, which it shows.)
-  if (options.report) {
-    outputs.push_back({"--report", "report", *options.report, ""});
+  if (options.outputs.report) {
+    outputs.push_back({"--report", "report", *options.outputs.report, ""});
   }
   // A value no file can carry (0, or not finite) refuses the design before
   // anything is written.
@@ -363,7 +350,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     return 2;
   }
   const ResponseTable response =
-      !options.response ? ResponseTable{}
+      !options.outputs.response ? ResponseTable{}
       : general ? ladderResponseTable(circuit, filter.files, &filter.designed)
                 : responseTable(circuit, design, true);
   if (hasNaN(response)) {
@@ -374,14 +361,15 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   std::vector<NamedLadder> everyLadder = {{"files", filter.files},
                                           {"design", filter.designed}};
   if (filter.built) everyLadder.push_back({"built", *filter.built});
-  const BuiltResponse extended =
-      options.response ? builtResponse(circuit, everyLadder) : BuiltResponse{};
+  const BuiltResponse extended = options.outputs.response
+                                     ? builtResponse(circuit, everyLadder)
+                                     : BuiltResponse{};
   // The mask, judged on the filter, and the tolerance trials; the plot
   // draws the mask and the trials' envelope.
   const SpecEvaluation spec = evaluateSpec(
       options, filter.designed, std::move(order), filter.built, sweep, io.err,
       &io.err == &std::cerr && isatty(STDERR_FILENO));
-  if (options.plot && !options.spec.bands.empty()) {
+  if (options.outputs.plot && !options.spec.bands.empty()) {
     const PlotOverlay overlay = specOverlay(options, spec);
     for (Output& output : outputs) {
       if (output.option == "--plot") {
@@ -389,7 +377,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
       }
     }
   }
-  if (options.report) {
+  if (options.outputs.report) {
     std::vector<std::string> words = {"korvel", "design"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     ReportPage page;
@@ -418,8 +406,8 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   const int status = writeOutputs(outputs, io, "design");
   // A narrow band can lose the filter to the files' four decimals: say so
   // beside the files that carry them.
-  const bool circuitFile =
-      options.touchstone || options.mmicad || options.spice;
+  const bool circuitFile = options.outputs.touchstone ||
+                           options.outputs.mmicad || options.outputs.spice;
   if (circuitFile) {
     const double cost = !general ? roundingCostDb(writtenRecord, writtenDesign)
                         : filter.built
@@ -437,7 +425,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   }
 
   if (!fileToStandardOutput) {
-    if (options.json) {
+    if (options.outputs.json) {
       nlohmann::ordered_json json;
       json["inputs"] = inputsJson(options);
       if (general) {
@@ -453,11 +441,11 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
       }
       json["files"] = files;
       if (filter.built) json["built"] = builtJson(filter);
-      if (options.response) {
+      if (options.outputs.response) {
         json["response"] = responseJson(response);
         addBuiltResponseJson(json["response"], extended);
       }
-      if (options.sweep || options.s2p) {
+      if (options.sweep || options.outputs.s2p) {
         json["sweep"] =
             sweepSectionJson(sweep, shown, filter.built ? "built" : "files");
       }
@@ -467,7 +455,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
       io.out << (general ? generalTableText(*general)
                          : componentTableText(circuit, design))
              << builtTableText(filter, circuit);
-      if (options.response) {
+      if (options.outputs.response) {
         io.out << "\n"
                << responseText(response) << "\n"
                << builtResponseText(

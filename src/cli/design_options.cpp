@@ -175,7 +175,7 @@ double stopAttenuation(const std::string& text, double rippleDb,
 
 // The two edges of --bandpass or --bandstop, as one word "88MHz,108MHz"
 // or as two words, in order.
-void bandOption(DesignOptions& options, const std::string& option,
+void bandOption(DesignRequest& options, const std::string& option,
                 const std::string& text) {
   const std::vector<std::string> edges = bandEdges(text);
   if (edges.size() != 2) {
@@ -196,8 +196,8 @@ void bandOption(DesignOptions& options, const std::string& option,
 // rad/s) or a lowpass's cut-off, below a highpass's, outside a bandpass's
 // passband, inside a bandstop's stop band (not its centre, where the
 // stop band is a notch).
-double stopEdge(const DesignOptions& options, const std::string& text) {
-  if (options.transformation == Transformation::kNone) {
+double stopEdge(const DesignRequest& options, const std::string& text) {
+  if (options.transformation == BandTransformation::kNone) {
     const std::optional<double> value = readPlainNumber(text, "rad/s");
     if (!value && !isOutOfRangeNumber(text, "rad/s")) {
       refuse("--stop-edge " + quoted(text) +
@@ -216,23 +216,23 @@ double stopEdge(const DesignOptions& options, const std::string& text) {
   std::optional<FrequencyBand> band;
   std::string side;
   switch (options.transformation) {
-    case Transformation::kNone:
-    case Transformation::kLowpass:
+    case BandTransformation::kNone:
+    case BandTransformation::kLowpass:
       band = lowpassTransformation(options.cutoff);
       side = "above the cut-off " + engineeringHertz(options.cutoff) +
              " of --lowpass";
       break;
-    case Transformation::kHighpass:
+    case BandTransformation::kHighpass:
       band = highpassTransformation(options.cutoff);
       side = "below the cut-off " + engineeringHertz(options.cutoff) +
              " of --highpass";
       break;
-    case Transformation::kBandpass:
+    case BandTransformation::kBandpass:
       band = bandpassTransformation(options.lowerEdge, options.upperEdge);
       side =
           "outside the passband " + lower + " to " + upper + " of --bandpass";
       break;
-    case Transformation::kBandstop:
+    case BandTransformation::kBandstop:
       band = bandstopTransformation(options.lowerEdge, options.upperEdge);
       side = "inside the stop band " + lower + " to " + upper +
              " of --bandstop, away from its centre";
@@ -475,7 +475,7 @@ struct RawOptions {
   bool bessel = false, gaussian = false, legendre = false;
 };
 
-void checkOutputs(const CLI::App& app, DesignOptions& options) {
+void checkOutputs(const CLI::App& app, DesignRequest& options) {
   // option -> file name
   std::vector<std::pair<std::string, std::string>> outputs;
   for (const char* name : {"--touchstone", "--mmicad", "--spice", "--plot",
@@ -520,13 +520,13 @@ void checkOutputs(const CLI::App& app, DesignOptions& options) {
     }
   }
   for (const auto& [name, file] : outputs) {
-    if (name == "--touchstone") options.touchstone = file;
-    if (name == "--mmicad") options.mmicad = file;
-    if (name == "--spice") options.spice = file;
-    if (name == "--plot") options.plot = file;
-    if (name == "--s2p") options.s2p = file;
-    if (name == "--schematic") options.schematic = file;
-    if (name == "--report") options.report = file;
+    if (name == "--touchstone") options.outputs.touchstone = file;
+    if (name == "--mmicad") options.outputs.mmicad = file;
+    if (name == "--spice") options.outputs.spice = file;
+    if (name == "--plot") options.outputs.plot = file;
+    if (name == "--s2p") options.outputs.s2p = file;
+    if (name == "--schematic") options.outputs.schematic = file;
+    if (name == "--report") options.outputs.report = file;
   }
 }
 
@@ -539,7 +539,7 @@ T accepted(std::optional<T> value, const std::string& refusal) {
 
 // --series, --q-inductor, --q-capacitor, --q-at and --sweep.
 void interpretBuilt(const CLI::App& app, const RawOptions& raw,
-                    DesignOptions& options) {
+                    DesignRequest& options) {
   std::string refusal;
   const auto givenOption = [&](const char* name) {
     return app.get_option(name)->count() > 0;
@@ -584,7 +584,7 @@ std::vector<std::string> given(const CLI::App& app,
   return result;
 }
 
-DesignOptions interpret(const CLI::App& app, const RawOptions& raw,
+DesignRequest interpret(const CLI::App& app, const RawOptions& raw,
                         const RawSpecOptions& rawSpec) {
   // Each option at most once.
   for (const CLI::Option* option : app.get_options()) {
@@ -625,7 +625,7 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw,
         "one of them, the other follows");
   }
 
-  DesignOptions options;
+  DesignRequest options;
   PrototypeRequest& request = options.prototype;
   if (app.get_option("--rs")->count() > 0) {
     request.rSource = resistance("--rs", raw.rs);
@@ -692,16 +692,16 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw,
   }
 
   if (app.get_option("--lowpass")->count() > 0) {
-    options.transformation = Transformation::kLowpass;
+    options.transformation = BandTransformation::kLowpass;
     options.cutoff = frequency("--lowpass", raw.lowpass);
   } else if (app.get_option("--highpass")->count() > 0) {
-    options.transformation = Transformation::kHighpass;
+    options.transformation = BandTransformation::kHighpass;
     options.cutoff = frequency("--highpass", raw.highpass);
   } else if (app.get_option("--bandpass")->count() > 0) {
-    options.transformation = Transformation::kBandpass;
+    options.transformation = BandTransformation::kBandpass;
     bandOption(options, "--bandpass", raw.bandpass);
   } else if (app.get_option("--bandstop")->count() > 0) {
-    options.transformation = Transformation::kBandstop;
+    options.transformation = BandTransformation::kBandstop;
     bandOption(options, "--bandstop", raw.bandstop);
   }
   if (app.get_option("--stop-edge")->count() > 0) {
@@ -716,8 +716,8 @@ DesignOptions interpret(const CLI::App& app, const RawOptions& raw,
       !problem.empty()) {
     refuse(problem);
   }
-  options.json = raw.json;
-  options.response = raw.response;
+  options.outputs.json = raw.json;
+  options.outputs.response = raw.response;
   return options;
 }
 

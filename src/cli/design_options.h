@@ -6,78 +6,14 @@
 
 #include "cli/built_options.h"
 #include "cli/mask_options.h"
-#include "core/prototype/prototype_design.h"
+#include "core/design/design_request.h"
 
 namespace korvel::cli {
-
-// What `korvel design` was asked for, every value checked against the
-// limits the design screens apply and rounded to single precision where
-// the screens keep singles.
-enum class Transformation { kNone, kLowpass, kHighpass, kBandpass, kBandstop };
-
-// The responses the batch command synthesizes beyond the screens' three.
-enum class SynthesizedResponse {
-  kNone,
-  kBessel,
-  kGaussian,
-  kLegendre,
-  kElliptic
-};
-
-struct DesignOptions {
-  PrototypeRequest prototype;
-  // Which of --first was given ("series", "shunt"), or empty: for the
-  // screens' responses (equal terminations only) shunt first, as the
-  // screen's menu offers first; for a synthesized response the form the
-  // screens' rule picks (series first for a load above the source).
-  std::string first;
-  Transformation transformation = Transformation::kNone;
-  float cutoff = 0;     // Hz, lowpass and highpass
-  float lowerEdge = 0;  // Hz, bandpass and bandstop
-  float upperEdge = 0;
-
-  // A synthesized response (then `prototype` holds the terminations and
-  // the pole count only): for the elliptic one, its passband ripple and
-  // exactly one of the minimum stop-band attenuation and the stop-band
-  // edge (rad/s for a prototype, else Hz: any one of a band's two stop
-  // edges).
-  SynthesizedResponse synthesized = SynthesizedResponse::kNone;
-  double ellipticRippleDb = 0;
-  std::optional<double> stopDb;
-  std::optional<double> stopEdge;
-
-  // True for the designs the screens cannot make: a synthesized response
-  // or a bandstop. Their ladders come from the prototype ladders of the
-  // core rather than from a circuit record.
-  bool general() const {
-    return synthesized != SynthesizedResponse::kNone ||
-           transformation == Transformation::kBandstop;
-  }
-
-  // File names; "-" is standard output.
-  std::optional<std::string> touchstone;
-  std::optional<std::string> mmicad;
-  std::optional<std::string> spice;
-  std::optional<std::string> plot;
-  std::optional<std::string> s2p;
-  std::optional<std::string> schematic;  // FILE.svg
-  std::optional<std::string> report;     // FILE.html
-  bool json = false;
-  bool response = false;
-
-  // The filter as built, and the sweep of the plot, the S-parameter file
-  // and the JSON's swept response (the default one when not given).
-  BuiltRequest built;
-  std::optional<Sweep> sweep;
-
-  // The mask to meet, --poles auto and the tolerance run.
-  SpecOptions spec;
-};
 
 // The result of reading the command line: the options, or the help text
 // to print (status 0), or one line saying what is wrong (status 2).
 struct DesignCommandLine {
-  DesignOptions options;
+  DesignRequest options;
   std::optional<std::string> help;
   std::string error;  // "--rs 0.0005 is out of range; use 0.001 to 1E9 ohms"
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/circuit/circuit_record.h"
+#include "core/ladder/ladder_comparison.h"
 #include "core/prototype/filter_design.h"
 
 namespace korvel::cli {
@@ -40,20 +41,6 @@ namespace korvel::cli {
 // a typed-in prototype, lowpass or highpass carries its values and nothing
 // else, so there is nothing to compare them with: it is reported as not
 // checked.
-inline constexpr double kPassBandLimitDb = 0.05;
-inline constexpr double kStopBandLimitDb = 1.0;
-inline constexpr double kFloorDb = -150.0;
-
-// The worst departure within one band.
-struct BandComparison {
-  double fromHz = 0;  // the band compared
-  double toHz = 0;
-  double limitDb = 0;
-  double worstDb = 0;  // |S21 file - S21 design|, the largest on the grid
-  double atHz = 0;     // where it is
-  bool passed() const { return worstDb <= limitDb; }
-};
-
 struct FileCheck {
   // False when the file cannot be compared; `notChecked` says why.
   bool checked = false;

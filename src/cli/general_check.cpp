@@ -71,12 +71,12 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
   const std::string& title = lines[0];
   struct KindTitle {
     const char* title;
-    Transformation transformation;
-  } constexpr kTitles[] = {{"Low Pass Filter", Transformation::kLowpass},
-                           {"High Pass Filter", Transformation::kHighpass},
-                           {"Band Pass Filter", Transformation::kBandpass},
-                           {"Band Stop Filter", Transformation::kBandstop}};
-  std::optional<Transformation> transformation;
+    BandTransformation transformation;
+  } constexpr kTitles[] = {{"Low Pass Filter", BandTransformation::kLowpass},
+                           {"High Pass Filter", BandTransformation::kHighpass},
+                           {"Band Pass Filter", BandTransformation::kBandpass},
+                           {"Band Stop Filter", BandTransformation::kBandstop}};
+  std::optional<BandTransformation> transformation;
   std::string response;
   for (const KindTitle& kind : kTitles) {
     if (title.ends_with(kind.title)) {
@@ -86,7 +86,7 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
     }
   }
   if (!transformation) return result;
-  DesignOptions options;
+  DesignRequest options;
   if (response == "Bessel") {
     options.synthesized = SynthesizedResponse::kBessel;
   } else if (response == "Gaussian") {
@@ -95,7 +95,7 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
     options.synthesized = SynthesizedResponse::kLegendre;
   } else if (response == "Elliptic") {
     options.synthesized = SynthesizedResponse::kElliptic;
-  } else if (*transformation != Transformation::kBandstop && !screensToo) {
+  } else if (*transformation != BandTransformation::kBandstop && !screensToo) {
     return result;  // a screens' design: the record's check
   }
   result.general = true;
@@ -111,13 +111,14 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
   }
   PrototypeRequest& request = options.prototype;
   request.poleCount = static_cast<float>(*n);
-  const bool prototype = *transformation == Transformation::kLowpass &&
+  const bool prototype = *transformation == BandTransformation::kLowpass &&
                          lines[2].starts_with("Normalized");
-  options.transformation = prototype ? Transformation::kNone : *transformation;
+  options.transformation =
+      prototype ? BandTransformation::kNone : *transformation;
   std::string cutoffLabel;
   if (!prototype) {
-    const bool band = *transformation == Transformation::kBandpass ||
-                      *transformation == Transformation::kBandstop;
+    const bool band = *transformation == BandTransformation::kBandpass ||
+                      *transformation == BandTransformation::kBandstop;
     const std::optional<double> first = headerHertz(lines[2]);
     const std::optional<double> second =
         band && lines.size() > 3 ? headerHertz(lines[3]) : std::nullopt;
@@ -213,14 +214,14 @@ GeneralFileCheck checkGeneralFile(const LadderFileReading& reading,
     check.notChecked = named.notChecked;
     return result;
   }
-  const DesignOptions& options = *named.options;
-  GeneralOutcome outcome = generalDesign(
+  const DesignRequest& options = *named.options;
+  DesignOutcome outcome = generalDesign(
       options, static_cast<int>(std::lround(options.prototype.poleCount)));
   if (!outcome.design) {
     check.checked = true;
     check.mismatch =
         "the design the header names cannot be made: " + outcome.error;
-    DesignOptions band = options;
+    DesignRequest band = options;
     band.synthesized = SynthesizedResponse::kNone;
     band.prototype.response = PrototypeResponse::kButterworth;
     band.first.clear();
@@ -241,7 +242,7 @@ GeneralFileCheck checkGeneralFile(const LadderFileReading& reading,
     return result;
   }
   check.checked = true;
-  const GeneralDesign& designed = *result.designed;
+  const Design& designed = *result.designed;
   const Ladder& file = reading.ladder;
   if (file.branches.size() != designed.ladder.branches.size()) {
     check.mismatch = "the file holds " + std::to_string(file.branches.size()) +

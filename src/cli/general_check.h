@@ -32,7 +32,7 @@ namespace korvel::cli {
 // options that design it, or why it cannot be checked.
 struct GeneralFileDesign {
   bool general = false;
-  std::optional<DesignOptions> options;
+  std::optional<DesignRequest> options;
   std::string notChecked;
   std::string response;  // "Elliptic, ripple band edge"
 };
@@ -52,7 +52,7 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
 // the header names no band at all.
 struct GeneralFileCheck {
   FileCheck check;
-  std::optional<GeneralDesign> designed;
+  std::optional<Design> designed;
 };
 
 // Checks the file's ladder against the design.

@@ -7,9 +7,9 @@
 #include <limits>
 #include <numbers>
 
-#include "cli/design_path.h"
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
+#include "core/design/design.h"
 #include "core/ladder/component_loss.h"
 #include "core/ladder/standard_values.h"
 #include "core/prototype/prototype_design.h"
@@ -21,67 +21,6 @@ namespace korvel::cli {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
-
-const char* responseNameOf(SynthesizedResponse response) {
-  switch (response) {
-    case SynthesizedResponse::kBessel:
-      return "Bessel ";
-    case SynthesizedResponse::kGaussian:
-      return "Gaussian ";
-    case SynthesizedResponse::kLegendre:
-      return "Legendre ";
-    case SynthesizedResponse::kElliptic:
-      return "Elliptic ";
-    case SynthesizedResponse::kNone:
-      break;
-  }
-  return "";
-}
-
-// The band of the command's transformation; a prototype's is a lowpass cut
-// off at 1 rad/s.
-FrequencyBand commandBand(const DesignOptions& options) {
-  switch (options.transformation) {
-    case Transformation::kNone:
-      return lowpassTransformation(1 / kTwoPi);
-    case Transformation::kLowpass:
-      return lowpassTransformation(options.cutoff);
-    case Transformation::kHighpass:
-      return highpassTransformation(options.cutoff);
-    case Transformation::kBandpass:
-      return bandpassTransformation(options.lowerEdge, options.upperEdge);
-    case Transformation::kBandstop:
-      break;
-  }
-  return bandstopTransformation(options.lowerEdge, options.upperEdge);
-}
-
-// A load range of the synthesis (ratios to the source) in ohms.
-std::string loadRangeRefusal(const char* response, const DesignOptions& options,
-                             const PrototypeSynthesis& synthesis,
-                             bool seriesFirst) {
-  const double rs = options.prototype.rSource;
-  std::string text =
-      std::string("this ") + response + "filter cannot be built for --rl " +
-      trimmed(printedNumber(options.prototype.rLoad)) + " ohms in the " +
-      (seriesFirst ? "series-first" : "shunt-first") + " form";
-  if (synthesis.maxLoad > 0) {
-    text += "; choose --rl from " + sixDigits(synthesis.minLoad * rs) + " to " +
-            sixDigits(synthesis.maxLoad * rs) + " ohms";
-  }
-  return text + ", or --first " + (seriesFirst ? "shunt" : "series");
-}
-
-// A frequency in the header's displayed unit, four decimals.
-std::string headerFrequency(double hertz, const CircuitRecord& record) {
-  if (std::lround(record.circuitKind) == 1) {
-    return writtenNumber(hertz * kTwoPi, "#####.####") + " rad/s";
-  }
-  return writtenNumber(static_cast<float>(
-                           hertz / static_cast<double>(record.frequencyScale)),
-                       "#####.####") +
-         " " + record.frequencyUnit;
-}
 
 // A frequency as the tables show it: a prototype's in rad/s, others in
 // the unit engineers write.
@@ -135,287 +74,6 @@ std::pair<double, std::string> displayedPart(const Part& part,
 
 }  // namespace
 
-bool seriesFirstFor(const DesignOptions& options) {
-  if (!options.first.empty()) return options.first == "series";
-  return leadingElementForLoad(options.prototype.rLoad /
-                               options.prototype.rSource) ==
-         kSeriesInductorFirst;
-}
-
-GeneralOutcome generalDesign(const DesignOptions& options, int poles) {
-  GeneralOutcome outcome;
-  PrototypeRequest request = options.prototype;
-  request.poleCount = static_cast<float>(poles);
-  const bool synthesized = options.synthesized != SynthesizedResponse::kNone;
-  // The screens' design: the response itself, or a Butterworth of the same
-  // order for the names and labels a synthesized response shares with it.
-  PrototypeRequest screens = request;
-  if (synthesized) {
-    screens.response = options.synthesized == SynthesizedResponse::kElliptic
-                           ? PrototypeResponse::kChebyshevRippleBand
-                           : PrototypeResponse::kButterworth;
-    screens.rippleDb = 0.1f;
-  }
-  const PrototypeOutcome screensOutcome = prototypeDesign(screens);
-  if (!screensOutcome.realizable && !synthesized) {
-    outcome.error = unrealizableRefusal(screensOutcome);
-    return outcome;
-  }
-
-  GeneralDesign general;
-  general.design = screensOutcome.design;
-  general.band = commandBand(options);
-  const double r =
-      static_cast<double>(request.rLoad) / static_cast<double>(request.rSource);
-  if (synthesized) {
-    general.seriesFirst = seriesFirstFor(options);
-    general.design.responseName = responseNameOf(options.synthesized);
-    PrototypeSynthesis synthesis;
-    switch (options.synthesized) {
-      case SynthesizedResponse::kBessel:
-        synthesis = besselLadder(poles, r, general.seriesFirst);
-        break;
-      case SynthesizedResponse::kGaussian:
-        synthesis = gaussianLadder(poles, r, general.seriesFirst);
-        break;
-      case SynthesizedResponse::kLegendre:
-        synthesis = legendreLadder(poles, r, general.seriesFirst);
-        break;
-      case SynthesizedResponse::kElliptic:
-      case SynthesizedResponse::kNone: {
-        const EllipticStopband stopband =
-            options.stopDb
-                ? ellipticStopbandForAttenuation(
-                      poles, options.ellipticRippleDb, *options.stopDb)
-                : ellipticStopbandForEdge(
-                      poles, options.ellipticRippleDb,
-                      options.transformation == Transformation::kNone
-                          ? options.stopEdge.value_or(0)
-                          : prototypeFrequency(general.band,
-                                               options.stopEdge.value_or(0)));
-        if (!stopband.ok()) {
-          outcome.error =
-              "--elliptic: N=" + std::to_string(poles) + ": " + stopband.error;
-          return outcome;
-        }
-        general.stopband = stopband;
-        general.rippleDb = options.ellipticRippleDb;
-        synthesis = ellipticLadder(poles, options.ellipticRippleDb,
-                                   stopband.stopEdge, r, general.seriesFirst);
-        break;
-      }
-    }
-    if (!synthesis.ok()) {
-      // "Elliptic " is no name: in a sentence it takes lower case.
-      std::string lowered = general.design.responseName;
-      if (options.synthesized == SynthesizedResponse::kElliptic) {
-        lowered = "elliptic ";
-      }
-      const char* name = lowered.c_str();
-      if (synthesis.precisionExhausted) {
-        outcome.error = std::string("this ") + name +
-                        "filter, N=" + std::to_string(poles) +
-                        ", lies beyond the precision of its synthesis (its "
-                        "stop band too close to the passband for the order); "
-                        "widen the stop band or lower --poles";
-      } else if (synthesis.maxLoad > 0 || synthesis.minLoad > 0 ||
-                 synthesis.error.starts_with("load ") ||
-                 synthesis.error.starts_with("no reflection")) {
-        outcome.error =
-            loadRangeRefusal(name, options, synthesis, general.seriesFirst);
-      } else {
-        outcome.error = std::string("this ") + name +
-                        "filter cannot be designed: " + synthesis.error;
-      }
-      return outcome;
-    }
-    general.prototype = std::move(synthesis.ladder);
-    general.prototypeZeros = std::move(synthesis.transmissionZeros);
-  } else {
-    general.prototype = designPrototypeLadder(general.design);
-    if (request.response == PrototypeResponse::kChebyshevRippleBand ||
-        request.response == PrototypeResponse::kChebyshevThreeDb) {
-      general.rippleDb = static_cast<double>(request.rippleDb);
-    }
-    general.seriesFirst = general.design.leadingElement == kSeriesInductorFirst;
-  }
-
-  // The stand-in record: the screens' transformation of the same band (a
-  // bandstop's is the bandpass record of its edges, made kind 5).
-  DesignOptions recordOptions = options;
-  if (options.transformation == Transformation::kBandstop) {
-    recordOptions.transformation = Transformation::kBandpass;
-  }
-  FilterDesign recordDesign = screensOutcome.design;
-  if (!screensOutcome.realizable) {
-    // Only the band's units and names are taken: any realizable design of
-    // the order gives them.
-    PrototypeRequest butterworth = request;
-    butterworth.response = PrototypeResponse::kButterworth;
-    recordDesign = prototypeDesign(butterworth).design;
-  }
-  general.record = transformedCircuit(recordOptions, recordDesign);
-  if (options.transformation == Transformation::kBandstop) {
-    general.record.circuitKind = 5;
-    general.record.filterTitle = "Band Stop Filter";
-    general.record.circuitFileName = "BANDSTOP.CKT";
-    general.record.spiceFileName = "BANDSTOP.CIR";
-    const bool ripple =
-        options.synthesized == SynthesizedResponse::kElliptic ||
-        request.response == PrototypeResponse::kChebyshevRippleBand;
-    general.design.lowerEdgeLabel =
-        ripple ? "Lower ripple stop band edge" : "Lower 3 dB stop band edge";
-    general.design.upperEdgeLabel =
-        ripple ? "Upper ripple stop band edge" : "Upper 3 dB stop band edge";
-  }
-  const double rSource = options.transformation == Transformation::kNone
-                             ? 1.0
-                             : static_cast<double>(request.rSource);
-  general.ladder =
-      prototypeBandLadder(general.prototype, general.band, rSource);
-  if (options.transformation != Transformation::kNone) {
-    // The units of the ladder's own first inductor and capacitor, as the
-    // screens choose them from their first values.
-    CircuitRecord& record = general.record;
-    for (const Part& part : ladderParts(general.ladder)) {
-      if (part.kind == PartKind::kInductor) {
-        const UnitPair pair = chooseInductanceUnit(
-            part.value, {record.inductanceScale, record.inductanceUnit});
-        record.inductanceScale = pair.scale;
-        record.inductanceUnit = pair.unit;
-        break;
-      }
-    }
-    for (const Part& part : ladderParts(general.ladder)) {
-      if (part.kind == PartKind::kCapacitor) {
-        const UnitPair pair = chooseCapacitanceUnit(
-            part.value, {record.capacitanceScale, record.capacitanceUnit});
-        record.capacitanceScale = pair.scale;
-        record.capacitanceUnit = pair.unit;
-        break;
-      }
-    }
-  }
-  general.figures =
-      bandFigures(general.band, general.prototypeZeros, general.stopband);
-  // Steep designs lose their pass band to the files' four decimals: their
-  // files carry as many digits as the plain form holds instead.
-  general.valueTolerance = valueTolerance(general.record);
-  for (const double tolerance : {1E-6, 1E-9}) {
-    const Ladder written = asWrittenLadder(
-        general.ladder, generalFileHeader(general, general.record));
-    if (ladderRoundingCostDb(general.band, written, general.ladder) <=
-        kDigitsCostDb) {
-      break;
-    }
-    // A smaller tolerance asks for more digits; 0 asks for none.
-    general.valueTolerance = general.valueTolerance > 0
-                                 ? std::min(general.valueTolerance, tolerance)
-                                 : tolerance;
-  }
-  outcome.design = std::move(general);
-  return outcome;
-}
-
-std::string unrealizableRefusal(const PrototypeOutcome& outcome) {
-  return "this even-order Chebyshev filter is not realizable; choose --rl "
-         "from 0.01 to " +
-         trimmed(printedNumber(outcome.suggestedLoads.below)) +
-         " or greater than " +
-         trimmed(printedNumber(outcome.suggestedLoads.above)) +
-         " ohms, or an odd --poles, or a smaller ripple";
-}
-
-LadderFileHeader generalFileHeader(const GeneralDesign& general,
-                                   const CircuitRecord& named) {
-  LadderFileHeader header = recordFileHeader(named, general.design);
-  header.valueTolerance = general.valueTolerance;
-  const CircuitRecord& record = general.record;
-  if (general.rippleDb > 0) {
-    header.titleLines.push_back(
-        "Passband ripple=" + writtenNumber(general.rippleDb, "#####.####") +
-        " dB");
-  }
-  if (general.stopband) {
-    const BandFigures& figures = general.figures;
-    const bool two = figures.stopEdgesHz.size() == 2;
-    for (std::size_t i = 0; i < figures.stopEdgesHz.size(); ++i) {
-      header.titleLines.push_back(
-          std::string(
-              two ? (i == 0 ? "Lower stop band edge=" : "Upper stop band edge=")
-                  : "Stop band edge=") +
-          headerFrequency(figures.stopEdgesHz[i], record));
-    }
-    header.titleLines.push_back(
-        "Stop band attenuation=" +
-        writtenNumber(general.stopband->attenuationDb, "#####.####") + " dB");
-  }
-  if (!general.figures.notchesHz.empty()) {
-    std::string line = "Notches at";
-    for (std::size_t i = 0; i < general.figures.notchesHz.size(); ++i) {
-      line += (i == 0 ? "" : ",") +
-              headerFrequency(general.figures.notchesHz[i], record);
-    }
-    header.titleLines.push_back(line);
-  }
-  return header;
-}
-
-Ladder asWrittenLadder(const Ladder& ladder, const LadderFileHeader& header) {
-  Ladder written = generalLadder(ladder);
-  const double henries =
-      unitValue(header.inductanceUnit, header.inductanceScale);
-  const double farads =
-      unitValue(header.capacitanceUnit, header.capacitanceScale);
-  const double tolerance = header.valueTolerance;
-  const auto terminal = [](double ohms) {
-    return readWrittenNumber(printedNumber(static_cast<float>(ohms)))
-        .value_or(ohms);
-  };
-  written.rSource = terminal(ladder.rSource);
-  written.rLoad = terminal(ladder.rLoad);
-  for (LadderBranch& branch : written.branches) {
-    eachPart(*branch.network, [&](Part& part) {
-      const double unit = part.kind == PartKind::kInductor    ? henries
-                          : part.kind == PartKind::kCapacitor ? farads
-                                                              : 1.0;
-      part.value = asWrittenValue(part.value / unit, tolerance) * unit;
-    });
-    branch = networkBranch(branch.series, *branch.network);
-  }
-  return written;
-}
-
-BuiltFilter generalBuiltFilter(const GeneralDesign& general,
-                               const BuiltRequest& request) {
-  BuiltFilter filter;
-  filter.request = request;
-  filter.designed = generalLadder(general.ladder);
-  const LadderFileHeader header = generalFileHeader(general, general.record);
-  filter.files = asWrittenLadder(general.ladder, header);
-  filter.writtenRecord = general.record;
-  filter.writtenDesign = general.design;
-  if (!request.differs()) return filter;
-  Ladder built = filter.designed;
-  if (request.series) {
-    StandardValueLadder standard =
-        standardValueLadder(filter.designed, *request.series);
-    filter.changes = std::move(standard.changes);
-    built = std::move(standard.ladder);
-  }
-  built = asWrittenLadder(built, header);
-  if (request.lossy()) {
-    filter.q.inductorQ =
-        request.inductorQ.value_or(std::numeric_limits<double>::infinity());
-    filter.q.capacitorQ =
-        request.capacitorQ.value_or(std::numeric_limits<double>::infinity());
-    filter.q.hertz = request.qAtHertz.value_or(defaultQHertz(general.record));
-    built = asWrittenLadder(lossyLadder(built, filter.q), header);
-  }
-  filter.built = std::move(built);
-  return filter;
-}
-
 std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder) {
   std::string text;
   char line[200];
@@ -448,7 +106,7 @@ std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder) {
   return text;
 }
 
-std::string generalTableText(const GeneralDesign& general) {
+std::string generalTableText(const Design& general) {
   const CircuitRecord& record = general.record;
   const Ladder& ladder = general.ladder;
   std::string text =
@@ -552,14 +210,14 @@ nlohmann::ordered_json ladderJson(const CircuitRecord& record,
   return json;
 }
 
-nlohmann::ordered_json generalLadderJson(const GeneralDesign& general) {
+nlohmann::ordered_json generalLadderJson(const Design& general) {
   return ladderJson(general.record, general.ladder,
                     general.design.responseName + general.record.filterTitle,
                     static_cast<int>(general.prototype.branches.size()),
                     general.seriesFirst);
 }
 
-nlohmann::ordered_json generalFiguresJson(const GeneralDesign& general) {
+nlohmann::ordered_json generalFiguresJson(const Design& general) {
   const BandFigures& figures = general.figures;
   nlohmann::ordered_json json;
   json["centreHz"] = figures.centreHz;
@@ -588,73 +246,6 @@ ResponseTable ladderResponseTable(const CircuitRecord& record,
     table.rows.push_back(row);
   }
   return table;
-}
-
-JudgedBands judgedBands(const FrequencyBand& band) {
-  JudgedBands bands;
-  switch (band.transformation) {
-    case korvel::Transformation::kLowpass:
-      bands.pass = {{1E-3 * band.cutoffHz, band.cutoffHz}};
-      bands.stop = {{band.cutoffHz, 4 * band.cutoffHz}};
-      break;
-    case korvel::Transformation::kHighpass:
-      bands.pass = {{band.cutoffHz, 1E3 * band.cutoffHz}};
-      bands.stop = {{0.25 * band.cutoffHz, band.cutoffHz}};
-      break;
-    case korvel::Transformation::kBandpass: {
-      const double width = band.upperHz - band.lowerHz;
-      const double centre = std::sqrt(band.lowerHz * band.upperHz);
-      bands.pass = {{band.lowerHz, band.upperHz}};
-      bands.stop = {
-          {std::max(band.lowerHz - 3 * width, 0.1 * centre), band.lowerHz},
-          {band.upperHz, band.upperHz + 3 * width}};
-      break;
-    }
-    case korvel::Transformation::kBandstop:
-      bands.pass = {{1E-3 * band.lowerHz, band.lowerHz},
-                    {band.upperHz, 1E3 * band.upperHz}};
-      bands.stop = {{band.lowerHz, band.upperHz}};
-      break;
-  }
-  return bands;
-}
-
-BandComparison s21Departure(
-    const Ladder& file, const Ladder& design,
-    const std::vector<std::pair<double, double>>& ranges, double limitDb,
-    double floorDb) {
-  BandComparison band;
-  band.limitDb = limitDb;
-  band.fromHz = ranges.front().first;
-  band.toHz = ranges.back().second;
-  constexpr int kPoints = 2001;
-  for (const auto& [from, to] : ranges) {
-    for (int i = 0; i < kPoints; ++i) {
-      // The band's edges exactly: a steep filter's edge is where its
-      // digits matter most.
-      const double hertz =
-          i == kPoints - 1 ? to
-                           : from * std::pow(to / from, static_cast<double>(i) /
-                                                            (kPoints - 1));
-      const double a = ladderResponse(file, hertz).s21Db;
-      const double b = ladderResponse(design, hertz).s21Db;
-      const double fa = std::isnan(a) ? floorDb : std::max(a, floorDb);
-      const double fb = std::isnan(b) ? floorDb : std::max(b, floorDb);
-      const double departure = std::abs(fa - fb);
-      if (departure > band.worstDb) {
-        band.worstDb = departure;
-        band.atHz = hertz;
-      }
-    }
-  }
-  return band;
-}
-
-double ladderRoundingCostDb(const FrequencyBand& band, const Ladder& files,
-                            const Ladder& design) {
-  return s21Departure(files, design, judgedBands(band).pass, kPassBandLimitDb,
-                      kFloorDb)
-      .worstDb;
 }
 
 }  // namespace korvel::cli

@@ -97,7 +97,7 @@ std::string preformattedHtml(std::string_view text);
 // filter as designed (and as built) a table of each band's worst point,
 // where it is, the margin and PASS or FAIL; and "yield", the tolerance
 // yield as the command prints it, where a tolerance is given.
-std::vector<ReportSection> maskReportSections(const DesignOptions& options,
+std::vector<ReportSection> maskReportSections(const DesignRequest& options,
                                               const SpecEvaluation& spec);
 
 }  // namespace korvel::cli

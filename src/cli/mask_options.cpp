@@ -109,12 +109,6 @@ bool given(const CLI::App& app, const char* name) {
 
 }  // namespace
 
-std::vector<MaskBand> SpecOptions::mask() const {
-  std::vector<MaskBand> result;
-  for (const SpecBand& band : bands) result.push_back(band.band);
-  return result;
-}
-
 int defaultJobs() {
   const unsigned cores = std::thread::hardware_concurrency();
   return std::clamp(static_cast<int>(cores), 1, kMostJobs);

@@ -4,36 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "core/mask/mask.h"
-#include "core/mask/tolerance_yield.h"
+#include "core/design/design_request.h"
 
 namespace CLI {
 class App;
 }
 
 namespace korvel::cli {
-
-// What `korvel design` is asked to meet: a mask of bands, the smallest
-// order that meets it, and the yield of the filter built of parts with
-// tolerances.
-
-// One band of the mask with the words that gave it, for messages:
-// "--stop 2MHz:10MHz:34.8".
-struct SpecBand {
-  MaskBand band;
-  std::string option;  // "--pass", "--stop", "--return-loss"
-  std::string text;    // "2MHz:10MHz:34.8"
-};
-
-struct SpecOptions {
-  std::vector<SpecBand> bands;  // in the order given, passes first
-  bool autoPoles = false;       // --poles auto
-  // The tolerance run, when a tolerance was given.
-  std::optional<ToleranceSpec> tolerance;
-  std::optional<double> minYieldPercent;
-
-  std::vector<MaskBand> mask() const;
-};
 
 // The options' words as CLI11 reads them, before they are checked.
 struct RawSpecOptions {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "cli/design_path.h"
 #include "cli/mask_report.h"
 #include "cli/yield_run.h"
+#include "core/design/design.h"
 
 namespace korvel::cli {
 namespace {
@@ -14,14 +14,14 @@ constexpr int kEnvelopePoints = 201;
 
 }  // namespace
 
-std::optional<OrderSearch> searchPoles(const DesignOptions& options) {
+std::optional<OrderSearch> searchPoles(const DesignRequest& options) {
   if (!options.spec.autoPoles) return std::nullopt;
   return smallestOrder(options.spec.mask(), [&options](int poles) {
     return designedLadder(options, poles);
   });
 }
 
-SpecEvaluation evaluateSpec(const DesignOptions& options,
+SpecEvaluation evaluateSpec(const DesignRequest& options,
                             const Ladder& designed,
                             std::optional<OrderSearch> order,
                             const std::optional<Ladder>& built,
@@ -37,14 +37,15 @@ SpecEvaluation evaluateSpec(const DesignOptions& options,
   evaluation.which = built ? "as built" : "as designed";
   if (spec.tolerance) {
     ToleranceSpec run = *spec.tolerance;
-    if (options.plot) run.envelopeHertz = envelopeHertz(sweep, kEnvelopePoints);
+    if (options.outputs.plot)
+      run.envelopeHertz = envelopeHertz(sweep, kEnvelopePoints);
     evaluation.yield = runTolerance(built ? *built : designed, mask, run,
                                     progress, showProgress);
   }
   return evaluation;
 }
 
-PlotOverlay specOverlay(const DesignOptions& options,
+PlotOverlay specOverlay(const DesignRequest& options,
                         const SpecEvaluation& evaluation) {
   PlotOverlay overlay;
   overlay.mask = options.spec.mask();
@@ -52,7 +53,7 @@ PlotOverlay specOverlay(const DesignOptions& options,
   return overlay;
 }
 
-std::string specText(const DesignOptions& options,
+std::string specText(const DesignRequest& options,
                      const SpecEvaluation& evaluation) {
   const SpecOptions& spec = options.spec;
   if (spec.bands.empty()) return "";
@@ -71,7 +72,7 @@ std::string specText(const DesignOptions& options,
   return text;
 }
 
-void addSpecJson(const DesignOptions& options, const SpecEvaluation& evaluation,
+void addSpecJson(const DesignRequest& options, const SpecEvaluation& evaluation,
                  nlohmann::ordered_json& report) {
   const SpecOptions& spec = options.spec;
   if (spec.bands.empty()) return;
@@ -100,7 +101,7 @@ void addSpecJson(const DesignOptions& options, const SpecEvaluation& evaluation,
   }
 }
 
-int specStatus(const DesignOptions& options, const SpecEvaluation& evaluation,
+int specStatus(const DesignRequest& options, const SpecEvaluation& evaluation,
                int fileStatus, std::ostream& err) {
   const SpecOptions& spec = options.spec;
   bool fails = false;
@@ -133,10 +134,10 @@ int specStatus(const DesignOptions& options, const SpecEvaluation& evaluation,
   return fails ? 3 : 0;
 }
 
-int reportNoOrder(const DesignOptions& options, const OrderSearch& search,
+int reportNoOrder(const DesignRequest& options, const OrderSearch& search,
                   std::ostream& out, std::ostream& err) {
   const SpecOptions& spec = options.spec;
-  if (options.json) {
+  if (options.outputs.json) {
     nlohmann::ordered_json report;
     report["order"] = orderJson(spec.bands, search);
     report["mask"] = {{"passed", false}};

@@ -167,12 +167,6 @@ bool isUtf8(std::string_view text) {
 
 }  // namespace
 
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 std::string utf8Text(std::string_view bytes) {
   if (isUtf8(bytes)) return std::string(bytes);
   std::string text;

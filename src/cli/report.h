@@ -8,6 +8,7 @@
 
 #include "cli/plot.h"
 #include "core/circuit/circuit_record.h"
+#include "core/circuit/written_numbers.h"
 #include "core/ladder/ladder_response.h"
 #include "core/prototype/filter_design.h"
 
@@ -74,8 +75,5 @@ std::string utf8Text(std::string_view bytes);
 // A value as messages echo it: at most 40 characters, a longer one cut to
 // its first 37 and "...".
 std::string echoed(std::string_view text);
-
-// A text without its leading and trailing blanks: " 1E+09 " -> "1E+09".
-std::string trimmed(const std::string& text);
 
 }  // namespace korvel::cli

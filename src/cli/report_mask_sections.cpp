@@ -36,7 +36,7 @@ std::string maskTable(const std::vector<SpecBand>& bands,
 
 }  // namespace
 
-std::vector<ReportSection> maskReportSections(const DesignOptions& options,
+std::vector<ReportSection> maskReportSections(const DesignRequest& options,
                                               const SpecEvaluation& spec) {
   const std::vector<SpecBand>& bands = options.spec.bands;
   if (bands.empty()) return {};

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -171,6 +172,18 @@ double unitMultiplier(std::string_view unit) {
 double unitValue(std::string_view unit, float scale) {
   const double multiplier = unitMultiplier(unit);
   return multiplier > 0 ? multiplier : static_cast<double>(scale);
+}
+
+std::string sixDigits(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.6g", value);
+  return buffer;
+}
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace korvel

@@ -78,4 +78,12 @@ double unitMultiplier(std::string_view unit);
 // states it: "nH" exactly 1E-9; `scale` (the record's or header's) for a
 // text the files do not know.
 double unitValue(std::string_view unit, float scale);
+
+// A number to six significant digits, as a table shows a value:
+// 1.5915494E-7 -> "1.59155e-07".
+std::string sixDigits(double value);
+
+// A text without its leading and trailing blanks: " 1E+09 " -> "1E+09".
+std::string trimmed(const std::string& text);
+
 }  // namespace korvel

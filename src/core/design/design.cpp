@@ -1,0 +1,408 @@
+#include "core/design/design.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+
+#include "core/circuit/circuit_files.h"
+#include "core/circuit/written_numbers.h"
+#include "core/ladder/ladder_comparison.h"
+#include "core/prototype/prototypes.h"
+#include "core/transform/prototype_circuit.h"
+#include "core/transform/transformations.h"
+#include "numtext/number_text.h"
+
+namespace korvel {
+namespace {
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+const char* responseNameOf(SynthesizedResponse response) {
+  switch (response) {
+    case SynthesizedResponse::kBessel:
+      return "Bessel ";
+    case SynthesizedResponse::kGaussian:
+      return "Gaussian ";
+    case SynthesizedResponse::kLegendre:
+      return "Legendre ";
+    case SynthesizedResponse::kElliptic:
+      return "Elliptic ";
+    case SynthesizedResponse::kNone:
+      break;
+  }
+  return "";
+}
+
+// The band of the command's transformation; a prototype's is a lowpass cut
+// off at 1 rad/s.
+FrequencyBand commandBand(const DesignRequest& options) {
+  switch (options.transformation) {
+    case BandTransformation::kNone:
+      return lowpassTransformation(1 / kTwoPi);
+    case BandTransformation::kLowpass:
+      return lowpassTransformation(options.cutoff);
+    case BandTransformation::kHighpass:
+      return highpassTransformation(options.cutoff);
+    case BandTransformation::kBandpass:
+      return bandpassTransformation(options.lowerEdge, options.upperEdge);
+    case BandTransformation::kBandstop:
+      break;
+  }
+  return bandstopTransformation(options.lowerEdge, options.upperEdge);
+}
+
+// A load range of the synthesis (ratios to the source) in ohms.
+std::string loadRangeRefusal(const char* response, const DesignRequest& options,
+                             const PrototypeSynthesis& synthesis,
+                             bool seriesFirst) {
+  const double rs = options.prototype.rSource;
+  std::string text =
+      std::string("this ") + response + "filter cannot be built for --rl " +
+      trimmed(printedNumber(options.prototype.rLoad)) + " ohms in the " +
+      (seriesFirst ? "series-first" : "shunt-first") + " form";
+  if (synthesis.maxLoad > 0) {
+    text += "; choose --rl from " + sixDigits(synthesis.minLoad * rs) + " to " +
+            sixDigits(synthesis.maxLoad * rs) + " ohms";
+  }
+  return text + ", or --first " + (seriesFirst ? "shunt" : "series");
+}
+
+// A frequency in the header's displayed unit, four decimals.
+std::string headerFrequency(double hertz, const CircuitRecord& record) {
+  if (std::lround(record.circuitKind) == 1) {
+    return writtenNumber(hertz * kTwoPi, "#####.####") + " rad/s";
+  }
+  return writtenNumber(static_cast<float>(
+                           hertz / static_cast<double>(record.frequencyScale)),
+                       "#####.####") +
+         " " + record.frequencyUnit;
+}
+
+}  // namespace
+
+bool seriesFirstFor(const DesignRequest& options) {
+  if (!options.first.empty()) return options.first == "series";
+  return leadingElementForLoad(options.prototype.rLoad /
+                               options.prototype.rSource) ==
+         kSeriesInductorFirst;
+}
+
+std::string unrealizableRefusal(const PrototypeOutcome& outcome) {
+  return "this even-order Chebyshev filter is not realizable; choose --rl "
+         "from 0.01 to " +
+         trimmed(printedNumber(outcome.suggestedLoads.below)) +
+         " or greater than " +
+         trimmed(printedNumber(outcome.suggestedLoads.above)) +
+         " ohms, or an odd --poles, or a smaller ripple";
+}
+
+DesignOutcome generalDesign(const DesignRequest& options, int poles) {
+  DesignOutcome outcome;
+  PrototypeRequest request = options.prototype;
+  request.poleCount = static_cast<float>(poles);
+  const bool synthesized = options.synthesized != SynthesizedResponse::kNone;
+  // The screens' design: the response itself, or a Butterworth of the same
+  // order for the names and labels a synthesized response shares with it.
+  PrototypeRequest screens = request;
+  if (synthesized) {
+    screens.response = options.synthesized == SynthesizedResponse::kElliptic
+                           ? PrototypeResponse::kChebyshevRippleBand
+                           : PrototypeResponse::kButterworth;
+    screens.rippleDb = 0.1f;
+  }
+  const PrototypeOutcome screensOutcome = prototypeDesign(screens);
+  if (!screensOutcome.realizable && !synthesized) {
+    outcome.error = unrealizableRefusal(screensOutcome);
+    return outcome;
+  }
+
+  Design general;
+  general.design = screensOutcome.design;
+  general.band = commandBand(options);
+  const double r =
+      static_cast<double>(request.rLoad) / static_cast<double>(request.rSource);
+  if (synthesized) {
+    general.seriesFirst = seriesFirstFor(options);
+    general.design.responseName = responseNameOf(options.synthesized);
+    PrototypeSynthesis synthesis;
+    switch (options.synthesized) {
+      case SynthesizedResponse::kBessel:
+        synthesis = besselLadder(poles, r, general.seriesFirst);
+        break;
+      case SynthesizedResponse::kGaussian:
+        synthesis = gaussianLadder(poles, r, general.seriesFirst);
+        break;
+      case SynthesizedResponse::kLegendre:
+        synthesis = legendreLadder(poles, r, general.seriesFirst);
+        break;
+      case SynthesizedResponse::kElliptic:
+      case SynthesizedResponse::kNone: {
+        const EllipticStopband stopband =
+            options.stopDb
+                ? ellipticStopbandForAttenuation(
+                      poles, options.ellipticRippleDb, *options.stopDb)
+                : ellipticStopbandForEdge(
+                      poles, options.ellipticRippleDb,
+                      options.transformation == BandTransformation::kNone
+                          ? options.stopEdge.value_or(0)
+                          : prototypeFrequency(general.band,
+                                               options.stopEdge.value_or(0)));
+        if (!stopband.ok()) {
+          outcome.error =
+              "--elliptic: N=" + std::to_string(poles) + ": " + stopband.error;
+          return outcome;
+        }
+        general.stopband = stopband;
+        general.rippleDb = options.ellipticRippleDb;
+        synthesis = ellipticLadder(poles, options.ellipticRippleDb,
+                                   stopband.stopEdge, r, general.seriesFirst);
+        break;
+      }
+    }
+    if (!synthesis.ok()) {
+      // "Elliptic " is no name: in a sentence it takes lower case.
+      std::string lowered = general.design.responseName;
+      if (options.synthesized == SynthesizedResponse::kElliptic) {
+        lowered = "elliptic ";
+      }
+      const char* name = lowered.c_str();
+      if (synthesis.precisionExhausted) {
+        outcome.error = std::string("this ") + name +
+                        "filter, N=" + std::to_string(poles) +
+                        ", lies beyond the precision of its synthesis (its "
+                        "stop band too close to the passband for the order); "
+                        "widen the stop band or lower --poles";
+      } else if (synthesis.maxLoad > 0 || synthesis.minLoad > 0 ||
+                 synthesis.error.starts_with("load ") ||
+                 synthesis.error.starts_with("no reflection")) {
+        outcome.error =
+            loadRangeRefusal(name, options, synthesis, general.seriesFirst);
+      } else {
+        outcome.error = std::string("this ") + name +
+                        "filter cannot be designed: " + synthesis.error;
+      }
+      return outcome;
+    }
+    general.prototype = std::move(synthesis.ladder);
+    general.prototypeZeros = std::move(synthesis.transmissionZeros);
+  } else {
+    general.prototype = designPrototypeLadder(general.design);
+    if (request.response == PrototypeResponse::kChebyshevRippleBand ||
+        request.response == PrototypeResponse::kChebyshevThreeDb) {
+      general.rippleDb = static_cast<double>(request.rippleDb);
+    }
+    general.seriesFirst = general.design.leadingElement == kSeriesInductorFirst;
+  }
+
+  // The stand-in record: the screens' transformation of the same band (a
+  // bandstop's is the bandpass record of its edges, made kind 5).
+  DesignRequest recordOptions = options;
+  if (options.transformation == BandTransformation::kBandstop) {
+    recordOptions.transformation = BandTransformation::kBandpass;
+  }
+  FilterDesign recordDesign = screensOutcome.design;
+  if (!screensOutcome.realizable) {
+    // Only the band's units and names are taken: any realizable design of
+    // the order gives them.
+    PrototypeRequest butterworth = request;
+    butterworth.response = PrototypeResponse::kButterworth;
+    recordDesign = prototypeDesign(butterworth).design;
+  }
+  general.record = transformedCircuit(recordOptions, recordDesign);
+  if (options.transformation == BandTransformation::kBandstop) {
+    general.record.circuitKind = 5;
+    general.record.filterTitle = "Band Stop Filter";
+    general.record.circuitFileName = "BANDSTOP.CKT";
+    general.record.spiceFileName = "BANDSTOP.CIR";
+    const bool ripple =
+        options.synthesized == SynthesizedResponse::kElliptic ||
+        request.response == PrototypeResponse::kChebyshevRippleBand;
+    general.design.lowerEdgeLabel =
+        ripple ? "Lower ripple stop band edge" : "Lower 3 dB stop band edge";
+    general.design.upperEdgeLabel =
+        ripple ? "Upper ripple stop band edge" : "Upper 3 dB stop band edge";
+  }
+  const double rSource = options.transformation == BandTransformation::kNone
+                             ? 1.0
+                             : static_cast<double>(request.rSource);
+  general.ladder =
+      prototypeBandLadder(general.prototype, general.band, rSource);
+  if (options.transformation != BandTransformation::kNone) {
+    // The units of the ladder's own first inductor and capacitor, as the
+    // screens choose them from their first values.
+    CircuitRecord& record = general.record;
+    for (const Part& part : ladderParts(general.ladder)) {
+      if (part.kind == PartKind::kInductor) {
+        const UnitPair pair = chooseInductanceUnit(
+            part.value, {record.inductanceScale, record.inductanceUnit});
+        record.inductanceScale = pair.scale;
+        record.inductanceUnit = pair.unit;
+        break;
+      }
+    }
+    for (const Part& part : ladderParts(general.ladder)) {
+      if (part.kind == PartKind::kCapacitor) {
+        const UnitPair pair = chooseCapacitanceUnit(
+            part.value, {record.capacitanceScale, record.capacitanceUnit});
+        record.capacitanceScale = pair.scale;
+        record.capacitanceUnit = pair.unit;
+        break;
+      }
+    }
+  }
+  general.figures =
+      bandFigures(general.band, general.prototypeZeros, general.stopband);
+  // Steep designs lose their pass band to the files' four decimals: their
+  // files carry as many digits as the plain form holds instead.
+  general.valueTolerance = valueTolerance(general.record);
+  for (const double tolerance : {1E-6, 1E-9}) {
+    const Ladder written = asWrittenLadder(
+        general.ladder, generalFileHeader(general, general.record));
+    if (ladderRoundingCostDb(general.band, written, general.ladder) <=
+        kDigitsCostDb) {
+      break;
+    }
+    // A smaller tolerance asks for more digits; 0 asks for none.
+    general.valueTolerance = general.valueTolerance > 0
+                                 ? std::min(general.valueTolerance, tolerance)
+                                 : tolerance;
+  }
+  outcome.design = std::move(general);
+  return outcome;
+}
+
+DesignOutcome designFilter(const DesignRequest& request, int poles) {
+  if (request.general()) return generalDesign(request, poles);
+  DesignOutcome outcome;
+  PrototypeRequest prototype = request.prototype;
+  prototype.poleCount = static_cast<float>(poles);
+  const PrototypeOutcome screens = prototypeDesign(prototype);
+  if (!screens.realizable) {
+    // The load range the not-realizable screen suggests.
+    outcome.error = unrealizableRefusal(screens);
+    return outcome;
+  }
+  Design designed;
+  designed.specified = true;
+  designed.design = screens.design;
+  designed.record = transformedCircuit(request, designed.design);
+  designed.band = commandBand(request);
+  designed.prototype = designPrototypeLadder(designed.design);
+  if (prototype.response == PrototypeResponse::kChebyshevRippleBand ||
+      prototype.response == PrototypeResponse::kChebyshevThreeDb) {
+    designed.rippleDb = static_cast<double>(prototype.rippleDb);
+  }
+  designed.seriesFirst = designed.design.leadingElement == kSeriesInductorFirst;
+  designed.ladder =
+      circuitLadder(designed.record, designed.design, ValueSource::kUnrounded);
+  designed.figures = bandFigures(designed.band, {}, std::nullopt);
+  designed.valueTolerance = valueTolerance(designed.record);
+  outcome.design = std::move(designed);
+  return outcome;
+}
+
+LadderFileHeader generalFileHeader(const Design& general,
+                                   const CircuitRecord& named) {
+  LadderFileHeader header = recordFileHeader(named, general.design);
+  header.valueTolerance = general.valueTolerance;
+  const CircuitRecord& record = general.record;
+  if (general.rippleDb > 0) {
+    header.titleLines.push_back(
+        "Passband ripple=" + writtenNumber(general.rippleDb, "#####.####") +
+        " dB");
+  }
+  if (general.stopband) {
+    const BandFigures& figures = general.figures;
+    const bool two = figures.stopEdgesHz.size() == 2;
+    for (std::size_t i = 0; i < figures.stopEdgesHz.size(); ++i) {
+      header.titleLines.push_back(
+          std::string(
+              two ? (i == 0 ? "Lower stop band edge=" : "Upper stop band edge=")
+                  : "Stop band edge=") +
+          headerFrequency(figures.stopEdgesHz[i], record));
+    }
+    header.titleLines.push_back(
+        "Stop band attenuation=" +
+        writtenNumber(general.stopband->attenuationDb, "#####.####") + " dB");
+  }
+  if (!general.figures.notchesHz.empty()) {
+    std::string line = "Notches at";
+    for (std::size_t i = 0; i < general.figures.notchesHz.size(); ++i) {
+      line += (i == 0 ? "" : ",") +
+              headerFrequency(general.figures.notchesHz[i], record);
+    }
+    header.titleLines.push_back(line);
+  }
+  return header;
+}
+
+Ladder asWrittenLadder(const Ladder& ladder, const LadderFileHeader& header) {
+  Ladder written = generalLadder(ladder);
+  const double henries =
+      unitValue(header.inductanceUnit, header.inductanceScale);
+  const double farads =
+      unitValue(header.capacitanceUnit, header.capacitanceScale);
+  const double tolerance = header.valueTolerance;
+  const auto terminal = [](double ohms) {
+    return readWrittenNumber(printedNumber(static_cast<float>(ohms)))
+        .value_or(ohms);
+  };
+  written.rSource = terminal(ladder.rSource);
+  written.rLoad = terminal(ladder.rLoad);
+  for (LadderBranch& branch : written.branches) {
+    eachPart(*branch.network, [&](Part& part) {
+      const double unit = part.kind == PartKind::kInductor    ? henries
+                          : part.kind == PartKind::kCapacitor ? farads
+                                                              : 1.0;
+      part.value = asWrittenValue(part.value / unit, tolerance) * unit;
+    });
+    branch = networkBranch(branch.series, *branch.network);
+  }
+  return written;
+}
+
+CircuitRecord transformedCircuit(const DesignRequest& options,
+                                 const FilterDesign& design) {
+  CircuitRecord circuit = prototypeCircuit(design, CircuitRecord{});
+  switch (options.transformation) {
+    case BandTransformation::kNone:
+      break;
+    case BandTransformation::kLowpass:
+      circuit = lowpassCircuit(design, options.cutoff, circuit);
+      break;
+    case BandTransformation::kHighpass:
+      circuit = highpassCircuit(design, options.cutoff, circuit);
+      break;
+    case BandTransformation::kBandpass:
+    case BandTransformation::kBandstop:
+      circuit = bandpassCircuit(design, options.lowerEdge, options.upperEdge,
+                                circuit);
+      break;
+  }
+  return circuit;
+}
+
+std::optional<Ladder> designedLadder(const DesignRequest& options, int poles) {
+  if (options.general()) {
+    DesignOutcome outcome = generalDesign(options, poles);
+    if (!outcome.design) return std::nullopt;
+    return std::move(outcome.design->ladder);
+  }
+  PrototypeRequest request = options.prototype;
+  request.poleCount = static_cast<float>(poles);
+  const PrototypeOutcome outcome = prototypeDesign(request);
+  if (!outcome.realizable) return std::nullopt;
+  return circuitLadder(transformedCircuit(options, outcome.design),
+                       outcome.design, ValueSource::kUnrounded);
+}
+
+double ladderRoundingCostDb(const FrequencyBand& band, const Ladder& files,
+                            const Ladder& design) {
+  return s21Departure(files, design, judgedBands(band).pass, kPassBandLimitDb,
+                      kFloorDb)
+      .worstDb;
+}
+
+}  // namespace korvel

@@ -181,6 +181,13 @@ std::string checkFailure(const FileCheck& check, const CircuitRecord& circuit) {
          limitText(band.limitDb) + " dB)";
 }
 
+// The words people try for the check's options, for the refusal of an
+// unknown one.
+constexpr OptionRow kCheckAliases[] = {
+    {"--plot", "FILE.svg", "", OptionTakes::kValue, "svg"},
+    {"--s2p", "FILE", "", OptionTakes::kValue, "sparameters"},
+};
+
 }  // namespace
 
 int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
@@ -228,7 +235,8 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
                  "schematic, the components, the response plot, the check "
                  "and the files written")
       ->type_name("FILE.html");
-  if (const std::string unknown = unknownOptionIn(app, arguments, "check");
+  if (const std::string unknown =
+          unknownOptionIn(app, kCheckAliases, arguments, "check");
       !unknown.empty()) {
     io.err << "korvel check: " << unknown << "\n";
     return 2;

@@ -264,125 +264,7 @@ PrototypeValues typedValues(const std::vector<std::string>& texts) {
   return values;
 }
 
-// The letters of an option name that say which it is: no dashes or
-// underscores, lower case: "--Low-Pass" -> "lowpass".
-std::string normalizedOption(std::string_view name) {
-  std::string letters;
-  for (const char c : name) {
-    if (c == '-' || c == '_') continue;
-    letters.push_back(
-        static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  }
-  return letters;
-}
-
-std::size_t editDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                         diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// Words people try for an option, by what they mean.
-constexpr std::pair<const char*, const char*> kAliases[] = {
-    {"ripple", "chebyshev"},
-    {"cheby", "chebyshev"},
-    {"cheb", "chebyshev"},
-    {"chebychev", "chebyshev"},
-    {"tschebyscheff", "chebyshev"},
-    {"butter", "butterworth"},
-    {"maxflat", "butterworth"},
-    {"order", "poles"},
-    {"n", "poles"},
-    {"pole", "poles"},
-    {"source", "rs"},
-    {"rsource", "rs"},
-    {"load", "rl"},
-    {"rload", "rl"},
-    {"lp", "lowpass"},
-    {"hp", "highpass"},
-    {"bp", "bandpass"},
-    {"bs", "bandstop"},
-    {"notch", "bandstop"},
-    {"bandreject", "bandstop"},
-    {"cauer", "elliptic"},
-    {"ellip", "elliptic"},
-    {"thomson", "bessel"},
-    {"stopband", "stopdb"},
-    {"attenuation", "stopdb"},
-    {"band", "bandpass"},
-    {"g", "values"},
-    {"gvalues", "values"},
-    {"svg", "plot"},
-    {"pspice", "spice"},
-    {"cir", "spice"},
-    {"ckt", "touchstone"},
-    {"sparameters", "s2p"},
-    {"eseries", "series"},
-    {"q", "qinductor"},
-    {"ql", "qinductor"},
-    {"qc", "qcapacitor"},
-    {"3dbcutoff", "3db"},
-};
-
-// A value that looks like a frequency's start: a digit, or a point or sign
-// before one.
-bool looksLikeNumber(const std::string& text) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  if (i < text.size() && text[i] == '.') ++i;
-  return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
-}
-
-// An argument that is an option's name rather than a value: "-x", "--x",
-// not "-", "-5" or "-.5".
-bool isOptionWord(const std::string& text) {
-  return text.size() >= 2 && text[0] == '-' && !looksLikeNumber(text) &&
-         text != "--";
-}
-
 }  // namespace
-
-std::string unknownOptionRefusal(const std::string& option,
-                                 const std::vector<OptionName>& known,
-                                 const std::string& command) {
-  const std::string word = normalizedOption(option.substr(0, option.find('=')));
-  const OptionName* best = nullptr;
-  for (const OptionName& name : known) {
-    if (normalizedOption(name.name) == word) best = &name;
-  }
-  for (const auto& [alias, meant] : kAliases) {
-    if (best != nullptr || word != alias) continue;
-    for (const OptionName& name : known) {
-      if (normalizedOption(name.name) == meant) best = &name;
-    }
-  }
-  if (best == nullptr) {
-    std::size_t nearest = std::max<std::size_t>(1, word.size() / 3) + 1;
-    for (const OptionName& name : known) {
-      const std::size_t d = editDistance(word, normalizedOption(name.name));
-      if (d < nearest) {
-        nearest = d;
-        best = &name;
-      }
-    }
-  }
-  const std::string shown = echoed(option);
-  if (best == nullptr) {
-    return shown + " is not an option; see korvel " + command + " --help";
-  }
-  return shown + " is not an option; did you mean " + best->name +
-         (best->typeName.empty() ? "" : " " + best->typeName) + "?";
-}
 
 std::string fileNameRefusal(const std::string& option, const std::string& name,
                             bool plot) {
@@ -413,66 +295,158 @@ std::string fileNameRefusal(const std::string& option, const std::string& name,
   return "";
 }
 
-std::string firstStray(const CLI::App& app) {
-  const std::vector<std::string> left = app.remaining();
-  return left.empty() ? std::string() : left.front();
-}
-
 namespace {
 
-std::vector<OptionName> optionNames(const CLI::App& app) {
-  std::vector<OptionName> names;
-  for (const CLI::Option* option : app.get_options()) {
-    std::string type = option->get_type_name();
-    if (option->get_expected_min() == 0) type.clear();
-    for (const std::string& name : option->get_lnames()) {
-      names.push_back({"--" + name, type});
-    }
-  }
-  return names;
-}
-
-}  // namespace
-
-std::string unknownOptionIn(const CLI::App& app,
-                            const std::vector<std::string>& arguments,
-                            const std::string& command) {
-  std::vector<std::string> known;
-  for (const CLI::Option* option : app.get_options()) {
-    for (const std::string& name : option->get_lnames()) {
-      known.push_back("--" + name);
-    }
-    for (const std::string& name : option->get_snames()) {
-      known.push_back("-" + name);
-    }
-  }
-  for (const std::string& argument : arguments) {
-    if (argument == "--") break;
-    if (!isOptionWord(argument)) continue;
-    const std::string name = argument.substr(0, argument.find('='));
-    if (std::find(known.begin(), known.end(), name) == known.end()) {
-      return unknownOptionRefusal(argument, optionNames(app), command);
-    }
-  }
-  return "";
-}
-
-std::string strayArgumentRefusal(const std::string& argument) {
-  return "unexpected argument " + quoted(argument) +
-         "; each value follows its option, such as --spice " + echoed(argument);
-}
-
-namespace {
-
-struct RawOptions {
-  std::string rs, rl, poles, chebyshev, values, first;
-  std::string lowpass, highpass, bandpass, bandstop;
-  std::string elliptic, stopDb, stopEdge;
-  std::string touchstone, mmicad, spice, plot, s2p;
-  std::string schematic, report;
-  std::string series, qInductor, qCapacitor, qAt, sweep;
-  bool butterworth = false, threeDb = false, json = false, response = false;
-  bool bessel = false, gaussian = false, legendre = false;
+// The design command's options, in the order its help lists them.
+constexpr OptionRow kDesignOptions[] = {
+    {"--rs", "OHMS", "source resistance, 0.001 to 1E9 ohms (default 50)",
+     OptionTakes::kValue, "source rsource"},
+    {"--rl", "OHMS", "load resistance, 0.001 to 1E9 ohms (default 50)",
+     OptionTakes::kValue, "load rload"},
+    {"--poles", "N",
+     "number of poles, a whole number from 2 to 20 (default 5), or auto: the "
+     "smallest that meets the mask",
+     OptionTakes::kValue, "order n pole"},
+    {"--butterworth", "", "maximally flat response (the default)",
+     OptionTakes::kFlag, "butter maxflat"},
+    {"--chebyshev", "DB",
+     "equal-ripple response with this passband ripple, 0.0001 to 10 dB; the "
+     "cut-off is the edge of the ripple band",
+     OptionTakes::kValue, "ripple cheby cheb chebychev tschebyscheff"},
+    {"--3db", "",
+     "with --chebyshev: the cut-off is the 3 dB point (ripple at most 3.0103 "
+     "dB)",
+     OptionTakes::kFlag, "3dbcutoff"},
+    {"--bessel", "",
+     "maximally flat delay (Bessel-Thomson); the cut-off is the 3 dB point",
+     OptionTakes::kFlag, "thomson"},
+    {"--gaussian", "", "Gaussian response; the cut-off is the 3 dB point",
+     OptionTakes::kFlag},
+    {"--legendre", "",
+     "Legendre (optimum monotonic) response; the cut-off is the 3 dB point",
+     OptionTakes::kFlag},
+    {"--elliptic", "DB",
+     "elliptic (Cauer) response with this passband ripple, 0.001 to 10 dB, and "
+     "the stop band of --stop-db or --stop-edge; the cut-off is the edge of "
+     "the ripple band",
+     OptionTakes::kValue, "cauer ellip"},
+    {"--stop-db", "AS",
+     "with --elliptic: the least attenuation of the stop band, above the "
+     "ripple, up to 300 dB; its edge is reported",
+     OptionTakes::kValue, "stopband attenuation"},
+    {"--stop-edge", "F",
+     "with --elliptic: where the stop band begins (rad/s for a prototype; "
+     "either stop edge of a band, the other by geometric symmetry); its "
+     "attenuation is reported",
+     OptionTakes::kValue},
+    {"--values", "G1,G2,...",
+     "typed-in prototype element values g1..gN, positive, normalized to 1 ohm "
+     "and 1 rad/s",
+     OptionTakes::kValue, "g gvalues"},
+    {"--first", "series|shunt",
+     "the element next to the source, a series inductor or a shunt capacitor: "
+     "with equal terminations, or any for --bessel, --gaussian, --legendre and "
+     "--elliptic (default shunt, or series for a load above the source)",
+     OptionTakes::kValue},
+    {"--lowpass", "F",
+     "lowpass with this cut-off, 0.001 Hz to 1E12 Hz (100MHz, 2.4G, 15k, 1e9)",
+     OptionTakes::kValue, "lp"},
+    {"--highpass", "F", "highpass with this cut-off", OptionTakes::kValue,
+     "hp"},
+    {"--bandpass", "F1,F2",
+     "bandpass between these band edges (88MHz,108MHz or 88MHz 108MHz)",
+     OptionTakes::kValue, "bp band"},
+    {"--bandstop", "F1,F2",
+     "bandstop between these edges of its stop band, the 3 dB (or ripple) "
+     "points; the notch at their geometric mean",
+     OptionTakes::kValue, "bs notch bandreject"},
+    {"--touchstone", "FILE",
+     "write the TOUCHSTONE circuit file ('-': standard output)",
+     OptionTakes::kValue, "ckt"},
+    {"--mmicad", "FILE", "write the MMICAD circuit file", OptionTakes::kValue},
+    {"--spice", "FILE", "write the PSPICE circuit file", OptionTakes::kValue,
+     "pspice cir"},
+    {"--json", "",
+     "print the inputs, the units and the components as JSON instead of the "
+     "table",
+     OptionTakes::kFlag},
+    {"--response", "",
+     "print S21 and S11 in dB at the cut-off or the band edges and around "
+     "them, then the group delay and return loss (the built filter beside the "
+     "design), the 3 dB edges, the insertion loss and the worst pass-band "
+     "return loss",
+     OptionTakes::kFlag},
+    {"--plot", "FILE.svg",
+     "write an SVG plot of S21 and S11, the pass band and the group delay "
+     "across the sweep",
+     OptionTakes::kValue, "svg"},
+    {"--series", "E6|E12|E24|E48|E96|E192",
+     "build with the nearest standard values of this series (nearest in log "
+     "sense: E6 and 1.82 gives 2.2); the table shows designed, standard and "
+     "the difference in percent",
+     OptionTakes::kValue, "eseries"},
+    {"--q-inductor", "Q",
+     "unloaded Q of the inductors, 1 to 1E6: a resistor 2 pi F L / Q in series "
+     "with each",
+     OptionTakes::kValue, "q ql"},
+    {"--q-capacitor", "Q",
+     "unloaded Q of the capacitors, 1 to 1E6: a conductance 2 pi F C / Q "
+     "across each",
+     OptionTakes::kValue, "qc"},
+    {"--q-at", "F",
+     "the frequency F at which the Q holds (default the cut-off, or a "
+     "bandpass's centre; a prototype's 1 rad/s is 0.159155 Hz)",
+     OptionTakes::kValue},
+    {"--sweep", "F1:F2[:POINTS[:log|lin]]",
+     "the frequencies of --plot, --s2p and the JSON (default 401 points, log, "
+     "a decade either side of the cut-off, or a third of the lower edge to 3 "
+     "times the upper edge)",
+     OptionTakes::kValue},
+    {"--s2p", "FILE",
+     "write the response across the sweep as a Touchstone S-parameter file "
+     "('-': standard output)",
+     OptionTakes::kValue, "sparameters"},
+    {"--schematic", "FILE.svg",
+     "write the ladder's schematic as SVG: the filter as built with --series "
+     "or a Q option (designed values in brackets), else as designed",
+     OptionTakes::kValue},
+    {"--report", "FILE.html",
+     "write one self-contained HTML page: the command line, the schematic, the "
+     "components, the response plot and the files written",
+     OptionTakes::kValue},
+    // The mask to meet, --poles auto and the tolerance run.
+    {"--pass", "F1:F2:DB",
+     "mask: insertion loss at most DB from F1 to F2 (repeatable)",
+     OptionTakes::kValues},
+    {"--stop", "F1:F2:DB",
+     "mask: attenuation at least DB from F1 to F2 (repeatable)",
+     OptionTakes::kValues},
+    {"--return-loss", "F1:F2:DB",
+     "mask: return loss at least DB from F1 to F2 (repeatable)",
+     OptionTakes::kValues},
+    {"--tolerance", "P",
+     "yield: every inductor and capacitor within this many percent, 0 to 50",
+     OptionTakes::kValue},
+    {"--tolerance-l", "P", "yield: the inductors' tolerance in percent",
+     OptionTakes::kValue},
+    {"--tolerance-c", "P", "yield: the capacitors' tolerance in percent",
+     OptionTakes::kValue},
+    {"--distribution", "uniform|normal",
+     "yield: how the parts spread, uniform (the default) or normal (the "
+     "tolerance is 3 sigma)",
+     OptionTakes::kValue},
+    {"--trials", "N",
+     "yield: the number of trials, 1 to 10000000 (default 10000)",
+     OptionTakes::kValue},
+    {"--seed", "S",
+     "yield: the seed of the trials' random numbers (default 1); the same seed "
+     "gives the same result",
+     OptionTakes::kValue},
+    {"--jobs", "N", "yield: worker threads, 1 to 256 (default: every core)",
+     OptionTakes::kValue},
+    {"--min-yield", "P",
+     "yield: exit status 3 when the yield is below P percent",
+     OptionTakes::kValue},
 };
 
 void checkOutputs(const CLI::App& app, DesignRequest& options) {
@@ -538,22 +512,24 @@ T accepted(std::optional<T> value, const std::string& refusal) {
 }
 
 // --series, --q-inductor, --q-capacitor, --q-at and --sweep.
-void interpretBuilt(const CLI::App& app, const RawOptions& raw,
+void interpretBuilt(const CLI::App& app, const OptionWords& words,
                     DesignRequest& options) {
   std::string refusal;
   const auto givenOption = [&](const char* name) {
     return app.get_option(name)->count() > 0;
   };
   if (givenOption("--series")) {
-    options.built.series = accepted(seriesOption(raw.series, refusal), refusal);
+    options.built.series =
+        accepted(seriesOption(words.text("--series"), refusal), refusal);
   }
   if (givenOption("--q-inductor")) {
-    options.built.inductorQ =
-        accepted(qOption("--q-inductor", raw.qInductor, refusal), refusal);
+    options.built.inductorQ = accepted(
+        qOption("--q-inductor", words.text("--q-inductor"), refusal), refusal);
   }
   if (givenOption("--q-capacitor")) {
     options.built.capacitorQ =
-        accepted(qOption("--q-capacitor", raw.qCapacitor, refusal), refusal);
+        accepted(qOption("--q-capacitor", words.text("--q-capacitor"), refusal),
+                 refusal);
   }
   if (givenOption("--q-at")) {
     if (!options.built.lossy()) {
@@ -561,10 +537,12 @@ void interpretBuilt(const CLI::App& app, const RawOptions& raw,
           "--q-at needs --q-inductor or --q-capacitor; it says at which "
           "frequency their Q holds");
     }
-    options.built.qAtHertz = accepted(qAtOption(raw.qAt, refusal), refusal);
+    options.built.qAtHertz =
+        accepted(qAtOption(words.text("--q-at"), refusal), refusal);
   }
   if (givenOption("--sweep")) {
-    options.sweep = accepted(sweepOption(raw.sweep, refusal), refusal);
+    options.sweep =
+        accepted(sweepOption(words.text("--sweep"), refusal), refusal);
     if (!givenOption("--plot") && !givenOption("--s2p") &&
         !givenOption("--json") && !givenOption("--report")) {
       refuse(
@@ -584,8 +562,7 @@ std::vector<std::string> given(const CLI::App& app,
   return result;
 }
 
-DesignRequest interpret(const CLI::App& app, const RawOptions& raw,
-                        const RawSpecOptions& rawSpec) {
+DesignRequest interpret(const CLI::App& app, const OptionWords& words) {
   // Each option at most once.
   for (const CLI::Option* option : app.get_options()) {
     if (option->count() > 1 && !isRepeatableSpecOption(option->get_name())) {
@@ -607,7 +584,7 @@ DesignRequest interpret(const CLI::App& app, const RawOptions& raw,
            " are two transformations; give at most one of --lowpass, "
            "--highpass, --bandpass or --bandstop");
   }
-  if (raw.threeDb && app.get_option("--chebyshev")->count() == 0) {
+  if (words.flag("--3db") && app.get_option("--chebyshev")->count() == 0) {
     refuse("--3db applies to --chebyshev only");
   }
   const auto stopOptions = given(app, {"--stop-db", "--stop-edge"});
@@ -628,29 +605,30 @@ DesignRequest interpret(const CLI::App& app, const RawOptions& raw,
   DesignRequest options;
   PrototypeRequest& request = options.prototype;
   if (app.get_option("--rs")->count() > 0) {
-    request.rSource = resistance("--rs", raw.rs);
+    request.rSource = resistance("--rs", words.text("--rs"));
   }
   if (app.get_option("--rl")->count() > 0) {
-    request.rLoad = resistance("--rl", raw.rl);
+    request.rLoad = resistance("--rl", words.text("--rl"));
   }
   // "--poles auto": the mask's options choose the count.
   const bool polesAuto =
-      app.get_option("--poles")->count() > 0 && raw.poles == "auto";
+      app.get_option("--poles")->count() > 0 && words.text("--poles") == "auto";
   const bool polesGiven = app.get_option("--poles")->count() > 0 && !polesAuto;
-  if (polesGiven) request.poleCount = poleCount(raw.poles);
+  if (polesGiven) request.poleCount = poleCount(words.text("--poles"));
 
   if (app.get_option("--chebyshev")->count() > 0) {
-    request.response = raw.threeDb ? PrototypeResponse::kChebyshevThreeDb
-                                   : PrototypeResponse::kChebyshevRippleBand;
-    request.rippleDb = ripple(raw.chebyshev, raw.threeDb);
+    request.response = words.flag("--3db")
+                           ? PrototypeResponse::kChebyshevThreeDb
+                           : PrototypeResponse::kChebyshevRippleBand;
+    request.rippleDb = ripple(words.text("--chebyshev"), words.flag("--3db"));
   } else if (app.get_option("--values")->count() > 0) {
     request.response = PrototypeResponse::kTypedIn;
-    const std::vector<std::string> texts = splitCommas(raw.values);
+    const std::vector<std::string> texts = splitCommas(words.text("--values"));
     const auto count = static_cast<float>(texts.size());
     const std::string gives = "--values gives " + std::to_string(texts.size()) +
                               (texts.size() == 1 ? " value" : " values");
     if (polesGiven && count != request.poleCount) {
-      refuse(gives + " but --poles is " + echoed(raw.poles) +
+      refuse(gives + " but --poles is " + echoed(words.text("--poles")) +
              "; give one value per pole");
     }
     if (!(kFewestPoles <= count && count <= kMostPoles)) {
@@ -658,18 +636,19 @@ DesignRequest interpret(const CLI::App& app, const RawOptions& raw,
     }
     request.poleCount = count;
     request.typedValues = typedValues(texts);
-  } else if (raw.bessel) {
+  } else if (words.flag("--bessel")) {
     options.synthesized = SynthesizedResponse::kBessel;
-  } else if (raw.gaussian) {
+  } else if (words.flag("--gaussian")) {
     options.synthesized = SynthesizedResponse::kGaussian;
-  } else if (raw.legendre) {
+  } else if (words.flag("--legendre")) {
     options.synthesized = SynthesizedResponse::kLegendre;
   } else if (app.get_option("--elliptic")->count() > 0) {
     options.synthesized = SynthesizedResponse::kElliptic;
-    options.ellipticRippleDb = ellipticRipple(raw.elliptic);
+    options.ellipticRippleDb = ellipticRipple(words.text("--elliptic"));
     if (app.get_option("--stop-db")->count() > 0) {
       options.stopDb =
-          stopAttenuation(raw.stopDb, options.ellipticRippleDb, raw.elliptic);
+          stopAttenuation(words.text("--stop-db"), options.ellipticRippleDb,
+                          words.text("--elliptic"));
     }
   }
   const bool synthesized = options.synthesized != SynthesizedResponse::kNone;
@@ -678,46 +657,48 @@ DesignRequest interpret(const CLI::App& app, const RawOptions& raw,
       leadingElementForLoad(request.rLoad / request.rSource) ==
       kUserChoosesLeadingElement;
   if (app.get_option("--first")->count() > 0) {
-    if (raw.first != "series" && raw.first != "shunt") {
-      refuse("--first " + quoted(raw.first) + " must be series or shunt");
+    if (words.text("--first") != "series" && words.text("--first") != "shunt") {
+      refuse("--first " + quoted(words.text("--first")) +
+             " must be series or shunt");
     }
     if (!equalTerminations && !synthesized) {
       refuse(
           "--first needs equal terminations (--rs equal to --rl); with "
           "unequal ones the design fixes the leading element");
     }
-    options.first = raw.first;
-    request.leadingElement =
-        raw.first == "series" ? kSeriesInductorFirst : kShuntCapacitorFirst;
+    options.first = words.text("--first");
+    request.leadingElement = words.text("--first") == "series"
+                                 ? kSeriesInductorFirst
+                                 : kShuntCapacitorFirst;
   }
 
   if (app.get_option("--lowpass")->count() > 0) {
     options.transformation = BandTransformation::kLowpass;
-    options.cutoff = frequency("--lowpass", raw.lowpass);
+    options.cutoff = frequency("--lowpass", words.text("--lowpass"));
   } else if (app.get_option("--highpass")->count() > 0) {
     options.transformation = BandTransformation::kHighpass;
-    options.cutoff = frequency("--highpass", raw.highpass);
+    options.cutoff = frequency("--highpass", words.text("--highpass"));
   } else if (app.get_option("--bandpass")->count() > 0) {
     options.transformation = BandTransformation::kBandpass;
-    bandOption(options, "--bandpass", raw.bandpass);
+    bandOption(options, "--bandpass", words.text("--bandpass"));
   } else if (app.get_option("--bandstop")->count() > 0) {
     options.transformation = BandTransformation::kBandstop;
-    bandOption(options, "--bandstop", raw.bandstop);
+    bandOption(options, "--bandstop", words.text("--bandstop"));
   }
   if (app.get_option("--stop-edge")->count() > 0) {
-    options.stopEdge = stopEdge(options, raw.stopEdge);
+    options.stopEdge = stopEdge(options, words.text("--stop-edge"));
   }
 
-  interpretBuilt(app, raw, options);
+  interpretBuilt(app, words, options);
   checkOutputs(app, options);
   if (std::string problem = interpretSpecOptions(
-          app, rawSpec, polesAuto ? "auto" : "",
+          words, polesAuto ? "auto" : "",
           request.response == PrototypeResponse::kTypedIn, options.spec);
       !problem.empty()) {
     refuse(problem);
   }
-  options.outputs.json = raw.json;
-  options.outputs.response = raw.response;
+  options.outputs.json = words.flag("--json");
+  options.outputs.response = words.flag("--response");
   return options;
 }
 
@@ -731,179 +712,32 @@ DesignCommandLine parseDesignCommand(
       "normalized lowpass prototype (1 ohm, 1 rad/s) is the result.",
       "korvel design"};
   app.footer(kExamples);
-  RawOptions raw;
-  const auto keepLast = CLI::MultiOptionPolicy::TakeLast;
-  app.add_option("--rs", raw.rs,
-                 "source resistance, 0.001 to 1E9 ohms (default 50)")
-      ->type_name("OHMS")
-      ->multi_option_policy(keepLast);
-  app.add_option("--rl", raw.rl,
-                 "load resistance, 0.001 to 1E9 ohms (default 50)")
-      ->type_name("OHMS")
-      ->multi_option_policy(keepLast);
-  app.add_option("--poles", raw.poles,
-                 "number of poles, a whole number from 2 to 20 (default 5), "
-                 "or auto: the smallest that meets the mask")
-      ->type_name("N")
-      ->multi_option_policy(keepLast);
-  app.add_flag("--butterworth", raw.butterworth,
-               "maximally flat response (the default)");
-  app.add_option("--chebyshev", raw.chebyshev,
-                 "equal-ripple response with this passband ripple, 0.0001 to "
-                 "10 dB; the cut-off is the edge of the ripple band")
-      ->type_name("DB")
-      ->multi_option_policy(keepLast);
-  app.add_flag("--3db", raw.threeDb,
-               "with --chebyshev: the cut-off is the 3 dB point (ripple at "
-               "most 3.0103 dB)");
-  app.add_flag("--bessel", raw.bessel,
-               "maximally flat delay (Bessel-Thomson); the cut-off is the 3 dB "
-               "point");
-  app.add_flag("--gaussian", raw.gaussian,
-               "Gaussian response; the cut-off is the 3 dB point");
-  app.add_flag("--legendre", raw.legendre,
-               "Legendre (optimum monotonic) response; the cut-off is the "
-               "3 dB point");
-  app.add_option("--elliptic", raw.elliptic,
-                 "elliptic (Cauer) response with this passband ripple, 0.001 "
-                 "to 10 dB, and the stop band of --stop-db or --stop-edge; the "
-                 "cut-off is the edge of the ripple band")
-      ->type_name("DB")
-      ->multi_option_policy(keepLast);
-  app.add_option("--stop-db", raw.stopDb,
-                 "with --elliptic: the least attenuation of the stop band, "
-                 "above the ripple, up to 300 dB; its edge is reported")
-      ->type_name("AS")
-      ->multi_option_policy(keepLast);
-  app.add_option("--stop-edge", raw.stopEdge,
-                 "with --elliptic: where the stop band begins (rad/s for a "
-                 "prototype; either stop edge of a band, the other by "
-                 "geometric symmetry); its attenuation is reported")
-      ->type_name("F")
-      ->multi_option_policy(keepLast);
-  app.add_option("--values", raw.values,
-                 "typed-in prototype element values g1..gN, positive, "
-                 "normalized to 1 ohm and 1 rad/s")
-      ->type_name("G1,G2,...")
-      ->multi_option_policy(keepLast);
-  app.add_option("--first", raw.first,
-                 "the element next to the source, a series inductor or a shunt "
-                 "capacitor: with equal terminations, or any for --bessel, "
-                 "--gaussian, --legendre and --elliptic (default shunt, or "
-                 "series for a load above the source)")
-      ->type_name("series|shunt")
-      ->multi_option_policy(keepLast);
-  app.add_option("--lowpass", raw.lowpass,
-                 "lowpass with this cut-off, 0.001 Hz to 1E12 Hz (100MHz, "
-                 "2.4G, 15k, 1e9)")
-      ->type_name("F")
-      ->multi_option_policy(keepLast);
-  app.add_option("--highpass", raw.highpass, "highpass with this cut-off")
-      ->type_name("F")
-      ->multi_option_policy(keepLast);
-  app.add_option("--bandpass", raw.bandpass,
-                 "bandpass between these band edges (88MHz,108MHz or 88MHz "
-                 "108MHz)")
-      ->type_name("F1,F2")
-      ->multi_option_policy(keepLast);
-  app.add_option("--bandstop", raw.bandstop,
-                 "bandstop between these edges of its stop band, the 3 dB (or "
-                 "ripple) points; the notch at their geometric mean")
-      ->type_name("F1,F2")
-      ->multi_option_policy(keepLast);
-  app.add_option("--touchstone", raw.touchstone,
-                 "write the TOUCHSTONE circuit file ('-': standard output)")
-      ->type_name("FILE")
-      ->multi_option_policy(keepLast);
-  app.add_option("--mmicad", raw.mmicad, "write the MMICAD circuit file")
-      ->type_name("FILE")
-      ->multi_option_policy(keepLast);
-  app.add_option("--spice", raw.spice, "write the PSPICE circuit file")
-      ->type_name("FILE")
-      ->multi_option_policy(keepLast);
-  app.add_flag("--json", raw.json,
-               "print the inputs, the units and the components as JSON "
-               "instead of the table");
-  app.add_flag("--response", raw.response,
-               "print S21 and S11 in dB at the cut-off or the band edges and "
-               "around them, then the group delay and return loss (the built "
-               "filter beside the design), the 3 dB edges, the insertion "
-               "loss and the worst pass-band return loss");
-  app.add_option("--plot", raw.plot,
-                 "write an SVG plot of S21 and S11, the pass band and the "
-                 "group delay across the sweep")
-      ->type_name("FILE.svg")
-      ->multi_option_policy(keepLast);
-  app.add_option("--series", raw.series,
-                 "build with the nearest standard values of this series "
-                 "(nearest in log sense: E6 and 1.82 gives 2.2); the table "
-                 "shows designed, standard and the difference in percent")
-      ->type_name("E6|E12|E24|E48|E96|E192")
-      ->multi_option_policy(keepLast);
-  app.add_option("--q-inductor", raw.qInductor,
-                 "unloaded Q of the inductors, 1 to 1E6: a resistor "
-                 "2 pi F L / Q in series with each")
-      ->type_name("Q")
-      ->multi_option_policy(keepLast);
-  app.add_option("--q-capacitor", raw.qCapacitor,
-                 "unloaded Q of the capacitors, 1 to 1E6: a conductance "
-                 "2 pi F C / Q across each")
-      ->type_name("Q")
-      ->multi_option_policy(keepLast);
-  app.add_option("--q-at", raw.qAt,
-                 "the frequency F at which the Q holds (default the cut-off, "
-                 "or a bandpass's centre; a prototype's 1 rad/s is "
-                 "0.159155 Hz)")
-      ->type_name("F")
-      ->multi_option_policy(keepLast);
-  app.add_option("--sweep", raw.sweep,
-                 "the frequencies of --plot, --s2p and the JSON (default 401 "
-                 "points, log, a decade either side of the cut-off, or a "
-                 "third of the lower edge to 3 times the upper edge)")
-      ->type_name("F1:F2[:POINTS[:log|lin]]")
-      ->multi_option_policy(keepLast);
-  app.add_option("--s2p", raw.s2p,
-                 "write the response across the sweep as a Touchstone "
-                 "S-parameter file ('-': standard output)")
-      ->type_name("FILE")
-      ->multi_option_policy(keepLast);
-  app.add_option("--schematic", raw.schematic,
-                 "write the ladder's schematic as SVG: the filter as built "
-                 "with --series or a Q option (designed values in "
-                 "brackets), else as designed")
-      ->type_name("FILE.svg")
-      ->multi_option_policy(keepLast);
-  app.add_option("--report", raw.report,
-                 "write one self-contained HTML page: the command line, the "
-                 "schematic, the components, the response plot and the "
-                 "files written")
-      ->type_name("FILE.html")
-      ->multi_option_policy(keepLast);
-  RawSpecOptions rawSpec;
-  addSpecOptions(app, rawSpec);
+  OptionWords words;
+  words.addTo(app, kDesignOptions);
 
   DesignCommandLine result;
-  if (std::string unknown = unknownOptionIn(app, arguments, "design");
+  if (std::string unknown =
+          unknownOptionIn(app, kDesignOptions, arguments, "design");
       !unknown.empty()) {
     result.error = std::move(unknown);
     return result;
   }
   // "--bandpass 88MHz 108MHz": the two words become one value (and so for
   // --bandstop).
-  std::vector<std::string> words = arguments;
-  for (std::size_t i = 0; i + 2 < words.size(); ++i) {
-    if ((words[i] == "--bandpass" || words[i] == "--bandstop") &&
-        words[i + 1].find(',') == std::string::npos &&
-        looksLikeNumber(words[i + 2])) {
-      words[i + 1] += " " + words[i + 2];
-      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+  std::vector<std::string> joined = arguments;
+  for (std::size_t i = 0; i + 2 < joined.size(); ++i) {
+    if ((joined[i] == "--bandpass" || joined[i] == "--bandstop") &&
+        joined[i + 1].find(',') == std::string::npos &&
+        looksLikeNumber(joined[i + 2])) {
+      joined[i + 1] += " " + joined[i + 2];
+      joined.erase(joined.begin() + static_cast<std::ptrdiff_t>(i) + 2);
     }
   }
   std::vector<const char*> argv{"korvel design"};
-  for (const std::string& word : words) argv.push_back(word.c_str());
+  for (const std::string& word : joined) argv.push_back(word.c_str());
   try {
     app.parse(static_cast<int>(argv.size()), argv.data());
-    result.options = interpret(app, raw, rawSpec);
+    result.options = interpret(app, words);
   } catch (const CLI::CallForHelp&) {
     result.help = app.help();
   } catch (const CLI::ExtrasError&) {

@@ -40,23 +40,6 @@ struct DesignCommandLine {
 // when it is designed.)
 DesignCommandLine parseDesignCommand(const std::vector<std::string>& arguments);
 
-// An option of a command as its help names it: "--chebyshev" and "DB".
-struct OptionName {
-  std::string name;
-  std::string typeName;  // empty for a flag
-};
-
-// The refusal of an option that is not one of `known`, with the real one
-// it most likely stands for: the same name in another spelling
-// ("--Low-Pass"), a known alias ("--ripple" -> --chebyshev, "--order" ->
-// --poles, "--bp" -> --bandpass), or the name nearest by edit distance
-// (at most a third of its letters, and at least 1):
-//   "--ripple" -> "--ripple is not an option; did you mean --chebyshev DB?"
-//   "--bogus"  -> "--bogus is not an option; see korvel design --help"
-std::string unknownOptionRefusal(const std::string& option,
-                                 const std::vector<OptionName>& known,
-                                 const std::string& command);
-
 // Why a name given to an output option cannot be used, or empty. A name is
 // taken exactly as the shell passed it, and the circuit files record it in
 // their header, so a name is refused when it is empty or only blanks, when

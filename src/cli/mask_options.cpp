@@ -1,6 +1,5 @@
 #include "cli/mask_options.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -103,10 +102,6 @@ std::string readWhole(const std::string& option, const std::string& text,
   return "";
 }
 
-bool given(const CLI::App& app, const char* name) {
-  return app.get_option(name)->count() > 0;
-}
-
 }  // namespace
 
 int defaultJobs() {
@@ -118,71 +113,14 @@ bool isRepeatableSpecOption(const std::string& name) {
   return name == "--pass" || name == "--stop" || name == "--return-loss";
 }
 
-void addSpecOptions(CLI::App& app, RawSpecOptions& raw) {
-  const auto keepLast = CLI::MultiOptionPolicy::TakeLast;
-  app.add_option("--pass", raw.pass,
-                 "mask: insertion loss at most DB from F1 to F2 (repeatable)")
-      ->type_name("F1:F2:DB")
-      ->take_all()
-      ->expected(1)
-      ->allow_extra_args(false);
-  app.add_option("--stop", raw.stop,
-                 "mask: attenuation at least DB from F1 to F2 (repeatable)")
-      ->type_name("F1:F2:DB")
-      ->take_all()
-      ->expected(1)
-      ->allow_extra_args(false);
-  app.add_option("--return-loss", raw.returnLoss,
-                 "mask: return loss at least DB from F1 to F2 (repeatable)")
-      ->type_name("F1:F2:DB")
-      ->take_all()
-      ->expected(1)
-      ->allow_extra_args(false);
-  app.add_option("--tolerance", raw.tolerance,
-                 "yield: every inductor and capacitor within this many "
-                 "percent, 0 to 50")
-      ->type_name("P")
-      ->multi_option_policy(keepLast);
-  app.add_option("--tolerance-l", raw.toleranceL,
-                 "yield: the inductors' tolerance in percent")
-      ->type_name("P")
-      ->multi_option_policy(keepLast);
-  app.add_option("--tolerance-c", raw.toleranceC,
-                 "yield: the capacitors' tolerance in percent")
-      ->type_name("P")
-      ->multi_option_policy(keepLast);
-  app.add_option("--distribution", raw.distribution,
-                 "yield: how the parts spread, uniform (the default) or "
-                 "normal (the tolerance is 3 sigma)")
-      ->type_name("uniform|normal")
-      ->multi_option_policy(keepLast);
-  app.add_option("--trials", raw.trials,
-                 "yield: the number of trials, 1 to 10000000 (default 10000)")
-      ->type_name("N")
-      ->multi_option_policy(keepLast);
-  app.add_option("--seed", raw.seed,
-                 "yield: the seed of the trials' random numbers (default 1); "
-                 "the same seed gives the same result")
-      ->type_name("S")
-      ->multi_option_policy(keepLast);
-  app.add_option("--jobs", raw.jobs,
-                 "yield: worker threads, 1 to 256 (default: every core)")
-      ->type_name("N")
-      ->multi_option_policy(keepLast);
-  app.add_option("--min-yield", raw.minYield,
-                 "yield: exit status 3 when the yield is below P percent")
-      ->type_name("P")
-      ->multi_option_policy(keepLast);
-}
-
-std::string interpretSpecOptions(const CLI::App& app, const RawSpecOptions& raw,
+std::string interpretSpecOptions(const OptionWords& words,
                                  const std::string& polesText, bool typedIn,
                                  SpecOptions& spec) {
   spec = SpecOptions{};
   const std::pair<const std::vector<std::string>*, BandKind> kinds[] = {
-      {&raw.pass, BandKind::kPass},
-      {&raw.stop, BandKind::kStop},
-      {&raw.returnLoss, BandKind::kReturnLoss}};
+      {&words.texts("--pass"), BandKind::kPass},
+      {&words.texts("--stop"), BandKind::kStop},
+      {&words.texts("--return-loss"), BandKind::kReturnLoss}};
   const char* names[] = {"--pass", "--stop", "--return-loss"};
   for (std::size_t k = 0; k < 3; ++k) {
     for (const std::string& text : *kinds[k].first) {
@@ -205,9 +143,9 @@ std::string interpretSpecOptions(const CLI::App& app, const RawSpecOptions& raw,
     spec.autoPoles = true;
   }
 
-  const bool both = given(app, "--tolerance");
-  const bool eachL = given(app, "--tolerance-l");
-  const bool eachC = given(app, "--tolerance-c");
+  const bool both = words.given("--tolerance");
+  const bool eachL = words.given("--tolerance-l");
+  const bool eachC = words.given("--tolerance-c");
   if (both && (eachL || eachC)) {
     return std::string("--tolerance and ") +
            (eachL ? "--tolerance-l" : "--tolerance-c") +
@@ -218,7 +156,7 @@ std::string interpretSpecOptions(const CLI::App& app, const RawSpecOptions& raw,
   if (!anyTolerance) {
     for (const char* name :
          {"--distribution", "--trials", "--seed", "--jobs", "--min-yield"}) {
-      if (given(app, name)) {
+      if (words.given(name)) {
         return std::string(name) +
                " applies to a tolerance run; give --tolerance P as well";
       }
@@ -239,8 +177,8 @@ std::string interpretSpecOptions(const CLI::App& app, const RawSpecOptions& raw,
   if (both) {
     double percent = 0;
     if (std::string problem =
-            readPercent("--tolerance", raw.tolerance, 0, kMostTolerancePercent,
-                        range, percent);
+            readPercent("--tolerance", words.text("--tolerance"), 0,
+                        kMostTolerancePercent, range, percent);
         !problem.empty()) {
       return problem;
     }
@@ -248,7 +186,7 @@ std::string interpretSpecOptions(const CLI::App& app, const RawSpecOptions& raw,
   }
   if (eachL) {
     if (std::string problem =
-            readPercent("--tolerance-l", raw.toleranceL, 0,
+            readPercent("--tolerance-l", words.text("--tolerance-l"), 0,
                         kMostTolerancePercent, range, run.inductorPercent);
         !problem.empty()) {
       return problem;
@@ -256,50 +194,51 @@ std::string interpretSpecOptions(const CLI::App& app, const RawSpecOptions& raw,
   }
   if (eachC) {
     if (std::string problem =
-            readPercent("--tolerance-c", raw.toleranceC, 0,
+            readPercent("--tolerance-c", words.text("--tolerance-c"), 0,
                         kMostTolerancePercent, range, run.capacitorPercent);
         !problem.empty()) {
       return problem;
     }
   }
-  if (given(app, "--distribution")) {
-    if (raw.distribution == "uniform") {
+  if (words.given("--distribution")) {
+    if (words.text("--distribution") == "uniform") {
       run.distribution = ToleranceDistribution::kUniform;
-    } else if (raw.distribution == "normal") {
+    } else if (words.text("--distribution") == "normal") {
       run.distribution = ToleranceDistribution::kNormal;
     } else {
-      return "--distribution '" + echoed(raw.distribution) +
+      return "--distribution '" + echoed(words.text("--distribution")) +
              "' must be uniform or normal";
     }
   }
   run.trials = 10'000;
-  if (given(app, "--trials")) {
-    if (std::string problem = readWhole<long long>("--trials", raw.trials, 1,
-                                                   kMostTrials, run.trials);
+  if (words.given("--trials")) {
+    if (std::string problem = readWhole<long long>(
+            "--trials", words.text("--trials"), 1, kMostTrials, run.trials);
         !problem.empty()) {
       return problem;
     }
   }
   run.seed = 1;
-  if (given(app, "--seed")) {
-    if (std::string problem = readWhole<std::uint64_t>("--seed", raw.seed, 0,
-                                                       UINT64_MAX, run.seed);
+  if (words.given("--seed")) {
+    if (std::string problem = readWhole<std::uint64_t>(
+            "--seed", words.text("--seed"), 0, UINT64_MAX, run.seed);
         !problem.empty()) {
       return problem;
     }
   }
   run.jobs = defaultJobs();
-  if (given(app, "--jobs")) {
-    if (std::string problem =
-            readWhole<int>("--jobs", raw.jobs, 1, kMostJobs, run.jobs);
+  if (words.given("--jobs")) {
+    if (std::string problem = readWhole<int>("--jobs", words.text("--jobs"), 1,
+                                             kMostJobs, run.jobs);
         !problem.empty()) {
       return problem;
     }
   }
-  if (given(app, "--min-yield")) {
+  if (words.given("--min-yield")) {
     double percent = 0;
-    if (std::string problem = readPercent("--min-yield", raw.minYield, 0, 100,
-                                          "0 to 100 %", percent);
+    if (std::string problem =
+            readPercent("--min-yield", words.text("--min-yield"), 0, 100,
+                        "0 to 100 %", percent);
         !problem.empty()) {
       return problem;
     }

@@ -4,24 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_words.h"
 #include "core/design/design_request.h"
 
-namespace CLI {
-class App;
-}
-
 namespace korvel::cli {
-
-// The options' words as CLI11 reads them, before they are checked.
-struct RawSpecOptions {
-  std::vector<std::string> pass, stop, returnLoss;
-  std::string tolerance, toleranceL, toleranceC, distribution, trials, seed,
-      jobs, minYield;
-};
-
-// Adds the mask, order and tolerance options to the design command's
-// parser, reading into `raw`.
-void addSpecOptions(CLI::App& app, RawSpecOptions& raw);
 
 // True for the options that may be given more than once: the bands.
 bool isRepeatableSpecOption(const std::string& name);
@@ -38,7 +24,7 @@ bool isRepeatableSpecOption(const std::string& name);
 // `polesText` is what --poles was given ("auto", or empty when it was not
 // given); `typedIn` is a prototype typed in with --values, whose count no
 // search may change.
-std::string interpretSpecOptions(const CLI::App& app, const RawSpecOptions& raw,
+std::string interpretSpecOptions(const OptionWords& words,
                                  const std::string& polesText, bool typedIn,
                                  SpecOptions& spec);
 

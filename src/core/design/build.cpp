@@ -6,6 +6,7 @@
 
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
+#include "core/ladder/ladder_files.h"
 
 namespace korvel {
 namespace {
@@ -149,6 +150,16 @@ std::vector<LossResistor> lossResistors(const Ladder& ladder) {
         {part.name, part.value, part.name.substr(1), part.name[1] == 'L'});
   }
   return resistors;
+}
+
+std::optional<std::string> unwritablePart(const Design& design,
+                                          const BuiltFilter& filter) {
+  // The record's files carry the record's fields, unless the loss
+  // resistors make them the ladder's files.
+  if (design.specified && !filter.request.lossy()) {
+    return unwritableComponent(filter.writtenRecord, filter.writtenDesign);
+  }
+  return unwritableLadderPart(filter.built ? *filter.built : filter.designed);
 }
 
 }  // namespace korvel

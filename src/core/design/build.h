@@ -50,6 +50,11 @@ struct BuiltFilter {
 // The filter as built of `design` for `request`.
 BuiltFilter buildFilter(const Design& design, const BuiltRequest& request);
 
+// The first part of the filter as built that no circuit file can carry (a
+// value of 0, or not finite), named as the files name it, or nothing.
+std::optional<std::string> unwritablePart(const Design& design,
+                                          const BuiltFilter& filter);
+
 // The frequency at which component Q holds unless --q-at says otherwise:
 // the cut-off of a lowpass or highpass, the centre (geometric mean of the
 // band edges) of a bandpass, the notch (geometric mean of the stop band's

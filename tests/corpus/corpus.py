@@ -117,8 +117,11 @@ PREPARING = {
     "remove": "remove NAME",
 }
 # Steps that run the program: `korvel` as written, `korvel-x` with escapes
-# in its words, `korvel-full` with standard output on /dev/full.
-RUNNING = ("korvel", "korvel-x", "korvel-full")
+# in its words, `korvel-full` with standard output on /dev/full,
+# `korvel-fsize0` with a file size limit of 0 bytes (SIGXFSZ ignored, so a
+# write fails with EFBIG rather than ending the program).
+RUNNING = ("korvel", "korvel-x", "korvel-full", "korvel-fsize0")
+FSIZE0 = [b"/bin/sh", b"-c", b'trap "" XFSZ; ulimit -f 0; exec "$@"', b"sh"]
 
 
 def read_cases(path=CASES):
@@ -311,8 +314,9 @@ def run_case(case, korvel):
             record = StepRecord(step.line)
             stdout = open("/dev/full", "wb") if step.kind == "korvel-full" else subprocess.PIPE
             try:
+                launcher = FSIZE0 if step.kind == "korvel-fsize0" else []
                 done = subprocess.run(
-                    [os.fsencode(korvel)] + step.words,
+                    launcher + [os.fsencode(korvel)] + step.words,
                     cwd=folder,
                     env=env,
                     stdin=subprocess.DEVNULL,
@@ -407,7 +411,8 @@ HEADER = re.compile(rb"--- (stdout|stderr|file .*) (\d+) bytes( sha256 ([0-9a-f]
 
 def parse_recording(data):
     """The steps of a recording: [(line, [(label, content)])], where content
-    is bytes, or ("sha256", size, digest) for a large one, or None."""
+    is bytes, or ("sha256", size, digest) for a large one, the status for
+    "exit", or None (a removed file, a symbolic link, a folder)."""
     steps = []
     position = 0
     while position < len(data):
@@ -429,7 +434,11 @@ def parse_recording(data):
                 steps[-1][1].append((label, data[position : position + size]))
                 position += size + (1 if size else 0)
             continue
-        steps[-1][1].append((line[4:-1].decode("ascii", "replace"), None))
+        text = line[4:-1].decode("ascii", "replace")
+        if text.startswith("exit "):
+            steps[-1][1].append(("exit", int(text[5:])))
+        else:
+            steps[-1][1].append((text, None))
     return steps
 
 
@@ -468,7 +477,9 @@ def differences(case, expected, actual):
             a, b = old_items.get(label, "missing"), new_items.get(label, "missing")
             if a == b:
                 continue
-            if a == "missing":
+            if label == "exit":
+                problems.append("%s: exit status %d recorded, %d now" % (where, a, b))
+            elif a == "missing":
                 problems.append("%s: %s is new" % (where, label))
             elif b == "missing":
                 problems.append("%s: %s is no longer there" % (where, label))

@@ -11,6 +11,7 @@
 #include "cli/design_outputs.h"
 #include "cli/general_design.h"
 #include "cli/mask_run.h"
+#include "cli/yield_run.h"
 #include "core/design/build.h"
 #include "core/design/design.h"
 
@@ -88,9 +89,13 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   }
   // The mask, judged on the filter, and the tolerance trials; the plot
   // draws the mask and the trials' envelope.
-  result.spec = evaluateSpec(request, filter.designed, std::move(order),
-                             filter.built, result.sweep, io.err,
-                             &io.err == &std::cerr && isatty(STDERR_FILENO));
+  const bool showProgress = &io.err == &std::cerr && isatty(STDERR_FILENO);
+  result.spec = evaluateSpec(
+      request, filter.designed, std::move(order), filter.built, result.sweep,
+      [&](const Ladder& ladder, const std::vector<MaskBand>& mask,
+          const ToleranceSpec& spec) {
+        return runTolerance(ladder, mask, spec, io.err, showProgress);
+      });
 
   makeOutputTexts(result, outputs);
   const int status = writeOutputs(outputs, io, "design");

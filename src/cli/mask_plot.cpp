@@ -35,21 +35,6 @@ std::string lineLabel(const MaskBand& band) {
 
 }  // namespace
 
-std::vector<double> envelopeHertz(const Sweep& sweep, int most) {
-  std::vector<double> all;
-  for (const double hertz : sweepFrequencies(sweep)) {
-    if (hertz > 0 && std::isfinite(hertz)) all.push_back(hertz);
-  }
-  const std::size_t limit = static_cast<std::size_t>(std::max(most, 2));
-  if (all.size() <= limit) return all;
-  // The smallest step that keeps the first and the last within `most`.
-  const std::size_t step = (all.size() - 1 + limit - 2) / (limit - 1);
-  std::vector<double> hertz;
-  for (std::size_t i = 0; i < all.size(); i += step) hertz.push_back(all[i]);
-  if (hertz.back() != all.back()) hertz.push_back(all.back());
-  return hertz;
-}
-
 double overlayLowestDb(const PlotOverlay& overlay) {
   double lowest = 0;
   for (const MaskBand& band : overlay.mask) lowest = std::min(lowest, -band.db);

@@ -18,11 +18,6 @@ struct PlotOverlay {
   std::optional<Envelope> envelope;  // S21 in dB at hertz
 };
 
-// The frequencies, in hertz, at which the envelope is taken for a plot
-// across `sweep`: the sweep's own points above 0 Hz, every k-th of them
-// where it has more than `most` (the last always among them).
-std::vector<double> envelopeHertz(const Sweep& sweep, int most);
-
 // The lowest dB the overlay needs the plot to reach: the deepest limit line
 // of a stop or return-loss band (-DB), or of a pass band, and the envelope's
 // lowest point; 0 when it has neither.

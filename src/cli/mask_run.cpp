@@ -4,47 +4,8 @@
 
 #include "cli/mask_report.h"
 #include "cli/yield_run.h"
-#include "core/design/design.h"
 
 namespace korvel::cli {
-namespace {
-
-// The envelope is taken at this many frequencies across the plot's sweep.
-constexpr int kEnvelopePoints = 201;
-
-}  // namespace
-
-std::optional<OrderSearch> searchPoles(const DesignRequest& options) {
-  if (!options.spec.autoPoles) return std::nullopt;
-  return smallestOrder(options.spec.mask(), [&options](int poles) {
-    return designedLadder(options, poles);
-  });
-}
-
-SpecEvaluation evaluateSpec(const DesignRequest& options,
-                            const Ladder& designed,
-                            std::optional<OrderSearch> order,
-                            const std::optional<Ladder>& built,
-                            const Sweep& sweep, std::ostream& progress,
-                            bool showProgress) {
-  SpecEvaluation evaluation;
-  evaluation.order = std::move(order);
-  const SpecOptions& spec = options.spec;
-  if (spec.bands.empty()) return evaluation;
-  const std::vector<MaskBand> mask = spec.mask();
-  evaluation.designed = evaluateMask(designed, mask);
-  if (built) evaluation.built = evaluateMask(*built, mask);
-  evaluation.which = built ? "as built" : "as designed";
-  if (spec.tolerance) {
-    ToleranceSpec run = *spec.tolerance;
-    if (options.outputs.plot)
-      run.envelopeHertz = envelopeHertz(sweep, kEnvelopePoints);
-    evaluation.yield = runTolerance(built ? *built : designed, mask, run,
-                                    progress, showProgress);
-  }
-  return evaluation;
-}
-
 PlotOverlay specOverlay(const DesignRequest& options,
                         const SpecEvaluation& evaluation) {
   PlotOverlay overlay;

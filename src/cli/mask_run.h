@@ -8,42 +8,12 @@
 #include "cli/design_options.h"
 #include "cli/mask_plot.h"
 #include "core/circuit/circuit_record.h"
+#include "core/judge/mask_judgement.h"
 #include "core/ladder/ladder_response.h"
 #include "core/mask/smallest_order.h"
 #include "core/prototype/filter_design.h"
 
 namespace korvel::cli {
-
-// A design judged against its mask: the order search (with --poles auto),
-// the mask on the filter as designed and, when the command builds one, as
-// built, and the tolerance yield.
-struct SpecEvaluation {
-  std::optional<OrderSearch> order;
-  std::optional<MaskResult> designed;
-  std::optional<MaskResult> built;
-  std::optional<YieldResult> yield;
-  // The filter the exit status and the yield follow: "as built" when there
-  // is one, else "as designed".
-  std::string which;
-};
-
-// With --poles auto: the smallest pole count from 2 to 20 whose design
-// (the command's own, for that count) meets the mask. Nothing without
-// --poles auto.
-std::optional<OrderSearch> searchPoles(const DesignRequest& options);
-
-// Evaluates the mask on the `designed` ladder (unrounded; and on `built`,
-// when given)
-// and runs the tolerance trials around the one the status follows, with
-// progress on `progress` when `showProgress`. The envelope for the plot is
-// taken across the plot's `sweep` when a plot is asked for. Nothing is
-// evaluated without a mask.
-SpecEvaluation evaluateSpec(const DesignRequest& options,
-                            const Ladder& designed,
-                            std::optional<OrderSearch> order,
-                            const std::optional<Ladder>& built,
-                            const Sweep& sweep, std::ostream& progress,
-                            bool showProgress);
 
 // What the plot draws over its curves: the mask and the envelope.
 PlotOverlay specOverlay(const DesignRequest& options,

@@ -9,6 +9,7 @@
 #include "cli/design_options.h"
 #include "cli/mask_plot.h"
 #include "cli/mask_report.h"
+#include "core/judge/mask_judgement.h"
 
 namespace korvel::cli {
 namespace {

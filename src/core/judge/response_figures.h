@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/circuit/circuit_record.h"
+#include "core/ladder/ladder_figures.h"
+#include "core/ladder/ladder_response.h"
+
+namespace korvel {
+
+// The response of one or more ladders of a filter at the response points:
+// S21 and S11, the return loss and the group delay, and the figures an
+// engineer reads first, measured on each ladder.
+
+// A ladder and the key it is reported under: "files", "design", "built".
+struct NamedLadder {
+  std::string key;
+  Ladder ladder;
+};
+
+struct BuiltResponseRow {
+  ResponsePoint point;
+  std::vector<SParameters> db;            // one per ladder: ladderResponse
+  std::vector<TwoPortResponse> response;  // one per ladder: with the delay
+};
+
+struct LadderFigures {
+  PassbandFigures passband;
+  WorstReturnLoss worst;
+};
+
+struct BuiltResponse {
+  std::vector<NamedLadder> ladders;
+  ResponsePoints points;
+  Passband passband;
+  // Where the worst return loss is looked for: the pass band, from 0 to a
+  // lowpass's cut-off, from a highpass's cut-off to 10 times it, between a
+  // bandpass's edges. A bandstop has two pass bands: from 0 to its lower
+  // edge here, and from its upper edge to 10 times it in returnLossAbove;
+  // its worst is the worse of the two (the lower where they tie).
+  double returnLossFromHz = 0;
+  double returnLossToHz = 0;
+  struct Range {
+    double fromHz = 0;
+    double toHz = 0;
+  };
+  std::optional<Range> returnLossAbove;
+  std::vector<BuiltResponseRow> rows;
+  std::vector<LadderFigures> figures;  // one per ladder
+};
+
+// The responses of `ladders` at responsePoints(circuit) and their figures
+// over recordPassband(circuit).
+BuiltResponse builtResponse(const CircuitRecord& circuit,
+                            std::vector<NamedLadder> ladders);
+
+}  // namespace korvel

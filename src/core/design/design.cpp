@@ -98,6 +98,138 @@ std::string unrealizableRefusal(const PrototypeOutcome& outcome) {
          " ohms, or an odd --poles, or a smaller ripple";
 }
 
+namespace {
+
+// Why a synthesis failed, as the command's one line: the precision it ran
+// out of, the loads it can be built for, or the synthesis's own reason.
+std::string synthesisRefusal(const DesignRequest& options, int poles,
+                             const PrototypeSynthesis& synthesis,
+                             const Design& general) {
+  // "Elliptic " is no name: in a sentence it takes lower case.
+  std::string lowered = general.design.responseName;
+  if (options.synthesized == SynthesizedResponse::kElliptic) {
+    lowered = "elliptic ";
+  }
+  const char* name = lowered.c_str();
+  if (synthesis.precisionExhausted) {
+    return std::string("this ") + name + "filter, N=" + std::to_string(poles) +
+           ", lies beyond the precision of its synthesis (its "
+           "stop band too close to the passband for the order); "
+           "widen the stop band or lower --poles";
+  }
+  if (synthesis.maxLoad > 0 || synthesis.minLoad > 0 ||
+      synthesis.error.starts_with("load ") ||
+      synthesis.error.starts_with("no reflection")) {
+    return loadRangeRefusal(name, options, synthesis, general.seriesFirst);
+  }
+  return std::string("this ") + name +
+         "filter cannot be designed: " + synthesis.error;
+}
+
+// The synthesized prototype of a Bessel, Gaussian, Legendre or elliptic
+// design into `general` (its ladder, its transmission zeros and, for an
+// elliptic one, its stop band and ripple), or the refusal of it.
+std::string synthesizePrototype(const DesignRequest& options, int poles,
+                                double r, Design& general) {
+  PrototypeSynthesis synthesis;
+  switch (options.synthesized) {
+    case SynthesizedResponse::kBessel:
+      synthesis = besselLadder(poles, r, general.seriesFirst);
+      break;
+    case SynthesizedResponse::kGaussian:
+      synthesis = gaussianLadder(poles, r, general.seriesFirst);
+      break;
+    case SynthesizedResponse::kLegendre:
+      synthesis = legendreLadder(poles, r, general.seriesFirst);
+      break;
+    case SynthesizedResponse::kElliptic:
+    case SynthesizedResponse::kNone: {
+      const EllipticStopband stopband =
+          options.stopDb
+              ? ellipticStopbandForAttenuation(poles, options.ellipticRippleDb,
+                                               *options.stopDb)
+              : ellipticStopbandForEdge(
+                    poles, options.ellipticRippleDb,
+                    options.transformation == BandTransformation::kNone
+                        ? options.stopEdge.value_or(0)
+                        : prototypeFrequency(general.band,
+                                             options.stopEdge.value_or(0)));
+      if (!stopband.ok()) {
+        return "--elliptic: N=" + std::to_string(poles) + ": " + stopband.error;
+      }
+      general.stopband = stopband;
+      general.rippleDb = options.ellipticRippleDb;
+      synthesis = ellipticLadder(poles, options.ellipticRippleDb,
+                                 stopband.stopEdge, r, general.seriesFirst);
+      break;
+    }
+  }
+  if (!synthesis.ok())
+    return synthesisRefusal(options, poles, synthesis, general);
+  general.prototype = std::move(synthesis.ladder);
+  general.prototypeZeros = std::move(synthesis.transmissionZeros);
+  return "";
+}
+
+// The stand-in record of a general design: the screens' transformation of
+// the same band (a bandstop's is the bandpass record of its edges, made
+// kind 5, with the labels of its stop band's edges).
+void putStandInRecord(const DesignRequest& options,
+                      const PrototypeRequest& request,
+                      const PrototypeOutcome& screensOutcome, Design& general) {
+  DesignRequest recordOptions = options;
+  if (options.transformation == BandTransformation::kBandstop) {
+    recordOptions.transformation = BandTransformation::kBandpass;
+  }
+  FilterDesign recordDesign = screensOutcome.design;
+  if (!screensOutcome.realizable) {
+    // Only the band's units and names are taken: any realizable design of
+    // the order gives them.
+    PrototypeRequest butterworth = request;
+    butterworth.response = PrototypeResponse::kButterworth;
+    recordDesign = prototypeDesign(butterworth).design;
+  }
+  general.record = transformedCircuit(recordOptions, recordDesign);
+  if (options.transformation == BandTransformation::kBandstop) {
+    general.record.circuitKind = 5;
+    general.record.filterTitle = "Band Stop Filter";
+    general.record.circuitFileName = "BANDSTOP.CKT";
+    general.record.spiceFileName = "BANDSTOP.CIR";
+    const bool ripple =
+        options.synthesized == SynthesizedResponse::kElliptic ||
+        request.response == PrototypeResponse::kChebyshevRippleBand;
+    general.design.lowerEdgeLabel =
+        ripple ? "Lower ripple stop band edge" : "Lower 3 dB stop band edge";
+    general.design.upperEdgeLabel =
+        ripple ? "Upper ripple stop band edge" : "Upper 3 dB stop band edge";
+  }
+}
+
+// The units of the ladder's own first inductor and capacitor, as the
+// screens choose them from their first values.
+void takeLadderUnits(const Ladder& ladder, CircuitRecord& record) {
+  for (const Part& part : ladderParts(ladder)) {
+    if (part.kind == PartKind::kInductor) {
+      const UnitPair pair = chooseInductanceUnit(
+          part.value, {record.inductanceScale, record.inductanceUnit});
+      record.inductanceScale = pair.scale;
+      record.inductanceUnit = pair.unit;
+      break;
+    }
+  }
+  for (const Part& part : ladderParts(ladder)) {
+    if (part.kind == PartKind::kCapacitor) {
+      const UnitPair pair = chooseCapacitanceUnit(
+          part.value, {record.capacitanceScale, record.capacitanceUnit});
+      record.capacitanceScale = pair.scale;
+      record.capacitanceUnit = pair.unit;
+      break;
+    }
+  }
+}
+
+}  // namespace
+
 DesignOutcome generalDesign(const DesignRequest& options, int poles) {
   DesignOutcome outcome;
   PrototypeRequest request = options.prototype;
@@ -126,67 +258,11 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
   if (synthesized) {
     general.seriesFirst = seriesFirstFor(options);
     general.design.responseName = responseNameOf(options.synthesized);
-    PrototypeSynthesis synthesis;
-    switch (options.synthesized) {
-      case SynthesizedResponse::kBessel:
-        synthesis = besselLadder(poles, r, general.seriesFirst);
-        break;
-      case SynthesizedResponse::kGaussian:
-        synthesis = gaussianLadder(poles, r, general.seriesFirst);
-        break;
-      case SynthesizedResponse::kLegendre:
-        synthesis = legendreLadder(poles, r, general.seriesFirst);
-        break;
-      case SynthesizedResponse::kElliptic:
-      case SynthesizedResponse::kNone: {
-        const EllipticStopband stopband =
-            options.stopDb
-                ? ellipticStopbandForAttenuation(
-                      poles, options.ellipticRippleDb, *options.stopDb)
-                : ellipticStopbandForEdge(
-                      poles, options.ellipticRippleDb,
-                      options.transformation == BandTransformation::kNone
-                          ? options.stopEdge.value_or(0)
-                          : prototypeFrequency(general.band,
-                                               options.stopEdge.value_or(0)));
-        if (!stopband.ok()) {
-          outcome.error =
-              "--elliptic: N=" + std::to_string(poles) + ": " + stopband.error;
-          return outcome;
-        }
-        general.stopband = stopband;
-        general.rippleDb = options.ellipticRippleDb;
-        synthesis = ellipticLadder(poles, options.ellipticRippleDb,
-                                   stopband.stopEdge, r, general.seriesFirst);
-        break;
-      }
-    }
-    if (!synthesis.ok()) {
-      // "Elliptic " is no name: in a sentence it takes lower case.
-      std::string lowered = general.design.responseName;
-      if (options.synthesized == SynthesizedResponse::kElliptic) {
-        lowered = "elliptic ";
-      }
-      const char* name = lowered.c_str();
-      if (synthesis.precisionExhausted) {
-        outcome.error = std::string("this ") + name +
-                        "filter, N=" + std::to_string(poles) +
-                        ", lies beyond the precision of its synthesis (its "
-                        "stop band too close to the passband for the order); "
-                        "widen the stop band or lower --poles";
-      } else if (synthesis.maxLoad > 0 || synthesis.minLoad > 0 ||
-                 synthesis.error.starts_with("load ") ||
-                 synthesis.error.starts_with("no reflection")) {
-        outcome.error =
-            loadRangeRefusal(name, options, synthesis, general.seriesFirst);
-      } else {
-        outcome.error = std::string("this ") + name +
-                        "filter cannot be designed: " + synthesis.error;
-      }
+    if (std::string error = synthesizePrototype(options, poles, r, general);
+        !error.empty()) {
+      outcome.error = std::move(error);
       return outcome;
     }
-    general.prototype = std::move(synthesis.ladder);
-    general.prototypeZeros = std::move(synthesis.transmissionZeros);
   } else {
     general.prototype = designPrototypeLadder(general.design);
     if (request.response == PrototypeResponse::kChebyshevRippleBand ||
@@ -196,61 +272,14 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
     general.seriesFirst = general.design.leadingElement == kSeriesInductorFirst;
   }
 
-  // The stand-in record: the screens' transformation of the same band (a
-  // bandstop's is the bandpass record of its edges, made kind 5).
-  DesignRequest recordOptions = options;
-  if (options.transformation == BandTransformation::kBandstop) {
-    recordOptions.transformation = BandTransformation::kBandpass;
-  }
-  FilterDesign recordDesign = screensOutcome.design;
-  if (!screensOutcome.realizable) {
-    // Only the band's units and names are taken: any realizable design of
-    // the order gives them.
-    PrototypeRequest butterworth = request;
-    butterworth.response = PrototypeResponse::kButterworth;
-    recordDesign = prototypeDesign(butterworth).design;
-  }
-  general.record = transformedCircuit(recordOptions, recordDesign);
-  if (options.transformation == BandTransformation::kBandstop) {
-    general.record.circuitKind = 5;
-    general.record.filterTitle = "Band Stop Filter";
-    general.record.circuitFileName = "BANDSTOP.CKT";
-    general.record.spiceFileName = "BANDSTOP.CIR";
-    const bool ripple =
-        options.synthesized == SynthesizedResponse::kElliptic ||
-        request.response == PrototypeResponse::kChebyshevRippleBand;
-    general.design.lowerEdgeLabel =
-        ripple ? "Lower ripple stop band edge" : "Lower 3 dB stop band edge";
-    general.design.upperEdgeLabel =
-        ripple ? "Upper ripple stop band edge" : "Upper 3 dB stop band edge";
-  }
+  putStandInRecord(options, request, screensOutcome, general);
   const double rSource = options.transformation == BandTransformation::kNone
                              ? 1.0
                              : static_cast<double>(request.rSource);
   general.ladder =
       prototypeBandLadder(general.prototype, general.band, rSource);
   if (options.transformation != BandTransformation::kNone) {
-    // The units of the ladder's own first inductor and capacitor, as the
-    // screens choose them from their first values.
-    CircuitRecord& record = general.record;
-    for (const Part& part : ladderParts(general.ladder)) {
-      if (part.kind == PartKind::kInductor) {
-        const UnitPair pair = chooseInductanceUnit(
-            part.value, {record.inductanceScale, record.inductanceUnit});
-        record.inductanceScale = pair.scale;
-        record.inductanceUnit = pair.unit;
-        break;
-      }
-    }
-    for (const Part& part : ladderParts(general.ladder)) {
-      if (part.kind == PartKind::kCapacitor) {
-        const UnitPair pair = chooseCapacitanceUnit(
-            part.value, {record.capacitanceScale, record.capacitanceUnit});
-        record.capacitanceScale = pair.scale;
-        record.capacitanceUnit = pair.unit;
-        break;
-      }
-    }
+    takeLadderUnits(general.ladder, general.record);
   }
   general.figures =
       bandFigures(general.band, general.prototypeZeros, general.stopband);

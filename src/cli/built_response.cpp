@@ -83,16 +83,12 @@ DelayUnit delayUnit(const std::vector<double>& seconds) {
   return largest > 0 ? kUnits[4] : kUnits[0];
 }
 
-std::string builtResponseText(const BuiltResponse& response,
-                              const std::vector<std::string>& keys) {
-  std::vector<std::size_t> shown;
-  for (const std::string& key : keys) {
-    if (const std::size_t i = indexOf(response, key);
-        i < response.ladders.size()) {
-      shown.push_back(i);
-    }
-  }
-  if (shown.empty()) return "";
+namespace {
+
+// The delay and return loss at the response points of the ladders at
+// `shown`: two side by side with their differences, or one alone.
+std::string pointsTableText(const BuiltResponse& response,
+                            const std::vector<std::size_t>& shown) {
   std::vector<double> delays;
   for (const BuiltResponseRow& row : response.rows) {
     for (const std::size_t i : shown) {
@@ -106,8 +102,7 @@ std::string builtResponseText(const BuiltResponse& response,
   const std::string& frequencyUnit = response.points.shownUnit;
   char line[256];
   std::string text;
-  const bool pair = shown.size() == 2;
-  if (pair) {
+  if (shown.size() == 2) {
     const std::string& a = response.ladders[shown[0]].key;
     const std::string& b = response.ladders[shown[1]].key;
     text += "Built beside the design: S21 and S11 in dB, delay in " +
@@ -131,30 +126,35 @@ std::string builtResponseText(const BuiltResponse& response,
           shownDb(x.s11Db), shownDb(y.s11Db), dx, dy, dy - dx);
       text += line;
     }
-  } else {
-    const std::size_t i = shown[0];
-    text += "Delay and return loss (" + response.ladders[i].key +
-            "), delay in " + unit.name + ", frequency in " + frequencyUnit +
-            "\n";
-    std::snprintf(line, sizeof line, "%-24s%14s%12s%13s\n", "Point",
-                  "Frequency", "Delay", "Return loss");
-    text += line;
-    for (const BuiltResponseRow& row : response.rows) {
-      std::snprintf(line, sizeof line, "%-24s%14.4f%12.4f%13.4f\n",
-                    row.point.label.c_str(), row.point.shown,
-                    delay(row.response[i].groupDelay),
-                    -shownDb(row.db[i].s11Db));
-      text += line;
-    }
+    return text;
   }
+  const std::size_t i = shown[0];
+  text += "Delay and return loss (" + response.ladders[i].key + "), delay in " +
+          unit.name + ", frequency in " + frequencyUnit + "\n";
+  std::snprintf(line, sizeof line, "%-24s%14s%12s%13s\n", "Point", "Frequency",
+                "Delay", "Return loss");
+  text += line;
+  for (const BuiltResponseRow& row : response.rows) {
+    std::snprintf(line, sizeof line, "%-24s%14.4f%12.4f%13.4f\n",
+                  row.point.label.c_str(), row.point.shown,
+                  delay(row.response[i].groupDelay), -shownDb(row.db[i].s11Db));
+    text += line;
+  }
+  return text;
+}
 
-  // The figures, one column per ladder.
+// The figures measured on the ladders at `shown`, one column each: the
+// 3 dB edges, the insertion loss and the worst return loss with where it
+// is.
+std::string measuredFiguresText(const BuiltResponse& response,
+                                const std::vector<std::size_t>& shown) {
+  const std::string& frequencyUnit = response.points.shownUnit;
   const auto f = [&](double hertz) {
     return formatted("%.4f", shownFrequency(response.points, hertz));
   };
-  text += "\n";
+  char line[256];
   std::snprintf(line, sizeof line, "%-52s", "Measured");
-  text += line;
+  std::string text = line;
   for (const std::size_t i : shown) {
     std::snprintf(line, sizeof line, "%14s", response.ladders[i].key.c_str());
     text += line;
@@ -223,6 +223,22 @@ std::string builtResponseText(const BuiltResponse& response,
   figureRow("  where" + u,
             [&](const LadderFigures& x) { return f(x.worst.hertz); });
   return text;
+}
+
+}  // namespace
+
+std::string builtResponseText(const BuiltResponse& response,
+                              const std::vector<std::string>& keys) {
+  std::vector<std::size_t> shown;
+  for (const std::string& key : keys) {
+    if (const std::size_t i = indexOf(response, key);
+        i < response.ladders.size()) {
+      shown.push_back(i);
+    }
+  }
+  if (shown.empty()) return "";
+  return pointsTableText(response, shown) + "\n" +
+         measuredFiguresText(response, shown);
 }
 
 void addBuiltResponseJson(nlohmann::ordered_json& responseJson,

@@ -562,7 +562,10 @@ std::vector<std::string> given(const CLI::App& app,
   return result;
 }
 
-DesignRequest interpret(const CLI::App& app, const OptionWords& words) {
+// The refusals of options that exclude each other: an option given twice,
+// two responses, two transformations, --3db without --chebyshev, the
+// elliptic stop band given twice or not at all (or without --elliptic).
+void refuseConflicts(const CLI::App& app, const OptionWords& words) {
   // Each option at most once.
   for (const CLI::Option* option : app.get_options()) {
     if (option->count() > 1 && !isRepeatableSpecOption(option->get_name())) {
@@ -584,11 +587,11 @@ DesignRequest interpret(const CLI::App& app, const OptionWords& words) {
            " are two transformations; give at most one of --lowpass, "
            "--highpass, --bandpass or --bandstop");
   }
-  if (words.flag("--3db") && app.get_option("--chebyshev")->count() == 0) {
+  if (words.flag("--3db") && !words.given("--chebyshev")) {
     refuse("--3db applies to --chebyshev only");
   }
   const auto stopOptions = given(app, {"--stop-db", "--stop-edge"});
-  if (app.get_option("--elliptic")->count() == 0) {
+  if (!words.given("--elliptic")) {
     if (!stopOptions.empty()) {
       refuse(stopOptions[0] + " applies to --elliptic only");
     }
@@ -601,27 +604,18 @@ DesignRequest interpret(const CLI::App& app, const OptionWords& words) {
         "--stop-db and --stop-edge both fix the elliptic stop band; give "
         "one of them, the other follows");
   }
+}
 
-  DesignRequest options;
+// The response: --chebyshev, --values, a synthesized one, or Butterworth.
+void readResponse(const OptionWords& words, bool polesGiven,
+                  DesignRequest& options) {
   PrototypeRequest& request = options.prototype;
-  if (app.get_option("--rs")->count() > 0) {
-    request.rSource = resistance("--rs", words.text("--rs"));
-  }
-  if (app.get_option("--rl")->count() > 0) {
-    request.rLoad = resistance("--rl", words.text("--rl"));
-  }
-  // "--poles auto": the mask's options choose the count.
-  const bool polesAuto =
-      app.get_option("--poles")->count() > 0 && words.text("--poles") == "auto";
-  const bool polesGiven = app.get_option("--poles")->count() > 0 && !polesAuto;
-  if (polesGiven) request.poleCount = poleCount(words.text("--poles"));
-
-  if (app.get_option("--chebyshev")->count() > 0) {
+  if (words.given("--chebyshev")) {
     request.response = words.flag("--3db")
                            ? PrototypeResponse::kChebyshevThreeDb
                            : PrototypeResponse::kChebyshevRippleBand;
     request.rippleDb = ripple(words.text("--chebyshev"), words.flag("--3db"));
-  } else if (app.get_option("--values")->count() > 0) {
+  } else if (words.given("--values")) {
     request.response = PrototypeResponse::kTypedIn;
     const std::vector<std::string> texts = splitCommas(words.text("--values"));
     const auto count = static_cast<float>(texts.size());
@@ -642,21 +636,27 @@ DesignRequest interpret(const CLI::App& app, const OptionWords& words) {
     options.synthesized = SynthesizedResponse::kGaussian;
   } else if (words.flag("--legendre")) {
     options.synthesized = SynthesizedResponse::kLegendre;
-  } else if (app.get_option("--elliptic")->count() > 0) {
+  } else if (words.given("--elliptic")) {
     options.synthesized = SynthesizedResponse::kElliptic;
     options.ellipticRippleDb = ellipticRipple(words.text("--elliptic"));
-    if (app.get_option("--stop-db")->count() > 0) {
+    if (words.given("--stop-db")) {
       options.stopDb =
           stopAttenuation(words.text("--stop-db"), options.ellipticRippleDb,
                           words.text("--elliptic"));
     }
   }
+}
+
+// --first: the leading element, a choice only where the terminations are
+// equal or the response is synthesized.
+void readFirst(const OptionWords& words, DesignRequest& options) {
+  PrototypeRequest& request = options.prototype;
   const bool synthesized = options.synthesized != SynthesizedResponse::kNone;
 
   const bool equalTerminations =
       leadingElementForLoad(request.rLoad / request.rSource) ==
       kUserChoosesLeadingElement;
-  if (app.get_option("--first")->count() > 0) {
+  if (words.given("--first")) {
     if (words.text("--first") != "series" && words.text("--first") != "shunt") {
       refuse("--first " + quoted(words.text("--first")) +
              " must be series or shunt");
@@ -671,24 +671,48 @@ DesignRequest interpret(const CLI::App& app, const OptionWords& words) {
                                  ? kSeriesInductorFirst
                                  : kShuntCapacitorFirst;
   }
+}
 
-  if (app.get_option("--lowpass")->count() > 0) {
+// The transformation and its frequencies, and the elliptic stop edge in
+// the band it makes.
+void readTransformation(const OptionWords& words, DesignRequest& options) {
+  if (words.given("--lowpass")) {
     options.transformation = BandTransformation::kLowpass;
     options.cutoff = frequency("--lowpass", words.text("--lowpass"));
-  } else if (app.get_option("--highpass")->count() > 0) {
+  } else if (words.given("--highpass")) {
     options.transformation = BandTransformation::kHighpass;
     options.cutoff = frequency("--highpass", words.text("--highpass"));
-  } else if (app.get_option("--bandpass")->count() > 0) {
+  } else if (words.given("--bandpass")) {
     options.transformation = BandTransformation::kBandpass;
     bandOption(options, "--bandpass", words.text("--bandpass"));
-  } else if (app.get_option("--bandstop")->count() > 0) {
+  } else if (words.given("--bandstop")) {
     options.transformation = BandTransformation::kBandstop;
     bandOption(options, "--bandstop", words.text("--bandstop"));
   }
-  if (app.get_option("--stop-edge")->count() > 0) {
+  if (words.given("--stop-edge")) {
     options.stopEdge = stopEdge(options, words.text("--stop-edge"));
   }
+}
 
+DesignRequest interpret(const CLI::App& app, const OptionWords& words) {
+  refuseConflicts(app, words);
+  DesignRequest options;
+  PrototypeRequest& request = options.prototype;
+  if (words.given("--rs")) {
+    request.rSource = resistance("--rs", words.text("--rs"));
+  }
+  if (words.given("--rl")) {
+    request.rLoad = resistance("--rl", words.text("--rl"));
+  }
+  // "--poles auto": the mask's options choose the count.
+  const bool polesAuto =
+      words.given("--poles") && words.text("--poles") == "auto";
+  const bool polesGiven = words.given("--poles") && !polesAuto;
+  if (polesGiven) request.poleCount = poleCount(words.text("--poles"));
+
+  readResponse(words, polesGiven, options);
+  readFirst(words, options);
+  readTransformation(words, options);
   interpretBuilt(app, words, options);
   checkOutputs(app, options);
   if (std::string problem = interpretSpecOptions(

@@ -102,21 +102,8 @@ std::string readWhole(const std::string& option, const std::string& text,
   return "";
 }
 
-}  // namespace
-
-int defaultJobs() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, kMostJobs);
-}
-
-bool isRepeatableSpecOption(const std::string& name) {
-  return name == "--pass" || name == "--stop" || name == "--return-loss";
-}
-
-std::string interpretSpecOptions(const OptionWords& words,
-                                 const std::string& polesText, bool typedIn,
-                                 SpecOptions& spec) {
-  spec = SpecOptions{};
+// The mask's bands, in the order given, passes first.
+std::string readBands(const OptionWords& words, std::vector<SpecBand>& bands) {
   const std::pair<const std::vector<std::string>*, BandKind> kinds[] = {
       {&words.texts("--pass"), BandKind::kPass},
       {&words.texts("--stop"), BandKind::kStop},
@@ -125,51 +112,19 @@ std::string interpretSpecOptions(const OptionWords& words,
   for (std::size_t k = 0; k < 3; ++k) {
     for (const std::string& text : *kinds[k].first) {
       if (std::string problem =
-              readBand(names[k], text, kinds[k].second, spec.bands);
+              readBand(names[k], text, kinds[k].second, bands);
           !problem.empty()) {
         return problem;
       }
     }
   }
-  const bool hasMask = !spec.bands.empty();
+  return "";
+}
 
-  if (polesText == "auto") {
-    if (!hasMask)
-      return "--poles auto needs a mask to meet; " + std::string(kMaskOptions);
-    if (typedIn) {
-      return "--poles auto and --values: typed-in values fix the pole count; "
-             "give one of them";
-    }
-    spec.autoPoles = true;
-  }
-
-  const bool both = words.given("--tolerance");
-  const bool eachL = words.given("--tolerance-l");
-  const bool eachC = words.given("--tolerance-c");
-  if (both && (eachL || eachC)) {
-    return std::string("--tolerance and ") +
-           (eachL ? "--tolerance-l" : "--tolerance-c") +
-           " both set a tolerance; give --tolerance for both kinds or "
-           "--tolerance-l and --tolerance-c";
-  }
-  const bool anyTolerance = both || eachL || eachC;
-  if (!anyTolerance) {
-    for (const char* name :
-         {"--distribution", "--trials", "--seed", "--jobs", "--min-yield"}) {
-      if (words.given(name)) {
-        return std::string(name) +
-               " applies to a tolerance run; give --tolerance P as well";
-      }
-    }
-    return "";
-  }
-  const char* toleranceName =
-      both ? "--tolerance" : (eachL ? "--tolerance-l" : "--tolerance-c");
-  if (!hasMask) {
-    return std::string(toleranceName) +
-           " needs a mask to judge the trials by; " + kMaskOptions;
-  }
-
+// The tolerance run: the tolerances (both kinds, or each), the spread,
+// the trials, the seed, the workers and the least yield.
+std::string readTolerance(const OptionWords& words, bool both, bool eachL,
+                          bool eachC, SpecOptions& spec) {
   ToleranceSpec run;
   run.inductorPercent = 0;
   run.capacitorPercent = 0;
@@ -247,6 +202,66 @@ std::string interpretSpecOptions(const OptionWords& words,
   if (const auto problem = toleranceError(run)) return *problem;
   spec.tolerance = run;
   return "";
+}
+
+}  // namespace
+
+int defaultJobs() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores), 1, kMostJobs);
+}
+
+bool isRepeatableSpecOption(const std::string& name) {
+  return name == "--pass" || name == "--stop" || name == "--return-loss";
+}
+
+std::string interpretSpecOptions(const OptionWords& words,
+                                 const std::string& polesText, bool typedIn,
+                                 SpecOptions& spec) {
+  spec = SpecOptions{};
+  if (std::string problem = readBands(words, spec.bands); !problem.empty()) {
+    return problem;
+  }
+  const bool hasMask = !spec.bands.empty();
+
+  if (polesText == "auto") {
+    if (!hasMask)
+      return "--poles auto needs a mask to meet; " + std::string(kMaskOptions);
+    if (typedIn) {
+      return "--poles auto and --values: typed-in values fix the pole count; "
+             "give one of them";
+    }
+    spec.autoPoles = true;
+  }
+
+  const bool both = words.given("--tolerance");
+  const bool eachL = words.given("--tolerance-l");
+  const bool eachC = words.given("--tolerance-c");
+  if (both && (eachL || eachC)) {
+    return std::string("--tolerance and ") +
+           (eachL ? "--tolerance-l" : "--tolerance-c") +
+           " both set a tolerance; give --tolerance for both kinds or "
+           "--tolerance-l and --tolerance-c";
+  }
+  const bool anyTolerance = both || eachL || eachC;
+  if (!anyTolerance) {
+    for (const char* name :
+         {"--distribution", "--trials", "--seed", "--jobs", "--min-yield"}) {
+      if (words.given(name)) {
+        return std::string(name) +
+               " applies to a tolerance run; give --tolerance P as well";
+      }
+    }
+    return "";
+  }
+  const char* toleranceName =
+      both ? "--tolerance" : (eachL ? "--tolerance-l" : "--tolerance-c");
+  if (!hasMask) {
+    return std::string(toleranceName) +
+           " needs a mask to judge the trials by; " + kMaskOptions;
+  }
+
+  return readTolerance(words, both, eachL, eachC, spec);
 }
 
 }  // namespace korvel::cli

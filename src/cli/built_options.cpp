@@ -4,25 +4,13 @@
 #include <cmath>
 #include <vector>
 
+#include "cli/option_words.h"
 #include "cli/report.h"
 #include "core/ladder/component_loss.h"
 #include "numtext/engineering_number.h"
 
 namespace korvel::cli {
 namespace {
-
-std::string quoted(const std::string& text) { return "'" + echoed(text) + "'"; }
-
-std::vector<std::string> splitColons(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon - start));
-    if (colon == std::string::npos) return parts;
-    start = colon + 1;
-  }
-}
 
 constexpr char kSweepFrequencyRange[] =
     "use a frequency above 0 Hz, at most 1E15 Hz";
@@ -76,7 +64,7 @@ std::optional<double> qAtOption(const std::string& text, std::string& refusal) {
 
 std::optional<Sweep> sweepOption(const std::string& text,
                                  std::string& refusal) {
-  const std::vector<std::string> parts = splitColons(text);
+  const std::vector<std::string> parts = splitAt(text, ':');
   const std::string prefix = "--sweep " + echoed(text) + ": ";
   if (parts.size() < 2 || parts.size() > 4) {
     refusal = "--sweep " + quoted(text) +

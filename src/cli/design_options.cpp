@@ -54,69 +54,62 @@ struct Refusal {
   throw Refusal{std::move(message)};
 }
 
-std::string quoted(const std::string& text) { return "'" + echoed(text) + "'"; }
-
-std::vector<std::string> splitCommas(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = text.find(',', start);
-    parts.push_back(text.substr(start, comma - start));
-    if (comma == std::string::npos) return parts;
-    start = comma + 1;
-  }
-}
-
 // The band edges of --bandpass: "88MHz,108MHz", or the two words
 // "88MHz 108MHz" joined by a blank when they came as two arguments.
 std::vector<std::string> bandEdges(const std::string& text) {
-  if (text.find(',') != std::string::npos) return splitCommas(text);
-  std::vector<std::string> edges;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t blank = text.find(' ', start);
-    edges.push_back(text.substr(start, blank - start));
-    if (blank == std::string::npos) return edges;
-    start = blank + 1;
+  return splitAt(text, text.find(',') != std::string::npos ? ',' : ' ');
+}
+
+// The number an option's text gives, engineering suffixes allowed where
+// `engineering`: the refusal "OPTION 'TEXT' is not WHAT" of a text that is
+// no number at all, and nothing for a number too large or too small for a
+// double (out of the range of every option).
+std::optional<double> numberOf(const std::string& option,
+                               const std::string& text, bool engineering,
+                               std::string_view unit, const std::string& what) {
+  const std::optional<double> value = engineering
+                                          ? readEngineeringNumber(text, unit)
+                                          : readPlainNumber(text, unit);
+  if (!value && !isOutOfRangeNumber(text, unit)) {
+    refuse(option + " " + quoted(text) + " is not " + what);
   }
+  return value;
+}
+
+// "OPTION TEXT is out of range; use RANGE".
+[[noreturn]] void refuseRange(const std::string& option,
+                              const std::string& text,
+                              const std::string& range) {
+  refuse(option + " " + echoed(text) + " is out of range; use " + range);
 }
 
 float resistance(const std::string& option, const std::string& text) {
-  const std::optional<double> value = readEngineeringNumber(text, "ohm");
-  if (!value && !isOutOfRangeNumber(text, "ohm")) {
-    refuse(option + " " + quoted(text) +
-           " is not a resistance (such as 50, 75 or 1k)");
-  }
+  const std::optional<double> value = numberOf(
+      option, text, true, "ohm", "a resistance (such as 50, 75 or 1k)");
   const auto ohms = value ? static_cast<float>(*value) : 0.0f;
   if (!value || !(kLowestResistance <= ohms && ohms <= kHighestResistance)) {
-    refuse(option + " " + echoed(text) +
-           " is out of range; use 0.001 to 1E9 ohms (0.001 to 1G)");
+    refuseRange(option, text, "0.001 to 1E9 ohms (0.001 to 1G)");
   }
   return ohms;
 }
 
 float frequency(const std::string& option, const std::string& text) {
-  const std::optional<double> value = readEngineeringNumber(text, "Hz");
-  if (!value && !isOutOfRangeNumber(text, "Hz")) {
-    refuse(option + " " + quoted(text) +
-           " is not a frequency (such as 100MHz, 2.4G, 15k or 1e9)");
-  }
+  const std::optional<double> value =
+      numberOf(option, text, true, "Hz",
+               "a frequency (such as 100MHz, 2.4G, 15k or 1e9)");
   const auto hertz = value ? static_cast<float>(*value) : 0.0f;
   if (!value || !(kLowestFrequency <= hertz && hertz <= kHighestFrequency)) {
-    refuse(option + " " + echoed(text) +
-           " is out of range; use 0.001 Hz to 1E12 Hz (1mHz to 1THz)");
+    refuseRange(option, text, "0.001 Hz to 1E12 Hz (1mHz to 1THz)");
   }
   return hertz;
 }
 
 float poleCount(const std::string& text) {
-  const std::optional<double> value = readPlainNumber(text);
-  if (!value && !isOutOfRangeNumber(text)) {
-    refuse("--poles " + quoted(text) + " is not a number");
-  }
+  const std::optional<double> value =
+      numberOf("--poles", text, false, "", "a number");
   const auto n = value ? static_cast<float>(*value) : 0.0f;
   if (!value || !(kFewestPoles <= n && n <= kMostPoles)) {
-    refuse("--poles " + echoed(text) + " is out of range; use 2 to 20");
+    refuseRange("--poles", text, "2 to 20");
   }
   if (!isWholeNumber(n)) {
     refuse("--poles " + echoed(text) + " is not a whole number; use 2 to 20");
@@ -125,14 +118,11 @@ float poleCount(const std::string& text) {
 }
 
 float ripple(const std::string& text, bool threeDb) {
-  const std::optional<double> value = readPlainNumber(text, "dB");
-  if (!value && !isOutOfRangeNumber(text, "dB")) {
-    refuse("--chebyshev " + quoted(text) + " is not a ripple in dB");
-  }
+  const std::optional<double> value =
+      numberOf("--chebyshev", text, false, "dB", "a ripple in dB");
   const auto db = value ? static_cast<float>(*value) : 0.0f;
   if (!value || !(kSmallestRipple <= db && db <= kLargestRipple)) {
-    refuse("--chebyshev " + echoed(text) +
-           " is out of range; use 0.0001 to 10 dB");
+    refuseRange("--chebyshev", text, "0.0001 to 10 dB");
   }
   if (threeDb && !hasThreeDbFrequency(rippleFactor(db))) {
     refuse("--chebyshev " + echoed(text) +
@@ -143,13 +133,10 @@ float ripple(const std::string& text, bool threeDb) {
 
 // The elliptic passband ripple: what the synthesis takes, 0.001 to 10 dB.
 double ellipticRipple(const std::string& text) {
-  const std::optional<double> value = readPlainNumber(text, "dB");
-  if (!value && !isOutOfRangeNumber(text, "dB")) {
-    refuse("--elliptic " + quoted(text) + " is not a ripple in dB");
-  }
+  const std::optional<double> value =
+      numberOf("--elliptic", text, false, "dB", "a ripple in dB");
   if (!value || !(0.001 <= *value && *value <= 10)) {
-    refuse("--elliptic " + echoed(text) +
-           " is out of range; use 0.001 to 10 dB");
+    refuseRange("--elliptic", text, "0.001 to 10 dB");
   }
   return *value;
 }
@@ -157,18 +144,15 @@ double ellipticRipple(const std::string& text) {
 // The least stop-band attenuation: above the ripple, at most 300 dB.
 double stopAttenuation(const std::string& text, double rippleDb,
                        const std::string& rippleText) {
-  const std::optional<double> value = readPlainNumber(text, "dB");
-  if (!value && !isOutOfRangeNumber(text, "dB")) {
-    refuse("--stop-db " + quoted(text) + " is not an attenuation in dB");
-  }
+  const std::optional<double> value =
+      numberOf("--stop-db", text, false, "dB", "an attenuation in dB");
   if (value && *value <= rippleDb) {
     refuse("--stop-db " + echoed(text) + " must exceed the ripple " +
            echoed(rippleText) +
            " dB of --elliptic; the stop band lies below the passband");
   }
   if (!value || !(*value <= 300)) {
-    refuse("--stop-db " + echoed(text) +
-           " is out of range; use more than the ripple, up to 300 dB");
+    refuseRange("--stop-db", text, "more than the ripple, up to 300 dB");
   }
   return *value;
 }
@@ -198,11 +182,9 @@ void bandOption(DesignRequest& options, const std::string& option,
 // stop band is a notch).
 double stopEdge(const DesignRequest& options, const std::string& text) {
   if (options.transformation == BandTransformation::kNone) {
-    const std::optional<double> value = readPlainNumber(text, "rad/s");
-    if (!value && !isOutOfRangeNumber(text, "rad/s")) {
-      refuse("--stop-edge " + quoted(text) +
-             " is not a frequency in rad/s; a prototype's cut-off is 1");
-    }
+    const std::optional<double> value =
+        numberOf("--stop-edge", text, false, "rad/s",
+                 "a frequency in rad/s; a prototype's cut-off is 1");
     if (!value || !(*value > 1 && *value < 1E12)) {
       refuse("--stop-edge " + echoed(text) +
              " must lie above the prototype's cut-off of 1 rad/s (and below "
@@ -250,11 +232,8 @@ PrototypeValues typedValues(const std::vector<std::string>& texts) {
   PrototypeValues values{};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string label = "G(" + std::to_string(i + 1) + ")";
-    const std::optional<double> value = readPlainNumber(texts[i]);
-    if (!value && !isOutOfRangeNumber(texts[i])) {
-      refuse("--values: " + label + " " + quoted(texts[i]) +
-             " is not a number");
-    }
+    const std::optional<double> value =
+        numberOf("--values: " + label, texts[i], false, "", "a number");
     if (!value || !isUsableElementValue(*value)) {
       refuse("--values: " + label + "=" + echoed(texts[i]) +
              " is out of range; use values above 0");
@@ -617,7 +596,7 @@ void readResponse(const OptionWords& words, bool polesGiven,
     request.rippleDb = ripple(words.text("--chebyshev"), words.flag("--3db"));
   } else if (words.given("--values")) {
     request.response = PrototypeResponse::kTypedIn;
-    const std::vector<std::string> texts = splitCommas(words.text("--values"));
+    const std::vector<std::string> texts = splitAt(words.text("--values"), ',');
     const auto count = static_cast<float>(texts.size());
     const std::string gives = "--values gives " + std::to_string(texts.size()) +
                               (texts.size() == 1 ? " value" : " values");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "cli/option_words.h"
 #include "cli/report.h"
 #include "numtext/engineering_number.h"
 
@@ -13,22 +14,11 @@ namespace {
 
 constexpr char kMaskOptions[] = "give --pass, --stop or --return-loss";
 
-std::vector<std::string> splitColons(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon - start));
-    if (colon == std::string::npos) return parts;
-    start = colon + 1;
-  }
-}
-
 // One band "F1:F2:DB", or the refusal of it.
 std::string readBand(const std::string& option, const std::string& text,
                      BandKind kind, std::vector<SpecBand>& bands) {
   const std::string shown = option + " " + echoed(text);
-  const std::vector<std::string> parts = splitColons(text);
+  const std::vector<std::string> parts = splitAt(text, ':');
   if (parts.size() != 3) {
     return shown + " needs F1:F2:DB, such as 1MHz:2MHz:30";
   }

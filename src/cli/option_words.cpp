@@ -8,8 +8,6 @@
 namespace korvel::cli {
 namespace {
 
-std::string quoted(const std::string& text) { return "'" + echoed(text) + "'"; }
-
 // The letters of an option name that say which it is: no dashes or
 // underscores, lower case: "--Low-Pass" -> "lowpass".
 std::string normalizedOption(std::string_view name) {
@@ -136,6 +134,19 @@ std::string unknownOptionIn(const CLI::App& app,
     }
   }
   return "";
+}
+
+std::string quoted(const std::string& text) { return "'" + echoed(text) + "'"; }
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t at = text.find(separator, start);
+    parts.push_back(text.substr(start, at - start));
+    if (at == std::string::npos) return parts;
+    start = at + 1;
+  }
 }
 
 std::string firstStray(const CLI::App& app) {

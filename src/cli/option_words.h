@@ -85,6 +85,13 @@ std::string strayArgumentRefusal(const std::string& argument);
 // The first argument that CLI11 left over after a parse, or empty.
 std::string firstStray(const CLI::App& app);
 
+// A text in single quotes as a refusal shows it: "'fm.cir'".
+std::string quoted(const std::string& text);
+
+// The parts of an option's text between its separators: "1k:2k:30" at ':'
+// -> "1k", "2k", "30"; "" -> "".
+std::vector<std::string> splitAt(const std::string& text, char separator);
+
 // A value that looks like a frequency's start: a digit, or a point or sign
 // before one.
 bool looksLikeNumber(const std::string& text);

@@ -208,24 +208,20 @@ void putStandInRecord(const DesignRequest& options,
 // The units of the ladder's own first inductor and capacitor, as the
 // screens choose them from their first values.
 void takeLadderUnits(const Ladder& ladder, CircuitRecord& record) {
-  for (const Part& part : ladderParts(ladder)) {
-    if (part.kind == PartKind::kInductor) {
-      const UnitPair pair = chooseInductanceUnit(
-          part.value, {record.inductanceScale, record.inductanceUnit});
-      record.inductanceScale = pair.scale;
-      record.inductanceUnit = pair.unit;
-      break;
+  const auto take = [&](PartKind kind, auto choose, float& scale,
+                        std::string& unit) {
+    for (const Part& part : ladderParts(ladder)) {
+      if (part.kind != kind) continue;
+      const UnitPair pair = choose(part.value, UnitPair{scale, unit});
+      scale = pair.scale;
+      unit = pair.unit;
+      return;
     }
-  }
-  for (const Part& part : ladderParts(ladder)) {
-    if (part.kind == PartKind::kCapacitor) {
-      const UnitPair pair = chooseCapacitanceUnit(
-          part.value, {record.capacitanceScale, record.capacitanceUnit});
-      record.capacitanceScale = pair.scale;
-      record.capacitanceUnit = pair.unit;
-      break;
-    }
-  }
+  };
+  take(PartKind::kInductor, chooseInductanceUnit, record.inductanceScale,
+       record.inductanceUnit);
+  take(PartKind::kCapacitor, chooseCapacitanceUnit, record.capacitanceScale,
+       record.capacitanceUnit);
 }
 
 }  // namespace

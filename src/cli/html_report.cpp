@@ -5,6 +5,7 @@
 
 #include "cli/report.h"
 #include "core/drawing/engineering_text.h"
+#include "core/drawing/markup_text.h"
 
 #ifndef KORVEL_VERSION
 #define KORVEL_VERSION "2.0"
@@ -122,35 +123,9 @@ std::string section(const std::string& id, const std::string& heading,
 std::string reportVersion() { return std::string("KORVEL ") + KORVEL_VERSION; }
 
 std::string htmlEscaped(std::string_view bytes) {
-  std::string out;
-  for (const char c : utf8Text(bytes)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default: {
-        const auto code = static_cast<unsigned char>(c);
-        if ((code < 0x20 && c != '\t' && c != '\n') || code == 0x7F) {
-          out += "\uFFFD";
-        } else {
-          out.push_back(c);
-        }
-      }
-    }
-  }
-  return out;
+  return xmlText(
+      utf8Text(bytes),
+      {.apostrophe = true, .controls = ControlCharacters::kReplacement});
 }
 
 std::string inlineSvg(std::string_view svgDocument) {

@@ -9,6 +9,7 @@
 #include "cli/mask_plot.h"
 #include "cli/report.h"
 #include "core/circuit/written_numbers.h"
+#include "core/drawing/markup_text.h"
 
 namespace korvel::cli {
 namespace {
@@ -30,31 +31,10 @@ std::string formatted(const char* format, double a) {
 std::string px1(double value) { return formatted("%.1f", value); }
 
 // Text for an SVG element: the UTF-8 form of the bytes, the markup
-// characters escaped and the control characters XML does not allow
-// replaced by '?'.
+// characters escaped and every control character replaced by '?'.
 std::string escaped(const std::string& bytes) {
-  std::string out;
-  for (char c : utf8Text(bytes)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default: {
-        const auto code = static_cast<unsigned char>(c);
-        out.push_back(code < 0x20 || code == 0x7F ? '?' : c);
-      }
-    }
-  }
-  return out;
+  return xmlText(utf8Text(bytes),
+                 {.controls = ControlCharacters::kQuestionMark});
 }
 
 // A tick label, to six significant digits: 97.4885, 105.488.

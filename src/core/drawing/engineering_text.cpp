@@ -73,13 +73,4 @@ std::string engineeringText(double value, std::string_view unit) {
          std::string(unit);
 }
 
-int textColumns(std::string_view text) {
-  int columns = 0;
-  for (const char c : text) {
-    // Every byte but a UTF-8 continuation byte starts a code point.
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
-  }
-  return columns;
-}
-
 }  // namespace korvel

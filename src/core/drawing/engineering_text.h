@@ -18,8 +18,4 @@ namespace korvel {
 // that is not finite is written as std::to_chars writes it ("inf H").
 std::string engineeringText(double value, std::string_view unit);
 
-// The width of `text` in characters of a monospace font: its UTF-8 code
-// points ("47 µH" is 5, though it takes 6 bytes).
-int textColumns(std::string_view text);
-
 }  // namespace korvel

@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/drawing/engineering_text.h"
+#include "core/drawing/markup_text.h"
 
 namespace korvel {
 namespace {
@@ -58,29 +58,6 @@ std::string number(double v) {
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, rounded == 0 ? 0 : rounded);
   return std::string(buffer, result.ptr);
-}
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 struct Point {
@@ -155,7 +132,7 @@ class Canvas {
     double baseline = box.y + kTextPad + kAscent * block.fontSize;
     for (const auto& line : block.lines) {
       out += "<tspan x=\"" + number(x) + "\" y=\"" + number(baseline) + "\">" +
-             escaped(line) + "</tspan>";
+             xmlText(line) + "</tspan>";
       baseline += kLineSpacing * block.fontSize;
     }
     texts_ += out + "</text>\n";
@@ -471,7 +448,7 @@ class Drawer {
     const Box body =
         boxAround(frame.at(bodyStart - kStroke, -bodyUp(part.kind)),
                   frame.at(bodyEnd + kStroke, bodyDown(part.kind)));
-    canvas_.symbol("class=\"part\" data-ref=\"" + escaped(part.name) +
+    canvas_.symbol("class=\"part\" data-ref=\"" + xmlText(part.name) +
                        "\" data-kind=\"" + partKindName(part.kind) +
                        "\" data-nodes=\"" + a + " " + b + "\" data-ends=\"" +
                        p(end1) + " " + p(end2) + "\"",
@@ -490,7 +467,7 @@ class Drawer {
       box.y = centre.y - box.h / 2;
     }
     canvas_.text(
-        "class=\"label\" data-label-for=\"" + escaped(part.name) + "\"", text,
+        "class=\"label\" data-label-for=\"" + xmlText(part.name) + "\"", text,
         box, frame.axis == Axis::kHorizontal);
   }
 

@@ -56,21 +56,5 @@ TEST(EngineeringText, FourSignificantDigitsUnderTheRightPrefix) {
   }
 }
 
-TEST(EngineeringText, ColumnsCountCharactersNotBytes) {
-  struct Case {
-    const char* text;
-    int columns;
-  } cases[] = {
-      {"", 0},
-      {"L1", 2},
-      {"47 µH", 5},  // µ is two bytes
-      {"1.2 Ω", 5},  // Ω is two bytes
-      {"1.2 kΩ (1 kΩ)", 13},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(textColumns(c.text), c.columns) << c.text;
-  }
-}
-
 }  // namespace
 }  // namespace korvel

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
-#include "cli/built_response.h"
 #include "cli/mask_plot.h"
 #include "cli/report.h"
 #include "core/circuit/written_numbers.h"
 #include "core/drawing/markup_text.h"
+#include "numtext/engineering_units.h"
 
 namespace korvel::cli {
 namespace {
@@ -22,14 +21,6 @@ constexpr double kZoomBottom = 600;
 constexpr double kDelayTop = 640;
 constexpr double kDelayBottom = 760;
 
-std::string formatted(const char* format, double a) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, a);
-  return buffer;
-}
-
-std::string px1(double value) { return formatted("%.1f", value); }
-
 // Text for an SVG element: the UTF-8 form of the bytes, the markup
 // characters escaped and every control character replaced by '?'.
 std::string escaped(const std::string& bytes) {
@@ -39,24 +30,7 @@ std::string escaped(const std::string& bytes) {
 
 // A tick label, to six significant digits: 97.4885, 105.488.
 std::string tickText(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
-
-// The unit engineers write for a frequency axis around `hertz`: the
-// largest in which it is at least 1, Hz below 1 Hz.
-struct HertzUnit {
-  double multiplier;
-  const char* name;
-};
-HertzUnit hertzUnit(double hertz) {
-  constexpr HertzUnit kUnits[] = {
-      {1e12, "THz"}, {1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}, {1, "Hz"}};
-  for (const HertzUnit& unit : kUnits) {
-    if (hertz >= unit.multiplier * (1 - 5e-7)) return unit;
-  }
-  return kUnits[4];
+  return numberText(value, Digits::significant(6));
 }
 
 // The y pixel of `value` in a panel from `top` (value `high`) to `bottom`
@@ -94,6 +68,14 @@ bool inPassband(const Passband& band, double hertz) {
 }
 
 }  // namespace
+
+std::string px1(double pixels) {
+  return numberText(pixels, Digits::decimals(1));
+}
+
+std::string px2(double pixels) {
+  return numberText(pixels, Digits::decimals(2));
+}
 
 double plotX(const FrequencyAxis& axis, double f) {
   if (axis.logarithmic && axis.low > 0 && f > 0) {
@@ -137,7 +119,8 @@ LogTicks logTicks(double low, double high) {
        decade <= high * (1 + 1e-9); decade *= 10) {
     for (int m = 1; m <= 9; ++m) {
       // Rounded to 12 digits so that 3 x 0.1 is 0.3.
-      const double f = std::stod(formatted("%.12g", m * decade));
+      const double f =
+          std::stod(numberText(m * decade, Digits::significant(12)));
       if (!inside(f)) continue;
       all.push_back(f);
       const bool major = m == 1 || m == 2 || m == 5;
@@ -183,14 +166,17 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
   constexpr double kLeft = kPlotLeft, kRight = kPlotRight, kTop = kPlotTop,
                    kBottom = kPlotBottom;
   const Passband band = recordPassband(circuit);
-  // A bandstop's unit is its centre's, the notch between its edges (its
-  // reference frequency lies a hundred times lower).
-  const HertzUnit unit =
-      hertzUnit(band.shape == PassbandShape::kLowpass    ? band.upperHz
-                : band.shape == PassbandShape::kHighpass ? band.lowerHz
-                : band.shape == PassbandShape::kBandstop
-                    ? std::sqrt(band.lowerHz * band.upperHz)
-                    : band.referenceHz());
+  // The unit engineers write for the cut-off or the centre: the largest of
+  // Hz to THz in which it is at least 1. A bandstop's unit is its centre's,
+  // the notch between its edges (its reference frequency lies a hundred
+  // times lower).
+  const PrefixedUnit unit =
+      prefixedUnit(band.shape == PassbandShape::kLowpass    ? band.upperHz
+                   : band.shape == PassbandShape::kHighpass ? band.lowerHz
+                   : band.shape == PassbandShape::kBandstop
+                       ? std::sqrt(band.lowerHz * band.upperHz)
+                       : band.referenceHz(),
+                   "Hz", kHertz.prefixes);
   const std::vector<double> hertz = sweepFrequencies(request.sweep);
   const bool logarithmic =
       request.sweep.spacing == SweepSpacing::kLogarithmic &&
@@ -234,9 +220,10 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
   }
   const double bottomDb = plotBottomDb(lowest);
   const double depth = passbandDepthDb(largestLoss);
-  const DelayUnit delayIn = delayUnit({highestDelay, -lowestDelay});
-  double delayHigh = highestDelay / delayIn.seconds;
-  double delayLow = lowestDelay / delayIn.seconds;
+  const PrefixedUnit delayIn =
+      prefixedUnit(std::max(highestDelay, -lowestDelay), "s", kDelayUnits);
+  double delayHigh = highestDelay / delayIn.multiplier;
+  double delayLow = lowestDelay / delayIn.multiplier;
   if (!(delayHigh > delayLow)) delayHigh = delayLow + 1;
   const double delayStep = roundStep(delayHigh - delayLow, 5);
   delayLow = std::floor(delayLow / delayStep + 1e-9) * delayStep;
@@ -284,7 +271,7 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
   for (double level = 0; level >= bottomDb - 1e-9; level -= 10) {
     const double y = plotY(level, bottomDb);
     hline(y, "#dddddd");
-    yLabel(y, formatted("%.0f", level));
+    yLabel(y, numberText(level, Digits::decimals(0)));
   }
   for (int k = 0; k <= 5; ++k) {
     const double level = -depth * k / 5;
@@ -332,8 +319,7 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
       unit.name + ")</text>");
   sideTitle(kTop, kBottom, "S21, S11 (dB)");
   sideTitle(kZoomTop, kZoomBottom, "pass band S21 (dB)");
-  sideTitle(kDelayTop, kDelayBottom,
-            std::string("group delay (") + delayIn.name + ")");
+  sideTitle(kDelayTop, kDelayBottom, "group delay (" + delayIn.name + ")");
 
   // The cut-off or the band edges, labelled with their unit.
   const std::vector<PlotMark> marks = plotMarks(circuit);
@@ -348,7 +334,7 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
     const double shift = !pair ? 0 : m == 0 ? -3 : 3;
     add("<text x=\"" + px1(px(f) + shift) + "\" y=\"" + px1(kTop - 6) +
         "\" text-anchor=\"" + anchor + "\">" + marks[m].label + " " +
-        tickText(f) + " " + unit.name + "</text>");
+        unitText(marks[m].hertz, unit, Digits::significant(6)) + "</text>");
   }
 
   if (request.overlay != nullptr) {
@@ -361,8 +347,7 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
                             bool dashed) {
     std::string points;
     for (std::size_t i = 0; i < hertz.size(); ++i) {
-      points += formatted("%.2f", px(hertz[i] / unit.multiplier)) + "," +
-                formatted("%.2f", ys[i]) + " ";
+      points += px2(px(hertz[i] / unit.multiplier)) + "," + px2(ys[i]) + " ";
     }
     add(std::string("<polyline fill=\"none\" stroke=\"") + colour +
         "\" stroke-width=\"2\"" + (dashed ? " stroke-dasharray=\"8 5\"" : "") +
@@ -378,7 +363,7 @@ std::string responsePlotSvg(const CircuitRecord& circuit,
       s21.push_back(plotY(db[c][i].s21Db, bottomDb));
       s11.push_back(plotY(db[c][i].s11Db, bottomDb));
       zoom.push_back(panelY(db[c][i].s21Db, -depth, 0, kZoomTop, kZoomBottom));
-      t.push_back(panelY(delay[c][i] / delayIn.seconds, delayLow, delayHigh,
+      t.push_back(panelY(delay[c][i] / delayIn.multiplier, delayLow, delayHigh,
                          kDelayTop, kDelayBottom));
     }
     polyline(s21, kS21Colour, dashed);

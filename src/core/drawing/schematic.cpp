@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/drawing/engineering_text.h"
 #include "core/drawing/markup_text.h"
+#include "numtext/engineering_units.h"
 
 namespace korvel {
 namespace {
@@ -205,18 +205,6 @@ struct Extent {
   double down = 0;
 };
 
-const char* unitOf(PartKind kind) {
-  switch (kind) {
-    case PartKind::kInductor:
-      return "H";
-    case PartKind::kCapacitor:
-      return "F";
-    case PartKind::kResistor:
-      return "Ω";
-  }
-  return "";
-}
-
 // The body's reach to the label side and away from it, stroke included.
 double bodyUp(PartKind kind) {
   switch (kind) {
@@ -282,7 +270,8 @@ class Drawer {
     return block;
   }
   TextBlock label(const Part& part) const {
-    return label(part.name, engineeringText(part.value, unitOf(part.kind)));
+    return label(part.name,
+                 engineeringText(part.value, partUnit(part.kind), kPartValues));
   }
 
   Extent partExtent(const Part& part, Axis axis) const {
@@ -754,6 +743,18 @@ std::string schematicSvg(const Ladder& input, const SchematicOptions& options) {
     rowTop = groundY + kGroundDepth + kRowGap;
   }
   return canvas.document();
+}
+
+const char* partUnit(PartKind kind) {
+  switch (kind) {
+    case PartKind::kInductor:
+      return "H";
+    case PartKind::kCapacitor:
+      return "F";
+    case PartKind::kResistor:
+      return "Ω";
+  }
+  return "";
 }
 
 }  // namespace korvel

@@ -14,18 +14,6 @@ std::string givenText(double value, const char* unit) {
   return unitText(value, unit, Digits::significant(6));
 }
 
-std::string kindWord(BandKind kind) {
-  switch (kind) {
-    case BandKind::kPass:
-      return "pass";
-    case BandKind::kStop:
-      return "stop";
-    case BandKind::kReturnLoss:
-      return "return loss";
-  }
-  return "";
-}
-
 // JSON has no infinities: a perfect match's return loss is null.
 nlohmann::ordered_json number(double value) {
   return std::isfinite(value) ? nlohmann::ordered_json(value)
@@ -63,8 +51,8 @@ std::string hertzText(double hertz) {
 
 std::string bandText(const MaskBand& band) {
   const char* relation = band.kind == BandKind::kPass ? "at most" : "at least";
-  return kindWord(band.kind) + " " + hertzText(band.lowerHz) + " to " +
-         hertzText(band.upperHz) + ", " + relation + " " +
+  return std::string(bandKindName(band.kind)) + " " + hertzText(band.lowerHz) +
+         " to " + hertzText(band.upperHz) + ", " + relation + " " +
          givenText(band.db, "dB");
 }
 

@@ -54,8 +54,9 @@ inline constexpr int kTera = 12;
 
 // Which prefixes a unit takes and where one gives way to the next.
 struct PrefixRule {
-  int lowest = kPico;   // a power of ten above: kPico ... kTera
-  int highest = kTera;  // at least `lowest`
+  // Two of the powers above, kPico to kTera, `lowest` not above `highest`.
+  int lowest = kPico;
+  int highest = kTera;
   // A value takes a prefix once it reads at least 1 in it when rounded to
   // this many significant digits: at 6, 999999.5 Hz is already "1 MHz"
   // rather than "1000 kHz". At 0 it takes one only from exactly 1 of it on.

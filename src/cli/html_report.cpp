@@ -1,10 +1,11 @@
 #include "cli/html_report.h"
 
-#include <cstdio>
 #include <map>
 
 #include "cli/report.h"
-#include "core/drawing/engineering_text.h"
+#include "core/drawing/markup_text.h"
+#include "core/drawing/schematic.h"
+#include "numtext/engineering_units.h"
 
 #ifndef KORVEL_VERSION
 #define KORVEL_VERSION "2.0"
@@ -47,18 +48,6 @@ std::string cell(const std::string& text, bool number = false) {
          htmlEscaped(text) + "</td>";
 }
 
-const char* unitOf(PartKind kind) {
-  switch (kind) {
-    case PartKind::kInductor:
-      return "H";
-    case PartKind::kCapacitor:
-      return "F";
-    case PartKind::kResistor:
-      return "\u03A9";
-  }
-  return "";
-}
-
 // The table of a ladder's parts, Rs first and RL last; with `changes` the
 // designed and standard value of each L and C.
 std::string partsTable(const Ladder& ladder,
@@ -81,23 +70,24 @@ std::string partsTable(const Ladder& ladder,
   html += "<th>Note</th></tr></thead>\n<tbody>\n";
   const auto row = [&](const std::string& name, PartKind kind, double value,
                        const std::string& note) {
+    const auto shown = [&](double si) {
+      return engineeringText(si, partUnit(kind), kPartValues);
+    };
     html += "<tr>" + cell(name) + cell(partKindName(kind));
     const auto it = changed.find(name);
     if (standard && it != changed.end()) {
-      char difference[32];
-      std::snprintf(difference, sizeof difference, "%+.2f %%",
-                    it->second->differencePercent);
-      html += cell(engineeringText(it->second->designed, unitOf(kind)), true) +
-              cell(engineeringText(it->second->standard, unitOf(kind)), true) +
-              cell(difference, true);
+      html += cell(shown(it->second->designed), true) +
+              cell(shown(it->second->standard), true) +
+              cell(unitText(it->second->differencePercent, "%",
+                            Digits::decimals(2, true)),
+                   true);
     } else if (standard) {
       // a termination or a loss resistor: no standard value, one value for
       // both columns
       html += "<td class=\"number\" colspan=\"2\">" +
-              htmlEscaped(engineeringText(value, unitOf(kind))) + "</td>" +
-              cell("");
+              htmlEscaped(shown(value)) + "</td>" + cell("");
     } else {
-      html += cell(engineeringText(value, unitOf(kind)), true);
+      html += cell(shown(value), true);
     }
     html += cell(note) + "</tr>\n";
   };
@@ -122,35 +112,9 @@ std::string section(const std::string& id, const std::string& heading,
 std::string reportVersion() { return std::string("KORVEL ") + KORVEL_VERSION; }
 
 std::string htmlEscaped(std::string_view bytes) {
-  std::string out;
-  for (const char c : utf8Text(bytes)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default: {
-        const auto code = static_cast<unsigned char>(c);
-        if ((code < 0x20 && c != '\t' && c != '\n') || code == 0x7F) {
-          out += "\uFFFD";
-        } else {
-          out.push_back(c);
-        }
-      }
-    }
-  }
-  return out;
+  return xmlText(
+      utf8Text(bytes),
+      {.apostrophe = true, .controls = ControlCharacters::kReplacement});
 }
 
 std::string inlineSvg(std::string_view svgDocument) {

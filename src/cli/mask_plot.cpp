@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "numtext/engineering_units.h"
 
 namespace korvel::cli {
 namespace {
-
-std::string formatted(const char* format, double a) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, a);
-  return buffer;
-}
 
 const char* lineColour(BandKind kind) {
   switch (kind) {
@@ -30,7 +25,8 @@ std::string lineLabel(const MaskBand& band) {
   const char* kind = band.kind == BandKind::kPass   ? "pass"
                      : band.kind == BandKind::kStop ? "stop"
                                                     : "RL";
-  return std::string(kind) + " " + formatted("%.6g", band.db) + " dB";
+  return std::string(kind) + " " +
+         unitText(band.db, "dB", Digits::significant(6));
 }
 
 }  // namespace
@@ -59,18 +55,18 @@ std::string overlaySvg(const PlotOverlay& overlay, const FrequencyAxis& axis,
     const Envelope& envelope = *overlay.envelope;
     std::string points;
     for (std::size_t i = 0; i < envelope.hertz.size(); ++i) {
-      points += formatted("%.2f", px(envelope.hertz[i])) + "," +
-                formatted("%.2f", py(envelope.highestDb[i])) + " ";
+      points += px2(px(envelope.hertz[i])) + "," +
+                px2(py(envelope.highestDb[i])) + " ";
     }
     for (std::size_t i = envelope.hertz.size(); i-- > 0;) {
-      points += formatted("%.2f", px(envelope.hertz[i])) + "," +
-                formatted("%.2f", py(envelope.lowestDb[i])) + " ";
+      points += px2(px(envelope.hertz[i])) + "," +
+                px2(py(envelope.lowestDb[i])) + " ";
     }
     add("<polygon fill=\"#1f4fbf\" fill-opacity=\"0.25\" stroke=\"none\" "
         "points=\"" +
         points + "\"/>");
     // Named in the title's row, at the left, where no curve runs.
-    add("<text x=\"" + formatted("%.1f", kPlotLeft) +
+    add("<text x=\"" + px1(kPlotLeft) +
         "\" y=\"22\" fill=\"#1f4fbf\">shaded: S21 over " +
         std::to_string(envelope.trials) + " trials</text>");
   }
@@ -81,16 +77,14 @@ std::string overlaySvg(const PlotOverlay& overlay, const FrequencyAxis& axis,
     if (band.upperHz < low || band.lowerHz > high) continue;
     const double x1 = px(std::max(band.lowerHz, low));
     const double x2 = px(std::min(band.upperHz, high));
-    const std::string y = formatted("%.1f", py(-band.db));
+    const std::string y = px1(py(-band.db));
     const char* colour = lineColour(band.kind);
-    add("<line x1=\"" + formatted("%.1f", x1) + "\" y1=\"" + y + "\" x2=\"" +
-        formatted("%.1f", x2) + "\" y2=\"" + y + "\" stroke=\"" + colour +
-        "\" stroke-width=\"3\"/>");
-    add("<text x=\"" + formatted("%.1f", x1 + 4) + "\" y=\"" +
+    add("<line x1=\"" + px1(x1) + "\" y1=\"" + y + "\" x2=\"" + px1(x2) +
+        "\" y2=\"" + y + "\" stroke=\"" + colour + "\" stroke-width=\"3\"/>");
+    add("<text x=\"" + px1(x1 + 4) + "\" y=\"" +
         // A pass line lies near 0 dB, under the marks' labels: its label
         // goes below it.
-        formatted("%.1f",
-                  py(-band.db) + (band.kind == BandKind::kPass ? 15 : -5)) +
+        px1(py(-band.db) + (band.kind == BandKind::kPass ? 15 : -5)) +
         "\" fill=\"" + colour + "\">" + lineLabel(band) + "</text>");
   }
   return svg;

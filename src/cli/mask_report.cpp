@@ -4,27 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
+#include "numtext/engineering_units.h"
+
 namespace korvel::cli {
 namespace {
 
-std::string formatted(const char* format, double a) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, a);
-  return buffer;
-}
-
-std::string dbText(double db) { return formatted("%.4f", db); }
-
-std::string kindWord(BandKind kind) {
-  switch (kind) {
-    case BandKind::kPass:
-      return "pass";
-    case BandKind::kStop:
-      return "stop";
-    case BandKind::kReturnLoss:
-      return "return loss";
-  }
-  return "";
+// A level or a tolerance as given: "34.8 dB", "2 %".
+std::string givenText(double value, const char* unit) {
+  return unitText(value, unit, Digits::significant(6));
 }
 
 // JSON has no infinities: a perfect match's return loss is null.
@@ -36,7 +23,7 @@ nlohmann::ordered_json number(double value) {
 // The failure of one band: "stop 2 MHz to 10 MHz, at least 34.9 dB, by
 // 0.0466 dB at 2 MHz".
 std::string bandFailure(const MaskBand& band, const BandResult& result) {
-  return bandText(band) + ", by " + dbText(-result.marginDb) + " dB at " +
+  return bandText(band) + ", by " + dbText(-result.marginDb) + " at " +
          hertzText(result.worstHz);
 }
 
@@ -54,23 +41,19 @@ std::string unitOf(PartKind kind) {
 
 }  // namespace
 
+std::string dbText(double db) {
+  return unitText(db, "dB", Digits::decimals(4));
+}
+
 std::string hertzText(double hertz) {
-  static constexpr std::pair<double, const char*> kPrefixes[] = {
-      {1e12, "T"}, {1e9, "G"}, {1e6, "M"}, {1e3, "k"}, {1, ""}, {1e-3, "m"}};
-  for (const auto& [scale, prefix] : kPrefixes) {
-    // A value that rounds to 1000 of a prefix takes the next one up.
-    if (std::fabs(hertz) >= scale * (1 - 5e-7) || scale == 1e-3) {
-      return formatted("%.6g", hertz / scale) + " " + prefix + "Hz";
-    }
-  }
-  return formatted("%.6g", hertz) + " Hz";
+  return engineeringText(hertz, "Hz", kHertzFromMilli);
 }
 
 std::string bandText(const MaskBand& band) {
   const char* relation = band.kind == BandKind::kPass ? "at most" : "at least";
-  return kindWord(band.kind) + " " + hertzText(band.lowerHz) + " to " +
-         hertzText(band.upperHz) + ", " + relation + " " +
-         formatted("%.6g", band.db) + " dB";
+  return std::string(bandKindName(band.kind)) + " " + hertzText(band.lowerHz) +
+         " to " + hertzText(band.upperHz) + ", " + relation + " " +
+         givenText(band.db, "dB");
 }
 
 std::string maskText(const std::vector<SpecBand>& bands,
@@ -79,8 +62,8 @@ std::string maskText(const std::vector<SpecBand>& bands,
   for (std::size_t i = 0; i < bands.size() && i < result.bands.size(); ++i) {
     const BandResult& band = result.bands[i];
     text += "  " + bandText(bands[i].band) + ": worst " + dbText(band.worstDb) +
-            " dB at " + hertzText(band.worstHz) + ", margin " +
-            dbText(band.marginDb) + " dB, " + (band.passes ? "PASS" : "FAIL") +
+            " at " + hertzText(band.worstHz) + ", margin " +
+            dbText(band.marginDb) + ", " + (band.passes ? "PASS" : "FAIL") +
             "\n";
   }
   text += result.passes ? "Result: every band passes\n" : "Result: FAILED\n";
@@ -187,8 +170,8 @@ std::string yieldText(const std::vector<SpecBand>& bands,
                       const std::string& which) {
   std::string text =
       "Tolerance yield, the filter " + which + ": inductors within " +
-      formatted("%.6g", spec.inductorPercent) + " %, capacitors within " +
-      formatted("%.6g", spec.capacitorPercent) + " % (" +
+      givenText(spec.inductorPercent, "%") + ", capacitors within " +
+      givenText(spec.capacitorPercent, "%") + " (" +
       (spec.distribution == ToleranceDistribution::kUniform
            ? "uniform"
            : "normal, 3 sigma") +
@@ -198,11 +181,12 @@ std::string yieldText(const std::vector<SpecBand>& bands,
             " of " + std::to_string(spec.trials) + " trials\n";
   }
   if (result.trialsDone == 0) return text + "  no trial ran\n";
-  text += "  yield " + formatted("%.4f", 100 * result.yield) + " % (" +
+  const Digits percent = Digits::decimals(4);
+  text += "  yield " + unitText(100 * result.yield, "%", percent) + " (" +
           std::to_string(result.passCount) + " of " +
           std::to_string(result.trialsDone) + " trials pass), 95 % interval " +
-          formatted("%.4f", 100 * result.yieldLower) + " to " +
-          formatted("%.4f", 100 * result.yieldUpper) + " %\n";
+          numberText(100 * result.yieldLower, percent) + " to " +
+          unitText(100 * result.yieldUpper, "%", percent) + "\n";
   // One row a band, its label padded to the longest.
   std::size_t width = 0;
   for (const SpecBand& band : bands) {
@@ -226,15 +210,17 @@ std::string yieldText(const std::vector<SpecBand>& bands,
     const std::size_t band = worst.result.worstBand;
     text += "  worst trial " + std::to_string(worst.index) + ": " +
             bandText(bands[band].band) + ", margin " +
-            dbText(worst.result.bands[band].marginDb) + " dB at " +
+            dbText(worst.result.bands[band].marginDb) + " at " +
             hertzText(worst.result.bands[band].worstHz) + "\n";
     for (const DrawnPart& part : worst.parts) {
       const double change =
           part.designed != 0 ? 100 * (part.drawn / part.designed - 1) : 0;
-      text += "    " + part.name + " = " + formatted("%.6g", part.drawn) + " " +
-              unitOf(part.kind) + " (nominal " +
-              formatted("%.6g", part.designed) + " " + unitOf(part.kind) +
-              ", " + formatted("%+.3f", change) + " %)\n";
+      const std::string unit = unitOf(part.kind);
+      text += "    " + part.name + " = " +
+              unitText(part.drawn, unit, Digits::significant(6)) +
+              " (nominal " +
+              unitText(part.designed, unit, Digits::significant(6)) + ", " +
+              unitText(change, "%", Digits::decimals(3, true)) + ")\n";
     }
   }
   return text;

@@ -20,6 +20,10 @@ namespace korvel::cli {
 // 2E6 -> "2 MHz", 1591.55 -> "1.59155 kHz", 0.5 -> "500 mHz".
 std::string hertzText(double hertz);
 
+// A level in dB to four decimals, as the response table shows one:
+// -3.01029996 -> "-3.0103 dB".
+std::string dbText(double db);
+
 // A band as people read it: "stop 2 MHz to 10 MHz, at least 34.8 dB".
 std::string bandText(const MaskBand& band);
 

@@ -2,81 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
-#include "cli/built_response.h"
 #include "cli/mask_plot.h"
 #include "cli/report.h"
-#include "core/circuit/written_numbers.h"
+#include "core/drawing/markup_text.h"
+#include "numtext/engineering_units.h"
 
 namespace korvel::cli {
 namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 840;
-// The pass-band panel and the delay panel below the first.
-constexpr double kZoomTop = 480;
-constexpr double kZoomBottom = 600;
-constexpr double kDelayTop = 640;
-constexpr double kDelayBottom = 760;
 
-std::string formatted(const char* format, double a) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, a);
-  return buffer;
-}
-
-std::string px1(double value) { return formatted("%.1f", value); }
+// The three panels, top to bottom: S21 and S11, the pass band's S21, the
+// group delay. They share the frequency axis.
+struct Panel {
+  double top;
+  double bottom;
+};
+constexpr Panel kResponsePanel{kPlotTop, kPlotBottom};
+constexpr Panel kPassbandPanel{480, 600};
+constexpr Panel kDelayPanel{640, 760};
 
 // Text for an SVG element: the UTF-8 form of the bytes, the markup
-// characters escaped and the control characters XML does not allow
-// replaced by '?'.
+// characters escaped and every control character replaced by '?'.
 std::string escaped(const std::string& bytes) {
-  std::string out;
-  for (char c : utf8Text(bytes)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default: {
-        const auto code = static_cast<unsigned char>(c);
-        out.push_back(code < 0x20 || code == 0x7F ? '?' : c);
-      }
-    }
-  }
-  return out;
+  return xmlText(utf8Text(bytes),
+                 {.controls = ControlCharacters::kQuestionMark});
 }
 
 // A tick label, to six significant digits: 97.4885, 105.488.
 std::string tickText(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
-}
-
-// The unit engineers write for a frequency axis around `hertz`: the
-// largest in which it is at least 1, Hz below 1 Hz.
-struct HertzUnit {
-  double multiplier;
-  const char* name;
-};
-HertzUnit hertzUnit(double hertz) {
-  constexpr HertzUnit kUnits[] = {
-      {1e12, "THz"}, {1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}, {1, "Hz"}};
-  for (const HertzUnit& unit : kUnits) {
-    if (hertz >= unit.multiplier * (1 - 5e-7)) return unit;
-  }
-  return kUnits[4];
+  return numberText(value, Digits::significant(6));
 }
 
 // The y pixel of `value` in a panel from `top` (value `high`) to `bottom`
@@ -114,6 +72,14 @@ bool inPassband(const Passband& band, double hertz) {
 }
 
 }  // namespace
+
+std::string px1(double pixels) {
+  return numberText(pixels, Digits::decimals(1));
+}
+
+std::string px2(double pixels) {
+  return numberText(pixels, Digits::decimals(2));
+}
 
 double plotX(const FrequencyAxis& axis, double f) {
   if (axis.logarithmic && axis.low > 0 && f > 0) {
@@ -157,7 +123,8 @@ LogTicks logTicks(double low, double high) {
        decade <= high * (1 + 1e-9); decade *= 10) {
     for (int m = 1; m <= 9; ++m) {
       // Rounded to 12 digits so that 3 x 0.1 is 0.3.
-      const double f = std::stod(formatted("%.12g", m * decade));
+      const double f =
+          std::stod(numberText(m * decade, Digits::significant(12)));
       if (!inside(f)) continue;
       all.push_back(f);
       const bool major = m == 1 || m == 2 || m == 5;
@@ -198,238 +165,370 @@ std::vector<PlotMark> plotMarks(const CircuitRecord& circuit) {
   return marks;
 }
 
-std::string responsePlotSvg(const CircuitRecord& circuit,
-                            const PlotRequest& request) {
-  constexpr double kLeft = kPlotLeft, kRight = kPlotRight, kTop = kPlotTop,
-                   kBottom = kPlotBottom;
-  const Passband band = recordPassband(circuit);
-  // A bandstop's unit is its centre's, the notch between its edges (its
-  // reference frequency lies a hundred times lower).
-  const HertzUnit unit =
-      hertzUnit(band.shape == PassbandShape::kLowpass    ? band.upperHz
-                : band.shape == PassbandShape::kHighpass ? band.lowerHz
-                : band.shape == PassbandShape::kBandstop
-                    ? std::sqrt(band.lowerHz * band.upperHz)
-                    : band.referenceHz());
-  const std::vector<double> hertz = sweepFrequencies(request.sweep);
-  const bool logarithmic =
-      request.sweep.spacing == SweepSpacing::kLogarithmic &&
-      request.sweep.startHz > 0;
-  FrequencyAxis x{request.sweep.startHz / unit.multiplier,
-                  request.sweep.stopHz / unit.multiplier, logarithmic};
-  if (!(x.high > x.low)) x.high = x.low + 1;
+namespace {
 
-  // Every curve's response, and the ranges the panels need.
-  std::vector<std::vector<SParameters>> db;
-  std::vector<std::vector<double>> delay;
-  double lowest = 0;
-  double largestLoss = 0;
+// The curves' colours: S21 blue, S11 red, delay green.
+constexpr char kS21Colour[] = "#1f4fbf";
+constexpr char kS11Colour[] = "#c0392b";
+constexpr char kDelayColour[] = "#1e8449";
+constexpr char kGridColour[] = "#dddddd";
+
+// One curve's response at the sweep's frequencies.
+struct SweptCurve {
+  std::vector<SParameters> s;
+  std::vector<double> delay;  // seconds; 0 where it is not finite
+};
+
+// What the curves reach, which the panels' scales must hold.
+struct CurveRanges {
+  double lowestDb = 0;       // the deepest finite S21
+  double largestLossDb = 0;  // the largest finite loss in the pass band
   double lowestDelay = 0;
   double highestDelay = 0;
-  for (const PlotCurve& curve : request.curves) {
+};
+
+std::vector<SweptCurve> sweptCurves(const std::vector<PlotCurve>& curves,
+                                    const std::vector<double>& hertz,
+                                    const Passband& band, CurveRanges& ranges) {
+  std::vector<SweptCurve> swept;
+  for (const PlotCurve& curve : curves) {
     const std::vector<TwoPortResponse> full =
         sweepResponse(curve.ladder, hertz);
-    std::vector<SParameters> s;
-    std::vector<double> d;
+    SweptCurve out;
     for (std::size_t i = 0; i < hertz.size(); ++i) {
       const SParameters point = ladderResponse(curve.ladder, hertz[i]);
-      s.push_back(point);
+      out.s.push_back(point);
       const double t =
           std::isfinite(full[i].groupDelay) ? full[i].groupDelay : 0.0;
-      d.push_back(t);
+      out.delay.push_back(t);
       if (std::isfinite(point.s21Db)) {
-        lowest = std::min(lowest, point.s21Db);
+        ranges.lowestDb = std::min(ranges.lowestDb, point.s21Db);
         if (inPassband(band, hertz[i])) {
-          largestLoss = std::max(largestLoss, -point.s21Db);
+          ranges.largestLossDb = std::max(ranges.largestLossDb, -point.s21Db);
         }
       }
-      lowestDelay = std::min(lowestDelay, t);
-      highestDelay = std::max(highestDelay, t);
+      ranges.lowestDelay = std::min(ranges.lowestDelay, t);
+      ranges.highestDelay = std::max(ranges.highestDelay, t);
     }
-    db.push_back(std::move(s));
-    delay.push_back(std::move(d));
+    swept.push_back(std::move(out));
   }
-  if (request.overlay != nullptr) {
-    lowest = std::min(lowest, overlayLowestDb(*request.overlay));
-  }
-  const double bottomDb = plotBottomDb(lowest);
-  const double depth = passbandDepthDb(largestLoss);
-  const DelayUnit delayIn = delayUnit({highestDelay, -lowestDelay});
-  double delayHigh = highestDelay / delayIn.seconds;
-  double delayLow = lowestDelay / delayIn.seconds;
-  if (!(delayHigh > delayLow)) delayHigh = delayLow + 1;
-  const double delayStep = roundStep(delayHigh - delayLow, 5);
-  delayLow = std::floor(delayLow / delayStep + 1e-9) * delayStep;
-  delayHigh = std::ceil(delayHigh / delayStep - 1e-9) * delayStep;
-  if (!(delayHigh > delayLow)) delayHigh = delayLow + delayStep;
+  return swept;
+}
 
-  const auto px = [&](double f) { return plotX(x, f); };
-  std::string svg;
-  const auto add = [&](const std::string& text) { svg += text + "\n"; };
-  const auto hline = [&](double y, const char* colour) {
-    add("<line x1=\"" + px1(kLeft) + "\" y1=\"" + px1(y) + "\" x2=\"" +
-        px1(kRight) + "\" y2=\"" + px1(y) + "\" stroke=\"" + colour + "\"/>");
-  };
-  const auto yLabel = [&](double y, const std::string& text) {
-    add("<text x=\"" + px1(kLeft - 6) + "\" y=\"" + px1(y) +
+// The unit engineers write for the cut-off or the centre: the largest of Hz
+// to THz in which it is at least 1. A bandstop's unit is its centre's, the
+// notch between its edges (its reference frequency lies a hundred times
+// lower).
+PrefixedUnit axisUnit(const Passband& band) {
+  return prefixedUnit(band.shape == PassbandShape::kLowpass    ? band.upperHz
+                      : band.shape == PassbandShape::kHighpass ? band.lowerHz
+                      : band.shape == PassbandShape::kBandstop
+                          ? std::sqrt(band.lowerHz * band.upperHz)
+                          : band.referenceHz(),
+                      "Hz", kHertz.prefixes);
+}
+
+// The sweep's span in `unit`, logarithmic for a log sweep; never empty.
+FrequencyAxis frequencyAxis(const Sweep& sweep, const PrefixedUnit& unit) {
+  const bool logarithmic =
+      sweep.spacing == SweepSpacing::kLogarithmic && sweep.startHz > 0;
+  FrequencyAxis x{sweep.startHz / unit.multiplier,
+                  sweep.stopHz / unit.multiplier, logarithmic};
+  if (!(x.high > x.low)) x.high = x.low + 1;
+  return x;
+}
+
+// The delay panel's scale: the unit its largest delay asks for, and a range
+// of whole round steps (at most five) that holds every delay.
+struct DelayScale {
+  PrefixedUnit unit;
+  double low = 0;
+  double high = 1;
+  double step = 1;
+};
+
+DelayScale delayScale(double lowestDelay, double highestDelay) {
+  DelayScale scale;
+  scale.unit =
+      prefixedUnit(std::max(highestDelay, -lowestDelay), "s", kDelayUnits);
+  scale.high = highestDelay / scale.unit.multiplier;
+  scale.low = lowestDelay / scale.unit.multiplier;
+  if (!(scale.high > scale.low)) scale.high = scale.low + 1;
+  scale.step = roundStep(scale.high - scale.low, 5);
+  scale.low = std::floor(scale.low / scale.step + 1e-9) * scale.step;
+  scale.high = std::ceil(scale.high / scale.step - 1e-9) * scale.step;
+  if (!(scale.high > scale.low)) scale.high = scale.low + scale.step;
+  return scale;
+}
+
+// Where everything lands: the frequency axis, the first panel's floor, the
+// pass-band panel's depth and the delay panel's scale.
+struct PlotScales {
+  PrefixedUnit unit;  // the frequency axis's
+  FrequencyAxis x;
+  double bottomDb = -10;
+  double depthDb = 1;
+  DelayScale delay;
+
+  double delayY(double seconds) const {
+    return panelY(seconds / delay.unit.multiplier, delay.low, delay.high,
+                  kDelayPanel.top, kDelayPanel.bottom);
+  }
+  double passbandY(double db) const {
+    return panelY(db, -depthDb, 0, kPassbandPanel.top, kPassbandPanel.bottom);
+  }
+};
+
+PlotScales plotScales(const Passband& band, const Sweep& sweep,
+                      const CurveRanges& ranges) {
+  PlotScales scales;
+  scales.unit = axisUnit(band);
+  scales.x = frequencyAxis(sweep, scales.unit);
+  scales.bottomDb = plotBottomDb(ranges.lowestDb);
+  scales.depthDb = passbandDepthDb(ranges.largestLossDb);
+  scales.delay = delayScale(ranges.lowestDelay, ranges.highestDelay);
+  return scales;
+}
+
+// The SVG text being written, an element a line, and the elements the
+// panels share.
+class PlotSvg {
+ public:
+  explicit PlotSvg(const FrequencyAxis& x) : x_(x) {}
+
+  void add(const std::string& element) { svg_ += element + "\n"; }
+  void append(const std::string& elements) { svg_ += elements; }
+  double x(double f) const { return plotX(x_, f); }
+
+  // A grid line across the panels' width at `y`.
+  void levelLine(double y, const char* colour) {
+    add("<line x1=\"" + px1(kPlotLeft) + "\" y1=\"" + px1(y) + "\" x2=\"" +
+        px1(kPlotRight) + "\" y2=\"" + px1(y) + "\" stroke=\"" + colour +
+        "\"/>");
+  }
+  // A level's label, left of the panels.
+  void levelLabel(double y, const std::string& text) {
+    add("<text x=\"" + px1(kPlotLeft - 6) + "\" y=\"" + px1(y) +
         "\" text-anchor=\"end\" dominant-baseline=\"middle\">" + text +
         "</text>");
-  };
-  const auto frame = [&](double top, double bottom) {
-    add("<rect x=\"" + px1(kLeft) + "\" y=\"" + px1(top) + "\" width=\"" +
-        px1(kRight - kLeft) + "\" height=\"" + px1(bottom - top) +
-        "\" fill=\"none\" stroke=\"black\"/>");
-  };
-  const auto sideTitle = [&](double top, double bottom,
-                             const std::string& text) {
-    const std::string middle = px1((top + bottom) / 2);
+  }
+  // A line at frequency `f` through all three panels.
+  void frequencyLine(double f, const char* colour, const char* dash) {
+    const std::string xs = px1(x(f));
+    for (const Panel& panel : {kResponsePanel, kPassbandPanel, kDelayPanel}) {
+      add("<line x1=\"" + xs + "\" y1=\"" + px1(panel.top) + "\" x2=\"" + xs +
+          "\" y2=\"" + px1(panel.bottom) + "\" stroke=\"" + colour + "\"" +
+          dash + "/>");
+    }
+  }
+  void frame(const Panel& panel) {
+    add("<rect x=\"" + px1(kPlotLeft) + "\" y=\"" + px1(panel.top) +
+        "\" width=\"" + px1(kPlotRight - kPlotLeft) + "\" height=\"" +
+        px1(panel.bottom - panel.top) + "\" fill=\"none\" stroke=\"black\"/>");
+  }
+  // A panel's title, turned upright along its left side.
+  void sideTitle(const Panel& panel, const std::string& text) {
+    const std::string middle = px1((panel.top + panel.bottom) / 2);
     add("<text x=\"18\" y=\"" + middle +
         "\" text-anchor=\"middle\" transform=\"rotate(-90 18 " + middle +
         ")\">" + text + "</text>");
-  };
+  }
 
-  add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-      std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
-      "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
-      std::to_string(kHeight) +
-      "\" font-family=\"sans-serif\" font-size=\"12\">");
-  add("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>");
-  add("<text x=\"" + px1((kLeft + kRight) / 2) +
-      "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" +
-      escaped(request.title) + "</text>");
+  std::string finish() {
+    add("</svg>");
+    return std::move(svg_);
+  }
 
-  // Horizontal grids: 10 dB steps, the pass band's fifths, the delay's
-  // round steps.
-  for (double level = 0; level >= bottomDb - 1e-9; level -= 10) {
-    const double y = plotY(level, bottomDb);
-    hline(y, "#dddddd");
-    yLabel(y, formatted("%.0f", level));
+ private:
+  FrequencyAxis x_;
+  std::string svg_;
+};
+
+// The XML declaration, the <svg> element, the white background and the
+// title above the panels.
+void openDocument(PlotSvg& svg, const std::string& title) {
+  svg.add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  svg.add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+          std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
+          "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
+          std::to_string(kHeight) +
+          "\" font-family=\"sans-serif\" font-size=\"12\">");
+  svg.add("<rect width=\"100%\" height=\"100%\" fill=\"white\"/>");
+  svg.add("<text x=\"" + px1((kPlotLeft + kPlotRight) / 2) +
+          "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\">" +
+          escaped(title) + "</text>");
+}
+
+// The horizontal grids, labelled: 10 dB steps, the pass band's fifths, the
+// delay's round steps.
+void drawLevelGrids(PlotSvg& svg, const PlotScales& scales) {
+  for (double level = 0; level >= scales.bottomDb - 1e-9; level -= 10) {
+    const double y = plotY(level, scales.bottomDb);
+    svg.levelLine(y, kGridColour);
+    svg.levelLabel(y, numberText(level, Digits::decimals(0)));
   }
   for (int k = 0; k <= 5; ++k) {
-    const double level = -depth * k / 5;
-    const double y = panelY(level, -depth, 0, kZoomTop, kZoomBottom);
-    hline(y, "#dddddd");
-    yLabel(y, tickText(level + 0.0));
+    const double level = -scales.depthDb * k / 5;
+    const double y = scales.passbandY(level);
+    svg.levelLine(y, kGridColour);
+    svg.levelLabel(y, tickText(level + 0.0));
   }
-  for (double k = std::round(delayLow / delayStep);
-       k * delayStep <= delayHigh + delayStep * 1e-9; k += 1) {
-    const double y =
-        panelY(k * delayStep, delayLow, delayHigh, kDelayTop, kDelayBottom);
-    hline(y, "#dddddd");
-    yLabel(y, tickText(k * delayStep + 0.0));
+  const DelayScale& delay = scales.delay;
+  for (double k = std::round(delay.low / delay.step);
+       k * delay.step <= delay.high + delay.step * 1e-9; k += 1) {
+    const double y = panelY(k * delay.step, delay.low, delay.high,
+                            kDelayPanel.top, kDelayPanel.bottom);
+    svg.levelLine(y, kGridColour);
+    svg.levelLabel(y, tickText(k * delay.step + 0.0));
   }
+}
 
-  // Vertical grid lines through all three panels, labelled below the last.
-  const auto vline = [&](double f, const char* colour, const char* dash) {
-    const std::string xs = px1(px(f));
-    for (const auto& [top, bottom] :
-         {std::pair{kTop, kBottom}, std::pair{kZoomTop, kZoomBottom},
-          std::pair{kDelayTop, kDelayBottom}}) {
-      add("<line x1=\"" + xs + "\" y1=\"" + px1(top) + "\" x2=\"" + xs +
-          "\" y2=\"" + px1(bottom) + "\" stroke=\"" + colour + "\"" + dash +
-          "/>");
-    }
-  };
+// The vertical grid lines through all three panels, labelled below the
+// last: a log axis's unlabelled lines first, lighter.
+void drawFrequencyGrid(PlotSvg& svg, const FrequencyAxis& x) {
   std::vector<double> labelled;
-  if (logarithmic) {
+  if (x.logarithmic) {
     const LogTicks ticks = logTicks(x.low, x.high);
-    for (const double f : ticks.unlabelled) vline(f, "#eeeeee", "");
+    for (const double f : ticks.unlabelled) svg.frequencyLine(f, "#eeeeee", "");
     labelled = ticks.labelled;
   } else {
     labelled = roundTicks(x.low, x.high);
   }
   for (const double f : labelled) {
-    vline(f, "#dddddd", "");
-    add("<text x=\"" + px1(px(f)) + "\" y=\"" + px1(kDelayBottom + 16) +
-        "\" text-anchor=\"middle\">" + tickText(f) + "</text>");
+    svg.frequencyLine(f, kGridColour, "");
+    svg.add("<text x=\"" + px1(svg.x(f)) + "\" y=\"" +
+            px1(kDelayPanel.bottom + 16) + "\" text-anchor=\"middle\">" +
+            tickText(f) + "</text>");
   }
-  frame(kTop, kBottom);
-  frame(kZoomTop, kZoomBottom);
-  frame(kDelayTop, kDelayBottom);
-  add("<text x=\"" + px1((kLeft + kRight) / 2) + "\" y=\"" +
-      px1(kDelayBottom + 40) + "\" text-anchor=\"middle\">Frequency (" +
-      unit.name + ")</text>");
-  sideTitle(kTop, kBottom, "S21, S11 (dB)");
-  sideTitle(kZoomTop, kZoomBottom, "pass band S21 (dB)");
-  sideTitle(kDelayTop, kDelayBottom,
-            std::string("group delay (") + delayIn.name + ")");
+}
 
-  // The cut-off or the band edges, labelled with their unit.
-  const std::vector<PlotMark> marks = plotMarks(circuit);
+// The panels' frames, the frequency axis's title and each panel's.
+void drawFramesAndTitles(PlotSvg& svg, const PlotScales& scales) {
+  svg.frame(kResponsePanel);
+  svg.frame(kPassbandPanel);
+  svg.frame(kDelayPanel);
+  svg.add("<text x=\"" + px1((kPlotLeft + kPlotRight) / 2) + "\" y=\"" +
+          px1(kDelayPanel.bottom + 40) +
+          "\" text-anchor=\"middle\">Frequency (" + scales.unit.name +
+          ")</text>");
+  svg.sideTitle(kResponsePanel, "S21, S11 (dB)");
+  svg.sideTitle(kPassbandPanel, "pass band S21 (dB)");
+  svg.sideTitle(kDelayPanel, "group delay (" + scales.delay.unit.name + ")");
+}
+
+// The cut-off or the band edges on the axis, dashed, labelled with their
+// unit above the first panel.
+void drawMarks(PlotSvg& svg, const std::vector<PlotMark>& marks,
+               const PlotScales& scales) {
   for (std::size_t m = 0; m < marks.size(); ++m) {
-    const double f = marks[m].hertz / unit.multiplier;
-    if (!(f >= x.low && f <= x.high)) continue;
-    vline(f, "#444444", " stroke-dasharray=\"6 4\"");
+    const double f = marks[m].hertz / scales.unit.multiplier;
+    if (!(f >= scales.x.low && f <= scales.x.high)) continue;
+    svg.frequencyLine(f, "#444444", " stroke-dasharray=\"6 4\"");
     // A band's lower edge is labelled to the left of its line, the upper
     // to the right, so that close edges keep their labels apart.
     const bool pair = marks.size() == 2;
     const char* anchor = !pair ? "middle" : m == 0 ? "end" : "start";
     const double shift = !pair ? 0 : m == 0 ? -3 : 3;
-    add("<text x=\"" + px1(px(f) + shift) + "\" y=\"" + px1(kTop - 6) +
-        "\" text-anchor=\"" + anchor + "\">" + marks[m].label + " " +
-        tickText(f) + " " + unit.name + "</text>");
+    svg.add("<text x=\"" + px1(svg.x(f) + shift) + "\" y=\"" +
+            px1(kPlotTop - 6) + "\" text-anchor=\"" + anchor + "\">" +
+            marks[m].label + " " +
+            unitText(marks[m].hertz, scales.unit, Digits::significant(6)) +
+            "</text>");
   }
+}
 
-  if (request.overlay != nullptr) {
-    svg += overlaySvg(*request.overlay, x, unit.multiplier, bottomDb);
-  }
-
-  // The curves: S21 blue, S11 red, delay green; a design beside its build
-  // dashed.
+// Each curve's S21 and S11, its pass-band S21 and its delay, one polyline
+// each; a design beside its build dashed.
+void drawCurves(PlotSvg& svg, const std::vector<double>& hertz,
+                const std::vector<SweptCurve>& swept,
+                const std::vector<PlotCurve>& curves,
+                const PlotScales& scales) {
   const auto polyline = [&](const std::vector<double>& ys, const char* colour,
                             bool dashed) {
     std::string points;
     for (std::size_t i = 0; i < hertz.size(); ++i) {
-      points += formatted("%.2f", px(hertz[i] / unit.multiplier)) + "," +
-                formatted("%.2f", ys[i]) + " ";
+      points += px2(svg.x(hertz[i] / scales.unit.multiplier)) + "," +
+                px2(ys[i]) + " ";
     }
-    add(std::string("<polyline fill=\"none\" stroke=\"") + colour +
-        "\" stroke-width=\"2\"" + (dashed ? " stroke-dasharray=\"8 5\"" : "") +
-        " points=\"" + points + "\"/>");
+    svg.add(std::string("<polyline fill=\"none\" stroke=\"") + colour +
+            "\" stroke-width=\"2\"" +
+            (dashed ? " stroke-dasharray=\"8 5\"" : "") + " points=\"" +
+            points + "\"/>");
   };
-  constexpr char kS21Colour[] = "#1f4fbf";
-  constexpr char kS11Colour[] = "#c0392b";
-  constexpr char kDelayColour[] = "#1e8449";
-  for (std::size_t c = 0; c < request.curves.size(); ++c) {
-    const bool dashed = request.curves[c].dashed;
+  for (std::size_t c = 0; c < curves.size(); ++c) {
+    const bool dashed = curves[c].dashed;
     std::vector<double> s21, s11, zoom, t;
     for (std::size_t i = 0; i < hertz.size(); ++i) {
-      s21.push_back(plotY(db[c][i].s21Db, bottomDb));
-      s11.push_back(plotY(db[c][i].s11Db, bottomDb));
-      zoom.push_back(panelY(db[c][i].s21Db, -depth, 0, kZoomTop, kZoomBottom));
-      t.push_back(panelY(delay[c][i] / delayIn.seconds, delayLow, delayHigh,
-                         kDelayTop, kDelayBottom));
+      s21.push_back(plotY(swept[c].s[i].s21Db, scales.bottomDb));
+      s11.push_back(plotY(swept[c].s[i].s11Db, scales.bottomDb));
+      zoom.push_back(scales.passbandY(swept[c].s[i].s21Db));
+      t.push_back(scales.delayY(swept[c].delay[i]));
     }
     polyline(s21, kS21Colour, dashed);
     polyline(s11, kS11Colour, dashed);
     polyline(zoom, kS21Colour, dashed);
     polyline(t, kDelayColour, dashed);
   }
+}
 
-  // The legend, in a row below the frequency axis where no curve runs:
-  // a stroke of each curve and what it is.
-  std::vector<std::pair<std::string, std::pair<const char*, bool>>> entries;
-  for (const PlotCurve& curve : request.curves) {
+// The legend, in a row below the frequency axis where no curve runs: a
+// stroke of each curve and what it is.
+void drawLegend(PlotSvg& svg, const std::vector<PlotCurve>& curves) {
+  struct Entry {
+    std::string label;
+    const char* colour;
+    bool dashed;
+  };
+  std::vector<Entry> entries;
+  for (const PlotCurve& curve : curves) {
     const std::string name =
         curve.name.empty() ? "" : " " + escaped(curve.name);
-    entries.push_back({"S21" + name, {kS21Colour, curve.dashed}});
-    entries.push_back({"S11" + name, {kS11Colour, curve.dashed}});
-    entries.push_back({"delay" + name, {kDelayColour, curve.dashed}});
+    entries.push_back({"S21" + name, kS21Colour, curve.dashed});
+    entries.push_back({"S11" + name, kS11Colour, curve.dashed});
+    entries.push_back({"delay" + name, kDelayColour, curve.dashed});
   }
-  const double spacing = (kRight - kLeft) / static_cast<double>(entries.size());
+  const double spacing =
+      (kPlotRight - kPlotLeft) / static_cast<double>(entries.size());
   for (std::size_t e = 0; e < entries.size(); ++e) {
-    const double at = kLeft + spacing * static_cast<double>(e);
-    const auto& [label, style] = entries[e];
-    add("<line x1=\"" + px1(at) + "\" y1=\"" + px1(kHeight - 18) + "\" x2=\"" +
-        px1(at + 28) + "\" y2=\"" + px1(kHeight - 18) + "\" stroke=\"" +
-        style.first + "\" stroke-width=\"2\"" +
-        (style.second ? " stroke-dasharray=\"8 5\"" : "") + "/>");
-    add("<text x=\"" + px1(at + 34) + "\" y=\"" + px1(kHeight - 14) +
-        "\" fill=\"" + style.first + "\">" + label + "</text>");
+    const double at = kPlotLeft + spacing * static_cast<double>(e);
+    const Entry& entry = entries[e];
+    svg.add("<line x1=\"" + px1(at) + "\" y1=\"" + px1(kHeight - 18) +
+            "\" x2=\"" + px1(at + 28) + "\" y2=\"" + px1(kHeight - 18) +
+            "\" stroke=\"" + entry.colour + "\" stroke-width=\"2\"" +
+            (entry.dashed ? " stroke-dasharray=\"8 5\"" : "") + "/>");
+    svg.add("<text x=\"" + px1(at + 34) + "\" y=\"" + px1(kHeight - 14) +
+            "\" fill=\"" + entry.colour + "\">" + entry.label + "</text>");
   }
-  add("</svg>");
-  return svg;
+}
+
+}  // namespace
+
+std::string responsePlotSvg(const CircuitRecord& circuit,
+                            const PlotRequest& request) {
+  const Passband band = recordPassband(circuit);
+  const std::vector<double> hertz = sweepFrequencies(request.sweep);
+  CurveRanges ranges;
+  const std::vector<SweptCurve> swept =
+      sweptCurves(request.curves, hertz, band, ranges);
+  if (request.overlay != nullptr) {
+    ranges.lowestDb =
+        std::min(ranges.lowestDb, overlayLowestDb(*request.overlay));
+  }
+  const PlotScales scales = plotScales(band, request.sweep, ranges);
+
+  PlotSvg svg(scales.x);
+  openDocument(svg, request.title);
+  drawLevelGrids(svg, scales);
+  drawFrequencyGrid(svg, scales.x);
+  drawFramesAndTitles(svg, scales);
+  drawMarks(svg, plotMarks(circuit), scales);
+  if (request.overlay != nullptr) {
+    svg.append(overlaySvg(*request.overlay, scales.x, scales.unit.multiplier,
+                          scales.bottomDb));
+  }
+  drawCurves(svg, hertz, swept, request.curves, scales);
+  drawLegend(svg, request.curves);
+  return svg.finish();
 }
 
 }  // namespace korvel::cli

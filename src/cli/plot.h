@@ -34,6 +34,12 @@ struct FrequencyAxis {
   bool logarithmic = false;
 };
 
+// A coordinate as the plot writes it: to one decimal for the lines and the
+// texts ("70.0"), to two for the points of a curve or a shaded band
+// ("123.46").
+std::string px1(double pixels);
+std::string px2(double pixels);
+
 // The x pixel of frequency `f`: axis.low at kPlotLeft, axis.high at
 // kPlotRight, linear between in f, or in log f for a logarithmic axis.
 double plotX(const FrequencyAxis& axis, double f);

@@ -14,6 +14,7 @@
 #include "core/prototype/prototypes.h"
 #include "core/transform/component_table.h"
 #include "core/transform/prototype_circuit.h"
+#include "numtext/engineering_units.h"
 #include "numtext/number_text.h"
 #include "platform/cp437.h"
 
@@ -109,9 +110,7 @@ nlohmann::ordered_json part(double value, const char* pattern, float scale,
 
 // The digits of "%.4f" as the exact decimal they are: 97.48849999 -> 97.4885.
 double shownDecimal(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.4f", value);
-  return readDecimal(buffer);
+  return readDecimal(numberText(value, Digits::decimals(4)));
 }
 
 void appendUtf8(std::string& out, char32_t c) {

@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "cli/html_report.h"
 #include "cli/mask_report.h"
 
@@ -7,9 +5,7 @@ namespace korvel::cli {
 namespace {
 
 std::string dbCell(double db) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4f dB", db);
-  return "<td class=\"number\">" + std::string(text) + "</td>";
+  return "<td class=\"number\">" + dbText(db) + "</td>";
 }
 
 // One filter's verdicts: a row per band with its worst point, the margin

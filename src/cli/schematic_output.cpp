@@ -2,8 +2,8 @@
 
 #include "cli/built_outputs.h"
 #include "cli/report.h"
-#include "core/drawing/engineering_text.h"
 #include "core/drawing/schematic.h"
+#include "numtext/engineering_units.h"
 
 namespace korvel::cli {
 
@@ -29,8 +29,8 @@ std::string designSchematicSvg(const CircuitRecord& circuit,
     }
     options.title += ": " + what;
     for (const StandardValueChange& change : filter.changes) {
-      options.secondTexts[change.name] = engineeringText(
-          change.designed, change.kind == PartKind::kInductor ? "H" : "F");
+      options.secondTexts[change.name] =
+          engineeringText(change.designed, partUnit(change.kind), kPartValues);
     }
     options.secondTextPlace = SchematicOptions::Place::kBeside;
   }

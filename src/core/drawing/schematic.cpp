@@ -4,11 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "core/drawing/engineering_text.h"
+#include "core/drawing/markup_text.h"
+#include "numtext/engineering_units.h"
 
 namespace korvel {
 namespace {
@@ -58,29 +58,6 @@ std::string number(double v) {
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, rounded == 0 ? 0 : rounded);
   return std::string(buffer, result.ptr);
-}
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 struct Point {
@@ -155,7 +132,7 @@ class Canvas {
     double baseline = box.y + kTextPad + kAscent * block.fontSize;
     for (const auto& line : block.lines) {
       out += "<tspan x=\"" + number(x) + "\" y=\"" + number(baseline) + "\">" +
-             escaped(line) + "</tspan>";
+             xmlText(line) + "</tspan>";
       baseline += kLineSpacing * block.fontSize;
     }
     texts_ += out + "</text>\n";
@@ -228,18 +205,6 @@ struct Extent {
   double down = 0;
 };
 
-const char* unitOf(PartKind kind) {
-  switch (kind) {
-    case PartKind::kInductor:
-      return "H";
-    case PartKind::kCapacitor:
-      return "F";
-    case PartKind::kResistor:
-      return "Ω";
-  }
-  return "";
-}
-
 // The body's reach to the label side and away from it, stroke included.
 double bodyUp(PartKind kind) {
   switch (kind) {
@@ -305,7 +270,8 @@ class Drawer {
     return block;
   }
   TextBlock label(const Part& part) const {
-    return label(part.name, engineeringText(part.value, unitOf(part.kind)));
+    return label(part.name,
+                 engineeringText(part.value, partUnit(part.kind), kPartValues));
   }
 
   Extent partExtent(const Part& part, Axis axis) const {
@@ -471,7 +437,7 @@ class Drawer {
     const Box body =
         boxAround(frame.at(bodyStart - kStroke, -bodyUp(part.kind)),
                   frame.at(bodyEnd + kStroke, bodyDown(part.kind)));
-    canvas_.symbol("class=\"part\" data-ref=\"" + escaped(part.name) +
+    canvas_.symbol("class=\"part\" data-ref=\"" + xmlText(part.name) +
                        "\" data-kind=\"" + partKindName(part.kind) +
                        "\" data-nodes=\"" + a + " " + b + "\" data-ends=\"" +
                        p(end1) + " " + p(end2) + "\"",
@@ -490,7 +456,7 @@ class Drawer {
       box.y = centre.y - box.h / 2;
     }
     canvas_.text(
-        "class=\"label\" data-label-for=\"" + escaped(part.name) + "\"", text,
+        "class=\"label\" data-label-for=\"" + xmlText(part.name) + "\"", text,
         box, frame.axis == Axis::kHorizontal);
   }
 
@@ -777,6 +743,18 @@ std::string schematicSvg(const Ladder& input, const SchematicOptions& options) {
     rowTop = groundY + kGroundDepth + kRowGap;
   }
   return canvas.document();
+}
+
+const char* partUnit(PartKind kind) {
+  switch (kind) {
+    case PartKind::kInductor:
+      return "H";
+    case PartKind::kCapacitor:
+      return "F";
+    case PartKind::kResistor:
+      return "Ω";
+  }
+  return "";
 }
 
 }  // namespace korvel

@@ -31,7 +31,8 @@ namespace korvel {
 // stand side by side to the left of the arm's drop).
 //
 // Each part is labelled with its reference ("L1") above its value in
-// engineering units ("46.23 nH", see engineering_text.h); horizontal parts
+// engineering units ("46.23 nH", kPartValues of engineering_units.h);
+// horizontal parts
 // carry the label above them, vertical parts to their right. Labels never
 // overlap one another, a symbol or a wire: every box is reserved when the
 // drawing is laid out, text widths taken as 0.62 em a character (a
@@ -98,5 +99,9 @@ struct SchematicOptions {
 // the same text.
 std::string schematicSvg(const Ladder& ladder,
                          const SchematicOptions& options = {});
+
+// The unit symbol of a part's value in the pictures and the report: "H",
+// "F" or "Ω".
+const char* partUnit(PartKind kind);
 
 }  // namespace korvel

@@ -8,17 +8,10 @@
 
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
+#include "numtext/engineering_units.h"
 
 namespace korvel::cli {
-namespace {
-
-std::string formatted(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 
@@ -29,18 +22,7 @@ std::string qText(double q) {
 }  // namespace
 
 std::string engineeringHertz(double hertz) {
-  struct Unit {
-    double multiplier;
-    const char* name;
-  } constexpr kUnits[] = {
-      {1e12, "THz"}, {1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}, {1, "Hz"}};
-  for (const Unit& unit : kUnits) {
-    // The unit whose value, rounded to six digits, is at least 1.
-    if (std::abs(hertz) >= unit.multiplier * (1 - 5e-7)) {
-      return sixDigits(hertz / unit.multiplier) + " " + unit.name;
-    }
-  }
-  return sixDigits(hertz) + " Hz";
+  return engineeringText(hertz, "Hz", kHertz);
 }
 
 std::string builtDescription(const BuiltFilter& filter) {
@@ -79,9 +61,12 @@ std::string builtTableText(const BuiltFilter& filter,
               : unitValue(circuit.capacitanceUnit, circuit.capacitanceScale);
       std::snprintf(
           line, sizeof line, "%-8s%16s%16s%12s %%\n", change.name.c_str(),
-          (sixDigits(change.designed / multiplier) + " " + unit).c_str(),
-          (sixDigits(change.standard / multiplier) + " " + unit).c_str(),
-          formatted("%+.2f", change.differencePercent).c_str());
+          unitText(change.designed / multiplier, unit, Digits::significant(6))
+              .c_str(),
+          unitText(change.standard / multiplier, unit, Digits::significant(6))
+              .c_str(),
+          numberText(change.differencePercent, Digits::decimals(2, true))
+              .c_str());
       text += line;
     }
   }

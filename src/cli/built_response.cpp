@@ -6,9 +6,14 @@
 #include <numbers>
 
 #include "core/circuit/written_numbers.h"
+#include "numtext/engineering_units.h"
 
 namespace korvel::cli {
 namespace {
+
+std::string fourDecimals(double value) {
+  return numberText(value, Digits::decimals(4));
+}
 
 nlohmann::ordered_json finiteOrNull(double value) {
   if (!std::isfinite(value)) return nullptr;
@@ -21,12 +26,6 @@ double shownDb(double db) {
   constexpr double kDeepest = -999.9999;
   if (!(db >= kDeepest)) return kDeepest;
   return db;
-}
-
-std::string formatted(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
 }
 
 // A frequency in the response table's unit: rad/s for a prototype, else
@@ -150,7 +149,7 @@ std::string measuredFiguresText(const BuiltResponse& response,
                                 const std::vector<std::size_t>& shown) {
   const std::string& frequencyUnit = response.points.shownUnit;
   const auto f = [&](double hertz) {
-    return formatted("%.4f", shownFrequency(response.points, hertz));
+    return fourDecimals(shownFrequency(response.points, hertz));
   };
   char line[256];
   std::snprintf(line, sizeof line, "%-52s", "Measured");
@@ -204,7 +203,7 @@ std::string measuredFiguresText(const BuiltResponse& response,
   figureRow("insertion loss at " + std::string(where) + ", " +
                 f(band.referenceHz()) + " " + frequencyUnit + " (dB)",
             [&](const LadderFigures& x) {
-              return formatted("%.4f", x.passband.insertionLossDb);
+              return fourDecimals(x.passband.insertionLossDb);
             });
   const std::string searched =
       response.returnLossAbove
@@ -217,8 +216,7 @@ std::string measuredFiguresText(const BuiltResponse& response,
                 f(response.returnLossToHz);
   figureRow("worst return loss" + searched + " " + frequencyUnit + " (dB)",
             [&](const LadderFigures& x) {
-              return formatted("%.4f",
-                               std::min(x.worst.returnLossDb, 999.9999));
+              return fourDecimals(std::min(x.worst.returnLossDb, 999.9999));
             });
   figureRow("  where" + u,
             [&](const LadderFigures& x) { return f(x.worst.hertz); });

@@ -16,6 +16,7 @@
 #include "core/ladder/ladder_files.h"
 #include "core/ladder/sparameter_file.h"
 #include "core/prototype/prototype_design.h"
+#include "numtext/engineering_units.h"
 
 namespace korvel::cli {
 namespace {
@@ -287,12 +288,9 @@ std::string roundingWarning(const DesignResult& result) {
           ? 0.0
           : ladderRoundingCostDb(design.band, filter.files, filter.designed);
   if (!(cost > kPassBandLimitDb)) return "";
-  char figure[32];
-  std::snprintf(figure, sizeof figure, "%.4f", cost);
-  return std::string(
-             "korvel design: warning: the files' rounding moves S21 by up "
-             "to ") +
-         figure + " dB in the pass band against the design (see --response)\n";
+  return "korvel design: warning: the files' rounding moves S21 by up to " +
+         unitText(cost, "dB", Digits::decimals(4)) +
+         " in the pass band against the design (see --response)\n";
 }
 
 }  // namespace korvel::cli

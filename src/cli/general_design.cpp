@@ -15,6 +15,7 @@
 #include "core/prototype/prototype_design.h"
 #include "core/prototype/prototypes.h"
 #include "core/transform/transformations.h"
+#include "numtext/engineering_units.h"
 #include "numtext/number_text.h"
 
 namespace korvel::cli {
@@ -26,7 +27,7 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 // the unit engineers write.
 std::string shownHertz(double hertz, const CircuitRecord& record) {
   if (std::lround(record.circuitKind) == 1) {
-    return sixDigits(hertz * kTwoPi) + " rad/s";
+    return unitText(hertz * kTwoPi, "rad/s", Digits::significant(6));
   }
   return engineeringHertz(hertz);
 }
@@ -94,7 +95,7 @@ std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder) {
                     first ? std::to_string(position).c_str() : "",
                     first ? (branch.series ? "series" : "shunt") : "",
                     first ? nodes.c_str() : "", part.name.c_str(),
-                    (sixDigits(value) + " " + unit).c_str(),
+                    unitText(value, unit, Digits::significant(6)).c_str(),
                     first && network.join != Join::kPart
                         ? networkFormula(network, false).c_str()
                         : "");
@@ -112,8 +113,9 @@ std::string generalTableText(const Design& general) {
   std::string text =
       general.design.responseName + record.filterTitle +
       ", N=" + std::to_string(general.prototype.branches.size()) + ", Rs " +
-      sixDigits(ladder.rSource) + " ohms, RL " + sixDigits(ladder.rLoad) +
-      " ohms, " + (general.seriesFirst ? "series" : "shunt") + " first\n";
+      unitText(ladder.rSource, "ohms", Digits::significant(6)) + ", RL " +
+      unitText(ladder.rLoad, "ohms", Digits::significant(6)) + ", " +
+      (general.seriesFirst ? "series" : "shunt") + " first\n";
   const bool ripple = general.stopband || general.design.cutoffLabel.find(
                                               "ipple") != std::string::npos;
   const std::string at = ripple ? "ripple band edge" : "3 dB";
@@ -139,7 +141,8 @@ std::string generalTableText(const Design& general) {
       break;
   }
   if (general.stopband)
-    text += ", ripple " + sixDigits(general.rippleDb) + " dB";
+    text +=
+        ", ripple " + unitText(general.rippleDb, "dB", Digits::significant(6));
   text += "\n";
   if (general.stopband) {
     text += "Stop band from";
@@ -147,8 +150,10 @@ std::string generalTableText(const Design& general) {
       text += (i == 0 ? " " : " and ") +
               shownHertz(general.figures.stopEdgesHz[i], record);
     }
-    text +=
-        ", at least " + sixDigits(general.stopband->attenuationDb) + " dB\n";
+    text += ", at least " +
+            unitText(general.stopband->attenuationDb, "dB",
+                     Digits::significant(6)) +
+            "\n";
   }
   if (!general.figures.notchesHz.empty()) {
     text += "Notches at";

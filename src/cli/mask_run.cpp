@@ -4,6 +4,7 @@
 
 #include "cli/mask_report.h"
 #include "cli/yield_run.h"
+#include "numtext/engineering_units.h"
 
 namespace korvel::cli {
 PlotOverlay specOverlay(const DesignRequest& options,
@@ -84,10 +85,11 @@ int specStatus(const DesignRequest& options, const SpecEvaluation& evaluation,
       return 130;
     }
     if (spec.minYieldPercent && 100 * yield.yield < *spec.minYieldPercent) {
-      char figures[96];
-      std::snprintf(figures, sizeof figures, "%.4f %% is below --min-yield %g",
-                    100 * yield.yield, *spec.minYieldPercent);
-      err << "korvel design: the yield " << figures << " %\n";
+      err << "korvel design: the yield "
+          << unitText(100 * yield.yield, "%", Digits::decimals(4))
+          << " is below --min-yield "
+          << unitText(*spec.minYieldPercent, "%", Digits::significant(6))
+          << "\n";
       fails = true;
     }
   }

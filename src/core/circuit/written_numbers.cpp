@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "numtext/engineering_units.h"
 #include "numtext/number_text.h"
 
 namespace korvel {
@@ -175,9 +176,7 @@ double unitValue(std::string_view unit, float scale) {
 }
 
 std::string sixDigits(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
+  return numberText(value, Digits::significant(6));
 }
 
 std::string trimmed(const std::string& text) {

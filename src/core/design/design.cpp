@@ -12,6 +12,7 @@
 #include "core/prototype/prototypes.h"
 #include "core/transform/prototype_circuit.h"
 #include "core/transform/transformations.h"
+#include "numtext/engineering_units.h"
 #include "numtext/number_text.h"
 
 namespace korvel {
@@ -64,7 +65,7 @@ std::string loadRangeRefusal(const char* response, const DesignRequest& options,
       (seriesFirst ? "series-first" : "shunt-first") + " form";
   if (synthesis.maxLoad > 0) {
     text += "; choose --rl from " + sixDigits(synthesis.minLoad * rs) + " to " +
-            sixDigits(synthesis.maxLoad * rs) + " ohms";
+            unitText(synthesis.maxLoad * rs, "ohms", Digits::significant(6));
   }
   return text + ", or --first " + (seriesFirst ? "shunt" : "series");
 }

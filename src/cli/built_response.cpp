@@ -69,17 +69,12 @@ nlohmann::ordered_json figuresJson(const LadderFigures& figures,
 
 }  // namespace
 
-DelayUnit delayUnit(const std::vector<double>& seconds) {
+PrefixedUnit delayUnit(const std::vector<double>& seconds) {
   double largest = 0;
   for (const double s : seconds) {
     if (std::isfinite(s)) largest = std::max(largest, std::abs(s));
   }
-  constexpr DelayUnit kUnits[] = {
-      {"s", 1}, {"ms", 1e-3}, {"us", 1e-6}, {"ns", 1e-9}, {"ps", 1e-12}};
-  for (const DelayUnit& unit : kUnits) {
-    if (largest >= unit.seconds) return unit;
-  }
-  return largest > 0 ? kUnits[4] : kUnits[0];
+  return prefixedUnit(largest, "s", kDelayUnits);
 }
 
 namespace {
@@ -94,9 +89,9 @@ std::string pointsTableText(const BuiltResponse& response,
       delays.push_back(row.response[i].groupDelay);
     }
   }
-  const DelayUnit unit = delayUnit(delays);
+  const PrefixedUnit unit = delayUnit(delays);
   const auto delay = [&](double seconds) {
-    return std::isfinite(seconds) ? seconds / unit.seconds : 0.0;
+    return std::isfinite(seconds) ? seconds / unit.multiplier : 0.0;
   };
   const std::string& frequencyUnit = response.points.shownUnit;
   char line[256];
@@ -105,7 +100,7 @@ std::string pointsTableText(const BuiltResponse& response,
     const std::string& a = response.ladders[shown[0]].key;
     const std::string& b = response.ladders[shown[1]].key;
     text += "Built beside the design: S21 and S11 in dB, delay in " +
-            std::string(unit.name) + ", frequency in " + frequencyUnit + "\n";
+            unit.name + ", frequency in " + frequencyUnit + "\n";
     std::snprintf(line, sizeof line,
                   "%-24s%14s%12s%12s%12s%12s%12s%14s%14s%14s\n", "Point",
                   "Frequency", ("S21 " + a).c_str(), ("S21 " + b).c_str(),

@@ -7,17 +7,14 @@
 
 #include "core/judge/response_figures.h"
 #include "core/ladder/ladder_response.h"
+#include "numtext/engineering_units.h"
 
 namespace korvel::cli {
 
 // A delay in the unit its size asks for, "s", "ms", "us", "ns" or "ps",
 // chosen so that the largest of `seconds` is at least 1 in it (the largest
 // finite one; "s" when none is): {4.2E-9, 3E-10} -> "ns".
-struct DelayUnit {
-  const char* name;
-  double seconds;
-};
-DelayUnit delayUnit(const std::vector<double>& seconds);
+PrefixedUnit delayUnit(const std::vector<double>& seconds);
 
 // The text block after the response table, for the ladders of `keys` (one,
 // or "design" and "built" side by side with their differences), LF-ended:

@@ -1,19 +1,14 @@
-#include "cli/general_check.h"
+#include "core/check/general_header.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
+#include <vector>
 
 #include "core/circuit/written_numbers.h"
-#include "core/ladder/ladder_figures.h"
 #include "core/prototype/prototypes.h"
-#include "numtext/number_text.h"
 
-namespace korvel::cli {
+namespace korvel {
 namespace {
-
-constexpr double kTwoPi = 2 * std::numbers::pi;
 
 std::string trimmedText(std::string text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -62,7 +57,6 @@ const std::string* lineStarting(const std::vector<std::string>& lines,
 }
 
 }  // namespace
-
 GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
                                     bool screensToo) {
   GeneralFileDesign result;
@@ -205,81 +199,32 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
   return result;
 }
 
-GeneralFileCheck checkGeneralFile(const LadderFileReading& reading,
-                                  const GeneralFileDesign& named) {
-  GeneralFileCheck result;
-  FileCheck& check = result.check;
-  check.response = named.response;
-  if (!named.options) {
-    check.notChecked = named.notChecked;
-    return result;
-  }
+NamedDesign namedDesign(const GeneralFileDesign& named) {
+  NamedDesign result;
+  if (!named.options) return result;
   const DesignRequest& options = *named.options;
   DesignOutcome outcome = generalDesign(
       options, static_cast<int>(std::lround(options.prototype.poleCount)));
-  if (!outcome.design) {
-    check.checked = true;
-    check.mismatch =
-        "the design the header names cannot be made: " + outcome.error;
-    DesignRequest band = options;
-    band.synthesized = SynthesizedResponse::kNone;
-    band.prototype.response = PrototypeResponse::kButterworth;
-    band.first.clear();
-    band.prototype.leadingElement = kShuntCapacitorFirst;
-    result.designed =
-        generalDesign(
-            band, static_cast<int>(std::lround(options.prototype.poleCount)))
-            .design;
-    if (result.designed) {
-      result.designed->design.responseName =
-          std::string(named.response.substr(0, named.response.find(','))) + " ";
-    }
+  if (outcome.design) {
+    result.designed = std::move(outcome.design);
     return result;
   }
-  result.designed = std::move(outcome.design);
-  if (!named.notChecked.empty()) {
-    check.notChecked = named.notChecked;
-    return result;
+  result.standIn = true;
+  result.error = outcome.error;
+  DesignRequest band = options;
+  band.synthesized = SynthesizedResponse::kNone;
+  band.prototype.response = PrototypeResponse::kButterworth;
+  band.first.clear();
+  band.prototype.leadingElement = kShuntCapacitorFirst;
+  result.designed =
+      generalDesign(band,
+                    static_cast<int>(std::lround(options.prototype.poleCount)))
+          .design;
+  if (result.designed) {
+    result.designed->design.responseName =
+        std::string(named.response.substr(0, named.response.find(','))) + " ";
   }
-  check.checked = true;
-  const Design& designed = *result.designed;
-  const Ladder& file = reading.ladder;
-  if (file.branches.size() != designed.ladder.branches.size()) {
-    check.mismatch = "the file holds " + std::to_string(file.branches.size()) +
-                     " branches; the design the header names has " +
-                     std::to_string(designed.ladder.branches.size());
-    return result;
-  }
-
-  const FrequencyBand& band = designed.band;
-  const JudgedBands bands = judgedBands(band);
-  double stopFloor = kFloorDb;
-  if (designed.stopband) {
-    stopFloor = std::max(stopFloor, -designed.stopband->attenuationDb - 40);
-  } else if (band.transformation == korvel::Transformation::kBandstop) {
-    stopFloor =
-        -60 - (designed.rippleDb > 0 ? designed.rippleDb : kHalfPowerDb);
-  }
-  const Ladder written = asWrittenLadder(
-      designed.ladder, generalFileHeader(designed, designed.record));
-  const BandComparison passWritten =
-      s21Departure(file, written, bands.pass, kPassBandLimitDb, kFloorDb);
-  const BandComparison passUnrounded = s21Departure(
-      file, designed.ladder, bands.pass, kPassBandLimitDb, kFloorDb);
-  const bool unrounded = passUnrounded.worstDb < passWritten.worstDb;
-  check.against =
-      unrounded ? "the unrounded design" : "the design as the files write it";
-  check.passBand = unrounded ? passUnrounded : passWritten;
-  check.stopBand = s21Departure(file, unrounded ? designed.ladder : written,
-                                bands.stop, kStopBandLimitDb, stopFloor);
-  check.lowerHz =
-      band.transformation == korvel::Transformation::kLowpass ||
-              band.transformation == korvel::Transformation::kHighpass
-          ? band.cutoffHz
-          : band.lowerHz;
-  check.upperHz = band.upperHz;
-  check.roundingCostDb = ladderRoundingCostDb(band, written, designed.ladder);
   return result;
 }
 
-}  // namespace korvel::cli
+}  // namespace korvel

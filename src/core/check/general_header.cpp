@@ -56,13 +56,13 @@ const std::string* lineStarting(const std::vector<std::string>& lines,
   return nullptr;
 }
 
-}  // namespace
-GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
-                                    bool screensToo) {
-  GeneralFileDesign result;
-  const std::vector<std::string>& lines = reading.header.titleLines;
-  if (lines.size() < 3) return result;
-  const std::string& title = lines[0];
+// The filter the title names: "Elliptic Band Pass Filter" -> the
+// bandpass and "Elliptic".
+struct HeaderTitle {
+  BandTransformation transformation;
+  std::string response;
+};
+std::optional<HeaderTitle> headerTitle(const std::string& title) {
   struct KindTitle {
     const char* title;
     BandTransformation transformation;
@@ -70,64 +70,156 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
                            {"High Pass Filter", BandTransformation::kHighpass},
                            {"Band Pass Filter", BandTransformation::kBandpass},
                            {"Band Stop Filter", BandTransformation::kBandstop}};
-  std::optional<BandTransformation> transformation;
-  std::string response;
+  std::optional<HeaderTitle> named;
   for (const KindTitle& kind : kTitles) {
     if (title.ends_with(kind.title)) {
-      transformation = kind.transformation;
-      response = trimmedText(
-          title.substr(0, title.size() - std::string(kind.title).size()));
+      named =
+          HeaderTitle{kind.transformation,
+                      trimmedText(title.substr(
+                          0, title.size() - std::string(kind.title).size()))};
     }
   }
-  if (!transformation) return result;
-  DesignRequest options;
-  if (response == "Bessel") {
-    options.synthesized = SynthesizedResponse::kBessel;
-  } else if (response == "Gaussian") {
-    options.synthesized = SynthesizedResponse::kGaussian;
-  } else if (response == "Legendre") {
-    options.synthesized = SynthesizedResponse::kLegendre;
-  } else if (response == "Elliptic") {
-    options.synthesized = SynthesizedResponse::kElliptic;
-  } else if (*transformation != BandTransformation::kBandstop && !screensToo) {
-    return result;  // a screens' design: the record's check
-  }
-  result.general = true;
+  return named;
+}
 
-  // The pole count, the band and the prototype's own lines.
+// The synthesized response a title names, or kNone.
+SynthesizedResponse synthesizedNamed(const std::string& response) {
+  if (response == "Bessel") return SynthesizedResponse::kBessel;
+  if (response == "Gaussian") return SynthesizedResponse::kGaussian;
+  if (response == "Legendre") return SynthesizedResponse::kLegendre;
+  if (response == "Elliptic") return SynthesizedResponse::kElliptic;
+  return SynthesizedResponse::kNone;
+}
+
+// The pole count (line 2, "N= 5 ") and the band (lines 3 and 4, or a
+// prototype's "Normalized ..." line) into `options`, with the label of the
+// cut-off or lower edge in `cutoffLabel`; what the header lacks, or empty.
+std::string readPolesAndBand(const std::vector<std::string>& lines,
+                             BandTransformation transformation,
+                             DesignRequest& options, std::string& cutoffLabel) {
   const std::string& count = lines[1];
   const std::optional<double> n =
       count.starts_with("N=") ? readWrittenNumber(trimmedText(count.substr(2)))
                               : std::nullopt;
   if (!n || !(*n >= 2 && *n <= 20) || *n != std::floor(*n)) {
-    result.notChecked = "the header names no pole count from 2 to 20";
-    return result;
+    return "the header names no pole count from 2 to 20";
   }
-  PrototypeRequest& request = options.prototype;
-  request.poleCount = static_cast<float>(*n);
-  const bool prototype = *transformation == BandTransformation::kLowpass &&
+  options.prototype.poleCount = static_cast<float>(*n);
+  const bool prototype = transformation == BandTransformation::kLowpass &&
                          lines[2].starts_with("Normalized");
   options.transformation =
-      prototype ? BandTransformation::kNone : *transformation;
-  std::string cutoffLabel;
-  if (!prototype) {
-    const bool band = *transformation == BandTransformation::kBandpass ||
-                      *transformation == BandTransformation::kBandstop;
-    const std::optional<double> first = headerHertz(lines[2]);
-    const std::optional<double> second =
-        band && lines.size() > 3 ? headerHertz(lines[3]) : std::nullopt;
-    if (!first || (band && !second)) {
-      result.notChecked = "the header names no frequencies of its band";
-      return result;
-    }
-    cutoffLabel = lines[2].substr(0, lines[2].find('='));
-    if (band) {
-      options.lowerEdge = static_cast<float>(*first);
-      options.upperEdge = static_cast<float>(*second);
-    } else {
-      options.cutoff = static_cast<float>(*first);
-    }
+      prototype ? BandTransformation::kNone : transformation;
+  if (prototype) return "";
+  const bool band = transformation == BandTransformation::kBandpass ||
+                    transformation == BandTransformation::kBandstop;
+  const std::optional<double> first = headerHertz(lines[2]);
+  const std::optional<double> second =
+      band && lines.size() > 3 ? headerHertz(lines[3]) : std::nullopt;
+  if (!first || (band && !second)) {
+    return "the header names no frequencies of its band";
   }
+  cutoffLabel = lines[2].substr(0, lines[2].find('='));
+  if (band) {
+    options.lowerEdge = static_cast<float>(*first);
+    options.upperEdge = static_cast<float>(*second);
+  } else {
+    options.cutoff = static_cast<float>(*first);
+  }
+  return "";
+}
+
+// The screens' responses: Butterworth, or Chebyshev where the header names
+// its ripple; a Chebyshev header without it and a typed-in one are the
+// Butterworth design of their band, not checked. The leading element from
+// the file where the terminations leave it open.
+void nameScreensResponse(const std::string& response,
+                         std::optional<double> ripple, bool mentionsRipple,
+                         bool seriesFirst, DesignRequest& options,
+                         GeneralFileDesign& result) {
+  PrototypeRequest& request = options.prototype;
+  if (response == "Butterworth") {
+    request.response = PrototypeResponse::kButterworth;
+    result.response = "Butterworth";
+  } else if (response == "Chebyshev") {
+    if (ripple) {
+      request.response = mentionsRipple
+                             ? PrototypeResponse::kChebyshevRippleBand
+                             : PrototypeResponse::kChebyshevThreeDb;
+      request.rippleDb = static_cast<float>(*ripple);
+      result.response = std::string("Chebyshev, ") +
+                        (mentionsRipple ? "ripple band edge" : "3 dB") +
+                        ", ripple " + shortNumber(request.rippleDb) + " dB";
+    } else {
+      // The band alone is known, which the Butterworth design of it
+      // describes.
+      request.response = PrototypeResponse::kButterworth;
+      result.response = "Chebyshev";
+      result.notChecked =
+          "the header names no ripple, and the ladder is no record to read "
+          "it from";
+    }
+  } else {
+    // A typed-in prototype's values are in no header: the band alone is
+    // known, which the Butterworth design of it describes.
+    request.response = PrototypeResponse::kButterworth;
+    result.notChecked =
+        "a typed-in prototype carries its values and nothing else";
+  }
+  if (leadingElementForLoad(request.rLoad / request.rSource) ==
+      kUserChoosesLeadingElement) {
+    options.first = seriesFirst ? "series" : "shunt";
+    request.leadingElement =
+        seriesFirst ? kSeriesInductorFirst : kShuntCapacitorFirst;
+  }
+}
+
+// A synthesized response in the file's form; an elliptic one with the
+// ripple and the least stop-band attenuation its header names. What the
+// header lacks, or empty.
+std::string nameSynthesizedResponse(const std::vector<std::string>& lines,
+                                    const std::string& response,
+                                    std::optional<double> ripple,
+                                    bool seriesFirst, DesignRequest& options,
+                                    GeneralFileDesign& result) {
+  options.first = seriesFirst ? "series" : "shunt";
+  result.response = trimmedText(response);
+  if (options.synthesized != SynthesizedResponse::kElliptic) return "";
+  const std::string* stopLine = lineStarting(lines, "Stop band attenuation=");
+  std::optional<double> stop;
+  if (stopLine != nullptr) stop = headerDecibels(*stopLine);
+  if (!ripple || !stop || !(*stop > *ripple)) {
+    return "the header names no ripple and stop-band attenuation";
+  }
+  options.ellipticRippleDb = *ripple;
+  options.stopDb = *stop;
+  result.response += ", ripple " + shortNumber(*ripple) + " dB, stop band " +
+                     shortNumber(*stop) + " dB";
+  return "";
+}
+
+}  // namespace
+
+GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
+                                    bool screensToo) {
+  GeneralFileDesign result;
+  const std::vector<std::string>& lines = reading.header.titleLines;
+  if (lines.size() < 3) return result;
+  const std::optional<HeaderTitle> title = headerTitle(lines[0]);
+  if (!title) return result;
+  DesignRequest options;
+  options.synthesized = synthesizedNamed(title->response);
+  if (options.synthesized == SynthesizedResponse::kNone &&
+      title->transformation != BandTransformation::kBandstop && !screensToo) {
+    return result;  // a screens' design: the record's check
+  }
+  result.general = true;
+
+  // The pole count, the band and the prototype's own lines.
+  std::string cutoffLabel;
+  result.notChecked =
+      readPolesAndBand(lines, title->transformation, options, cutoffLabel);
+  if (!result.notChecked.empty()) return result;
+  const bool prototype = options.transformation == BandTransformation::kNone;
   const bool mentionsRipple =
       cutoffLabel.find("ipple") != std::string::npos ||
       (prototype && lines[2].find("ipple") != std::string::npos);
@@ -136,64 +228,18 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
   if (rippleLine != nullptr) ripple = headerDecibels(*rippleLine);
 
   // The terminations and the form from the file.
-  request.rSource = static_cast<float>(reading.ladder.rSource);
-  request.rLoad = static_cast<float>(reading.ladder.rLoad);
+  options.prototype.rSource = static_cast<float>(reading.ladder.rSource);
+  options.prototype.rLoad = static_cast<float>(reading.ladder.rLoad);
   const bool seriesFirst =
       !reading.ladder.branches.empty() && reading.ladder.branches[0].series;
 
   if (options.synthesized == SynthesizedResponse::kNone) {
-    if (response == "Butterworth") {
-      request.response = PrototypeResponse::kButterworth;
-      result.response = "Butterworth";
-    } else if (response == "Chebyshev") {
-      if (ripple) {
-        request.response = mentionsRipple
-                               ? PrototypeResponse::kChebyshevRippleBand
-                               : PrototypeResponse::kChebyshevThreeDb;
-        request.rippleDb = static_cast<float>(*ripple);
-        result.response = std::string("Chebyshev, ") +
-                          (mentionsRipple ? "ripple band edge" : "3 dB") +
-                          ", ripple " + shortNumber(request.rippleDb) + " dB";
-      } else {
-        // The band alone is known, which the Butterworth design of it
-        // describes.
-        request.response = PrototypeResponse::kButterworth;
-        result.response = "Chebyshev";
-        result.notChecked =
-            "the header names no ripple, and the ladder is no record to read "
-            "it from";
-      }
-    } else {
-      // A typed-in prototype's values are in no header: the band alone is
-      // known, which the Butterworth design of it describes.
-      request.response = PrototypeResponse::kButterworth;
-      result.notChecked =
-          "a typed-in prototype carries its values and nothing else";
-    }
-    if (leadingElementForLoad(request.rLoad / request.rSource) ==
-        kUserChoosesLeadingElement) {
-      options.first = seriesFirst ? "series" : "shunt";
-      request.leadingElement =
-          seriesFirst ? kSeriesInductorFirst : kShuntCapacitorFirst;
-    }
+    nameScreensResponse(title->response, ripple, mentionsRipple, seriesFirst,
+                        options, result);
   } else {
-    options.first = seriesFirst ? "series" : "shunt";
-    result.response = trimmedText(response);
-    if (options.synthesized == SynthesizedResponse::kElliptic) {
-      const std::string* stopLine =
-          lineStarting(lines, "Stop band attenuation=");
-      std::optional<double> stop;
-      if (stopLine != nullptr) stop = headerDecibels(*stopLine);
-      if (!ripple || !stop || !(*stop > *ripple)) {
-        result.notChecked =
-            "the header names no ripple and stop-band attenuation";
-        return result;
-      }
-      options.ellipticRippleDb = *ripple;
-      options.stopDb = *stop;
-      result.response += ", ripple " + shortNumber(*ripple) +
-                         " dB, stop band " + shortNumber(*stop) + " dB";
-    }
+    result.notChecked = nameSynthesizedResponse(lines, title->response, ripple,
+                                                seriesFirst, options, result);
+    if (!result.notChecked.empty()) return result;
   }
   result.options = std::move(options);
   return result;

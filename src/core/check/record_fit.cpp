@@ -84,6 +84,92 @@ void startValues(const RecordModel& model, std::vector<double>& x) {
   }
 }
 
+// Each resonator's more precise value in log form, log(L / Rs) of a
+// series one and log(C Rs) of a shunt one, with the weight of its digits;
+// nothing where a value is not above 0.
+struct ResonatorValues {
+  std::vector<double> logQ, weight;
+};
+std::optional<ResonatorValues> resonatorValues(const RecordModel& model) {
+  const double rs = static_cast<double>(model.design.rSource);
+  ResonatorValues values;
+  for (std::size_t k = 0; k < model.fileParts.size(); ++k) {
+    const WrittenPart& l = model.fileParts[k].inductance;
+    const WrittenPart& c = model.fileParts[k].capacitance;
+    const bool series = model.circuit.secondNode[k + 1] != 0;
+    const WrittenPart& part = series ? l : c;
+    const double value = part.displayed * part.multiplier;
+    if (!(value > 0)) return std::nullopt;
+    values.logQ.push_back(std::log(series ? value / rs : value * rs));
+    const double error =
+        part.stepFor(valueTolerance(model.circuit)) / part.displayed;
+    values.weight.push_back(1 / (error * error));
+  }
+  return values;
+}
+
+// How badly the resonators share one bandwidth with the prototype values
+// of the ripple exp(logRipple) (x's other parameters as they are): the
+// weighted spread of log(Q / g) about its mean; infinite where there is
+// no such design.
+double bandwidthMisfit(const RecordModel& model, const ResonatorValues& values,
+                       const std::vector<double>& x, double logRipple) {
+  std::vector<double> trial = x;
+  trial[model.rippleIndex] = logRipple;
+  const Redesign again = redesign(model, trial);
+  if (!again.ok) return kInfinity;
+  const std::vector<double>& logQ = values.logQ;
+  const std::vector<double>& weight = values.weight;
+  double mean = 0, total = 0;
+  std::vector<double> d;
+  for (std::size_t k = 0; k < logQ.size(); ++k) {
+    const double g = again.design.prototypeValues[k + 1];
+    if (!(g > 0)) return kInfinity;
+    d.push_back(logQ[k] - std::log(g));
+    mean += weight[k] * d.back();
+    total += weight[k];
+  }
+  mean /= total;
+  double sum = 0;
+  for (std::size_t k = 0; k < d.size(); ++k) {
+    sum += weight[k] * (d[k] - mean) * (d[k] - mean);
+  }
+  return sum;
+}
+
+// The lowest point of `misfit` over [low, high], from `start`: the best
+// of a scan of 400 steps, then ever finer steps around the best, down to
+// 1E-9.
+template <typename Misfit>
+double lowestMisfit(double low, double high, double start,
+                    const Misfit& misfit) {
+  double best = start, bestMisfit = misfit(best);
+  constexpr int kSteps = 400;
+  for (int i = 0; i <= kSteps; ++i) {
+    const double r = low + (high - low) * i / kSteps;
+    const double m = misfit(r);
+    if (m < bestMisfit) {
+      best = r;
+      bestMisfit = m;
+    }
+  }
+  for (double step = (high - low) / kSteps; step > 1E-9; step /= 2) {
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const double r : {best - step, best + step}) {
+        if (r < low || r > high) continue;
+        const double m = misfit(r);
+        if (m < bestMisfit) {
+          best = r;
+          bestMisfit = m;
+          moved = true;
+        }
+      }
+    }
+  }
+  return best;
+}
+
 // The Jacobian of the residuals r at x, by forward differences (backward
 // at an upper bound), one row per parameter; a row of zeros for a
 // parameter held, or where the moved point has no design.
@@ -299,69 +385,12 @@ std::vector<double> polished(const RecordModel& model, std::vector<double> x) {
 
 std::vector<double> rippleFromRatios(const RecordModel& model,
                                      std::vector<double> x) {
-  const double rs = static_cast<double>(model.design.rSource);
-  std::vector<double> logQ, weight;
-  for (std::size_t k = 0; k < model.fileParts.size(); ++k) {
-    const WrittenPart& l = model.fileParts[k].inductance;
-    const WrittenPart& c = model.fileParts[k].capacitance;
-    const bool series = model.circuit.secondNode[k + 1] != 0;
-    const WrittenPart& part = series ? l : c;
-    const double value = part.displayed * part.multiplier;
-    if (!(value > 0)) return x;
-    logQ.push_back(std::log(series ? value / rs : value * rs));
-    const double error =
-        part.stepFor(valueTolerance(model.circuit)) / part.displayed;
-    weight.push_back(1 / (error * error));
-  }
-  // The weighted spread of log(Q / g) about its mean.
-  const auto misfit = [&](double logRipple) {
-    std::vector<double> trial = x;
-    trial[model.rippleIndex] = logRipple;
-    const Redesign again = redesign(model, trial);
-    if (!again.ok) return kInfinity;
-    double mean = 0, total = 0;
-    std::vector<double> d;
-    for (std::size_t k = 0; k < logQ.size(); ++k) {
-      const double g = again.design.prototypeValues[k + 1];
-      if (!(g > 0)) return kInfinity;
-      d.push_back(logQ[k] - std::log(g));
-      mean += weight[k] * d.back();
-      total += weight[k];
-    }
-    mean /= total;
-    double sum = 0;
-    for (std::size_t k = 0; k < d.size(); ++k) {
-      sum += weight[k] * (d[k] - mean) * (d[k] - mean);
-    }
-    return sum;
-  };
-  const double low = model.low[model.rippleIndex];
-  const double high = model.high[model.rippleIndex];
-  double best = x[model.rippleIndex], bestMisfit = misfit(best);
-  constexpr int kSteps = 400;
-  for (int i = 0; i <= kSteps; ++i) {
-    const double r = low + (high - low) * i / kSteps;
-    const double m = misfit(r);
-    if (m < bestMisfit) {
-      best = r;
-      bestMisfit = m;
-    }
-  }
-  for (double step = (high - low) / kSteps; step > 1E-9; step /= 2) {
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (const double r : {best - step, best + step}) {
-        if (r < low || r > high) continue;
-        const double m = misfit(r);
-        if (m < bestMisfit) {
-          best = r;
-          bestMisfit = m;
-          moved = true;
-        }
-      }
-    }
-  }
-  x[model.rippleIndex] = best;
+  const std::optional<ResonatorValues> values = resonatorValues(model);
+  if (!values) return x;
+  const std::size_t i = model.rippleIndex;
+  x[i] = lowestMisfit(model.low[i], model.high[i], x[i], [&](double ripple) {
+    return bandwidthMisfit(model, *values, x, ripple);
+  });
   return x;
 }
 

@@ -17,6 +17,10 @@
 namespace korvel {
 namespace {
 
+using record_fit::Family;
+using record_fit::RecordModel;
+using record_fit::Redesign;
+
 // Why a record's response cannot be checked at all, or empty.
 std::string notCheckedRecord(Family family, int kind) {
   if (family == Family::kUnknown) {
@@ -51,8 +55,8 @@ std::pair<double, double> fittedBand(const RecordModel& model,
 void compareWithDesign(const CircuitRecord& circuit, const FilterDesign& design,
                        const Redesign& again, int kind, FileCheck& check) {
   // The file's values exactly as it holds them, and the design's.
-  const Ladder file = valueLadder(circuit, design, nullptr);
-  const Ladder reference = valueLadder(circuit, design, &again);
+  const Ladder file = record_fit::valueLadder(circuit, design, nullptr);
+  const Ladder reference = record_fit::valueLadder(circuit, design, &again);
   const Ladder unrounded =
       circuitLadder(again.circuit, again.design, ValueSource::kUnrounded);
   RecordBands written =
@@ -129,15 +133,15 @@ FileCheck checkCircuitFile(const CircuitRecord& circuit,
                            const FilterDesign& design) {
   FileCheck check;
   const int kind = static_cast<int>(std::lround(circuit.circuitKind));
-  const Family family = familyOf(design, kind);
-  check.response = familyText(family);
+  const Family family = record_fit::familyOf(design, kind);
+  check.response = record_fit::familyText(family);
   check.notChecked = notCheckedRecord(family, kind);
   if (!check.notChecked.empty()) return check;
   check.checked = true;
 
   const RecordModel model(circuit, design, kind, family);
-  const std::vector<double> x = fittedParameters(model);
-  const Redesign again = redesign(model, x);
+  const std::vector<double> x = record_fit::fittedParameters(model);
+  const Redesign again = record_fit::redesign(model, x);
   if (!again.ok) {
     check.mismatch = again.mismatch;
     return check;

@@ -14,7 +14,7 @@
 #include "core/transform/prototype_circuit.h"
 #include "core/transform/transformations.h"
 
-namespace korvel {
+namespace korvel::record_fit {
 namespace {
 
 std::string trimmedName(std::string_view text) {
@@ -335,4 +335,4 @@ Ladder valueLadder(const CircuitRecord& circuit, const FilterDesign& design,
   return ladder;
 }
 
-}  // namespace korvel
+}  // namespace korvel::record_fit

@@ -9,7 +9,7 @@
 #include "core/ladder/ladder_response.h"
 #include "core/prototype/filter_design.h"
 
-namespace korvel {
+namespace korvel::record_fit {
 
 // THE DESIGN A RECORD'S HEADER NAMES, AS A FUNCTION OF WHAT IT LEAVES OPEN
 //
@@ -23,7 +23,9 @@ namespace korvel {
 //   the Chebyshev ripple, as log(dB);
 //   a typed-in bandpass's prototype values, as log(g).
 // The design again at such a point, and how far its values lie from the
-// file's in steps of the file's last digit, are the functions below.
+// file's in steps of the file's last digit, are the functions below, in
+// a namespace of their own with the fit's: they are the check's pieces,
+// not the core's words.
 
 // The response the header names, from its title and its frequency labels.
 enum class Family {
@@ -141,4 +143,4 @@ bool roundsToTheFile(const RecordModel& model, const std::vector<double>& x);
 Ladder valueLadder(const CircuitRecord& circuit, const FilterDesign& design,
                    const Redesign* again);
 
-}  // namespace korvel
+}  // namespace korvel::record_fit

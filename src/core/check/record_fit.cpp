@@ -10,7 +10,7 @@
 #include "core/circuit/circuit_files.h"
 #include "core/transform/transformations.h"
 
-namespace korvel {
+namespace korvel::record_fit {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -466,4 +466,4 @@ std::vector<double> rounded(const RecordModel& model, std::vector<double> x) {
   return x;
 }
 
-}  // namespace korvel
+}  // namespace korvel::record_fit

@@ -5,7 +5,7 @@
 
 #include "core/check/record_design.h"
 
-namespace korvel {
+namespace korvel::record_fit {
 
 // THE FIT OF A RECORD'S DESIGN TO THE FILE'S VALUES
 //
@@ -67,4 +67,4 @@ std::optional<std::vector<double>> edgesFromValues(const RecordModel& model,
 // as well: a 0.5 dB design reads back as 0.5, not 0.5000001.
 std::vector<double> rounded(const RecordModel& model, std::vector<double> x);
 
-}  // namespace korvel
+}  // namespace korvel::record_fit

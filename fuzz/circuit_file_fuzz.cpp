@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/general_check.h"
+#include "core/check/general_header.h"
 #include "core/circuit/circuit_reader.h"
 #include "core/ladder/ladder_reader.h"
 #include "support/memory_file_system.h"
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     // too.
     const korvel::LadderFileReading ladder = korvel::readLadderFile(input);
     const bool general =
-        ladder.ok() && korvel::cli::generalFileDesign(ladder, true).general;
+        ladder.ok() && korvel::generalFileDesign(ladder, true).general;
     if (!general) {
       if (status != 2) fail("refused file, status", std::to_string(status));
       return 0;

@@ -1,62 +1,33 @@
-#include <unistd.h>
-
-#include <CLI/CLI.hpp>
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <exception>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "cli/built_filter.h"
 #include "cli/built_outputs.h"
 #include "cli/built_response.h"
+#include "cli/check_options.h"
 #include "cli/command_outputs.h"
-#include "cli/design_options.h"
-#include "cli/file_check.h"
-#include "cli/general_check.h"
 #include "cli/general_design.h"
 #include "cli/html_report.h"
-#include "cli/mask_plot.h"
-#include "cli/mask_run.h"
-#include "cli/option_words.h"
 #include "cli/picture_options.h"
 #include "cli/report.h"
 #include "cli/schematic_output.h"
-#include "core/circuit/circuit_files.h"
+#include "core/check/check_request.h"
+#include "core/check/file_check.h"
+#include "core/check/file_reading.h"
 #include "core/circuit/circuit_reader.h"
 #include "core/circuit/written_numbers.h"
-#include "core/design/design.h"
-#include "core/ladder/ladder_files.h"
-#include "core/ladder/ladder_reader.h"
+#include "core/ladder/ladder_comparison.h"
 #include "core/ladder/sparameter_file.h"
-#include "core/prototype/prototype_design.h"
-#include "core/transform/prototype_circuit.h"
-#include "core/transform/transformations.h"
-#include "numtext/number_text.h"
-#include "platform/file_writing.h"
+#include "core/ladder/sweep.h"
+#include "platform/file_identity.h"
 
 namespace korvel::cli {
 namespace {
-
-// What is wrong with a text that is no 8-bit text with LF or CR LF line
-// ends, or empty: UTF-16 (a byte-order mark, or a zero byte beside every
-// character) and lines ended by CR alone.
-std::string textFormProblem(const std::string& text) {
-  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
-      (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0'))) {
-    return "the file is UTF-16 text; KORVEL reads 8-bit text (ASCII or code "
-           "page 437), as it writes it";
-  }
-  if (text.find('\r') != std::string::npos &&
-      text.find('\n') == std::string::npos) {
-    return "the lines end in CR alone; KORVEL reads lines ended by CR LF or "
-           "LF";
-  }
-  return "";
-}
 
 // A frequency of the check in the file's shown unit (rad/s for a
 // prototype), four decimals: "   88.0000".
@@ -96,8 +67,9 @@ std::string checkText(const FileCheck& check, const CircuitRecord& circuit) {
   text += " (" + check.response;
   if (check.rippleDb) {
     char ripple[32];
-    const auto end =
-        std::to_chars(ripple, ripple + sizeof ripple, *check.rippleDb).ptr;
+    const auto end = std::to_chars(ripple, ripple + sizeof ripple,
+                                   decimalOf(*check.rippleDb))
+                         .ptr;
     text += ", ripple " + std::string(ripple, end) + " dB read from the values";
   }
   text += "), designed again:\n";
@@ -157,7 +129,7 @@ nlohmann::ordered_json checkJson(const FileCheck& check) {
     return json;
   }
   json["response"] = check.response;
-  if (check.rippleDb) json["rippleDb"] = *check.rippleDb;
+  if (check.rippleDb) json["rippleDb"] = decimalOf(*check.rippleDb);
   if (!check.mismatch.empty()) {
     json["mismatch"] = check.mismatch;
   } else {
@@ -181,360 +153,241 @@ std::string checkFailure(const FileCheck& check, const CircuitRecord& circuit) {
          limitText(band.limitDb) + " dB)";
 }
 
-// The words people try for the check's options, for the refusal of an
-// unknown one.
-constexpr OptionRow kCheckAliases[] = {
-    {"--plot", "FILE.svg", "", OptionTakes::kValue, "svg"},
-    {"--s2p", "FILE", "", OptionTakes::kValue, "sparameters"},
-};
+// The refused file's one line on standard error, after "korvel check: ".
+std::string refusalText(const std::string& file, const FileRefusal& refusal) {
+  switch (refusal.kind) {
+    case FileRefusalKind::kTextForm:
+      break;
+    case FileRefusalKind::kUnreadable:
+      return file + ":" + std::to_string(refusal.line) + ": " + refusal.reason;
+    case FileRefusalKind::kNoBand:
+      return file + ": the header names the filter '" + echoed(refusal.title) +
+             "' but " + refusal.reason + "; the file cannot be shown";
+  }
+  return file + ": " + refusal.reason;
+}
 
-}  // namespace
-
-int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
-  CLI::App app{
-      "Reads a TOUCHSTONE, MMICAD or PSPICE circuit file as KORVEL writes "
-      "them (a regular file of at most 4 MiB), prints its ladder and its "
-      "response, and checks it against the design its header names: exit "
-      "status 3 when it departs from it.",
-      "korvel check"};
-  app.footer(
-      "Examples:\n"
-      "  korvel check fm.cir\n"
-      "  korvel check lowpass.ckt --json\n"
-      "  korvel check bandpass.ckt --plot bandpass.svg\n"
-      "  korvel check fm.cir --response --sweep 50MHz:150MHz:1001:lin "
-      "--s2p fm.s2p\n");
-  std::string file, plot, s2p, sweepText, schematic, reportFile;
-  bool json = false, extendedResponse = false;
-  app.add_option("FILE", file, "the circuit file")->required();
-  app.add_flag("--json", json,
-               "print the ladder, the response and the check as JSON");
-  app.add_option("--plot", plot,
-                 "write an SVG plot of S21 and S11, the pass band and the "
-                 "group delay across the sweep")
-      ->type_name("FILE.svg");
-  app.add_flag("--response", extendedResponse,
-               "add the group delay and return loss at the response points, "
-               "the 3 dB edges, the insertion loss and the worst pass-band "
-               "return loss");
-  app.add_option("--sweep", sweepText,
-                 "the frequencies of --plot, --s2p and the JSON (default 401 "
-                 "points, log, a decade either side of the cut-off, or a "
-                 "third of the lower edge to 3 times the upper edge)")
-      ->type_name("F1:F2[:POINTS[:log|lin]]");
-  app.add_option("--s2p", s2p,
-                 "write the file's response across the sweep as a Touchstone "
-                 "S-parameter file ('-': standard output instead of the "
-                 "report)")
-      ->type_name("FILE");
-  app.add_option("--schematic", schematic,
-                 "write the file's ladder as an SVG schematic")
-      ->type_name("FILE.svg");
-  app.add_option("--report", reportFile,
-                 "write one self-contained HTML page: the command line, the "
-                 "schematic, the components, the response plot, the check "
-                 "and the files written")
-      ->type_name("FILE.html");
-  if (const std::string unknown =
-          unknownOptionIn(app, kCheckAliases, arguments, "check");
-      !unknown.empty()) {
-    io.err << "korvel check: " << unknown << "\n";
-    return 2;
-  }
-  std::vector<const char*> argv{"korvel check"};
-  for (const std::string& argument : arguments)
-    argv.push_back(argument.c_str());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp&) {
-    io.out << app.help();
-    return finish(io, "check", 0);
-  } catch (const CLI::ExtrasError&) {
-    io.err << "korvel check: unexpected argument '" << echoed(firstStray(app))
-           << "'; check reads one FILE\n";
-    return 2;
-  } catch (const CLI::ParseError& error) {
-    io.err << "korvel check: " << error.what() << "\n";
-    return 2;
-  }
-  const bool plotGiven = app.get_option("--plot")->count() > 0;
-  const bool s2pGiven = app.get_option("--s2p")->count() > 0;
-  std::optional<Sweep> askedSweep;
-  if (app.get_option("--sweep")->count() > 0) {
-    std::string refusal;
-    askedSweep = sweepOption(sweepText, refusal);
-    if (!askedSweep) {
-      io.err << "korvel check: " << refusal << "\n";
-      return 2;
-    }
-    if (!plotGiven && !s2pGiven && !json &&
-        app.get_option("--report")->count() == 0) {
-      io.err << "korvel check: --sweep sets the frequencies of --plot, --s2p "
-                "and --json; give one of them\n";
-      return 2;
-    }
-  }
-  if (s2pGiven) {
-    if (const std::string problem = fileNameRefusal("--s2p", s2p, false);
-        !problem.empty()) {
-      io.err << "korvel check: " << problem << "\n";
-      return 2;
-    }
-    if (s2p == "-" && json) {
-      io.err << "korvel check: --s2p - and --json both write to standard "
-                "output; give the file a name\n";
-      return 2;
-    }
-  }
-  if (plotGiven && plot == "-") {
-    io.err << "korvel check: --plot - would mix the plot into the report; "
-              "give it a file name such as plot.svg\n";
-    return 2;
-  }
-  if (plotGiven) {
-    if (const std::string problem = fileNameRefusal("--plot", plot, true);
-        !problem.empty()) {
-      io.err << "korvel check: " << problem << "\n";
-      return 2;
-    }
-  }
-
-  // --schematic and --report as --plot: a named file, never standard
-  // output beside the report.
-  std::vector<std::pair<std::string, std::string>> pictures;
-  for (const auto& [name, value] :
-       {std::pair<const char*, const std::string*>{"--schematic", &schematic},
-        {"--report", &reportFile}}) {
-    if (app.get_option(name)->count() == 0) continue;
-    if (*value == "-") {
-      io.err << "korvel check: " << name
-             << " - would mix the picture into the report; give it a file "
-                "name such as "
-             << (std::string(name) == "--report" ? "check.html" : "ladder.svg")
-             << "\n";
-      return 2;
-    }
-    if (const std::string problem = pictureFileRefusal(name, *value);
-        !problem.empty()) {
-      io.err << "korvel check: " << problem << "\n";
-      return 2;
-    }
-    pictures.emplace_back(name, *value);
-  }
-
+// The file to check, or nothing when it cannot be read or an output names
+// it (each said on standard error).
+std::optional<std::string> readInput(const CheckRequest& request,
+                                     CommandIo& io) {
+  const std::string& file = request.file;
   std::string reason;
-  const std::optional<std::string> text =
+  std::optional<std::string> text =
       io.readFile ? io.readFile(file, reason) : readDiskFile(file, reason);
   if (!text) {
     io.err << "korvel check: cannot read '" << file << "': " << reason << "\n";
-    return 2;
+    return std::nullopt;
   }
-  if (plotGiven && sameFile(io.identify(plot), io.identify(file))) {
-    io.err << "korvel check: --plot '" << echoed(plot)
-           << "' names the file being checked\n";
-    return 2;
-  }
-  if (s2pGiven && s2p != "-" && sameFile(io.identify(s2p), io.identify(file))) {
-    io.err << "korvel check: --s2p '" << echoed(s2p)
-           << "' names the file being checked\n";
-    return 2;
-  }
-  for (const auto& [name, value] : pictures) {
-    if (sameFile(io.identify(value), io.identify(file))) {
-      io.err << "korvel check: " << name << " '" << echoed(value)
-             << "' names the file being checked\n";
-      return 2;
+  const auto namesTheFile = [&](const char* option,
+                                const std::optional<std::string>& name) {
+    if (!name || !sameFile(io.identify(*name), io.identify(file))) {
+      return false;
     }
+    io.err << "korvel check: " << option << " '" << echoed(*name)
+           << "' names the file being checked\n";
+    return true;
+  };
+  if (namesTheFile("--plot", request.plot) ||
+      (!request.s2pToStandardOutput() && namesTheFile("--s2p", request.s2p)) ||
+      namesTheFile("--schematic", request.schematic) ||
+      namesTheFile("--report", request.report)) {
+    return std::nullopt;
   }
-  if (const std::string problem = textFormProblem(*text); !problem.empty()) {
-    io.err << "korvel check: " << file << ": " << problem << "\n";
-    return 2;
-  }
-  // What the file holds: a record of the screens' designs, or the ladder
-  // of a general design (a synthesized response, a bandstop) with the
-  // stand-in record of the design its header names.
-  CircuitRecord circuit;
-  FilterDesign design;
-  CircuitFormat format = CircuitFormat::kTouchstone;
-  std::vector<std::string> readerWarnings;
+  return text;
+}
+
+// What the outputs show of a file: its table and JSON where it is read as
+// a ladder, its response at the response points, and across the sweep.
+struct ShownFile {
   std::optional<std::string> generalTable;
   nlohmann::ordered_json generalJson;
-  FileCheck check;
-  Ladder fileLadder;
-  const LadderFileReading ladderReading = readLadderFile(*text);
-  GeneralFileDesign named = ladderReading.ok()
-                                ? generalFileDesign(ladderReading)
-                                : GeneralFileDesign{};
-  // A file of the screens' designs that is no record (a build with its
-  // loss resistors) is still a ladder the check can show and compare.
-  const CircuitFileReading recordReading = readCircuitFile(*text);
-  if (!named.general && !recordReading.ok() && ladderReading.ok()) {
-    named = generalFileDesign(ladderReading, true);
-  }
-  std::optional<GeneralFileCheck> general;
-  if (named.general) {
-    general = checkGeneralFile(ladderReading, named);
-    // A header naming a general design whose band cannot be read leaves
-    // the file to the record's reader, if it is a record at all.
-    if (!general->designed && recordReading.ok()) general.reset();
-  }
-  if (general) {
-    if (!general->designed) {
-      io.err << "korvel check: " << file << ": the header names the filter '"
-             << echoed(ladderReading.header.titleLines.front()) << "' but "
-             << (named.notChecked.empty() ? "no band it can have"
-                                          : named.notChecked)
-             << "; the file cannot be shown\n";
-      return 2;
-    }
-    circuit = general->designed->record;
-    design = general->designed->design;
-    const std::string& title = ladderReading.header.titleLines.front();
-    design.responseName = title.substr(
-        0, title.size() - std::min(title.size(), circuit.filterTitle.size()));
-    format = ladderReading.format;
-    readerWarnings = ladderReading.warnings;
-    fileLadder = ladderReading.ladder;
-    check = general->check;
-    const bool seriesFirst =
-        !fileLadder.branches.empty() && fileLadder.branches[0].series;
-    generalTable = ladderPartsText(circuit, fileLadder);
-    generalJson = ladderJson(circuit, fileLadder, title,
-                             static_cast<int>(std::lround(design.poleCount)),
-                             seriesFirst);
-  } else {
-    const CircuitFileReading& reading = recordReading;
-    if (!reading.ok()) {
-      // Of the two readers' refusals, the one that read further says what
-      // is wrong (a general ladder's file refused by the record's reader at
-      // its first unusual line, or the other way round).
-      const bool ladderFurther =
-          !ladderReading.ok() && ladderReading.errorLine > reading.errorLine;
-      io.err << "korvel check: " << file << ":"
-             << (ladderFurther ? ladderReading.errorLine : reading.errorLine)
-             << ": " << (ladderFurther ? ladderReading.error : reading.error)
-             << "\n";
-      return 2;
-    }
-    circuit = reading.circuit;
-    design = reading.design;
-    format = reading.format;
-    readerWarnings = reading.warnings;
-    // The file's own values, as a simulator reads them.
-    fileLadder = circuitLadder(circuit, design, ValueSource::kAsWritten);
-  }
-  // What the reader noticed although it read the file (a value in another
-  // unit than the file's others), on standard error before the report.
-  for (const std::string& warning : readerWarnings) {
-    io.err << "korvel check: " << file << ": warning: " << warning << "\n";
-  }
-  const ResponseTable response = generalTable
-                                     ? ladderResponseTable(circuit, fileLadder)
-                                     : responseTable(circuit, design, false);
-  if (hasNaN(response)) {
-    io.err << "korvel check: " << file
-           << ": the response of this ladder cannot be computed\n";
-    return 2;
-  }
-  if (!generalTable) check = checkCircuitFile(circuit, design);
+  ResponseTable response;
+  std::vector<NamedLadder> ladders;
+  Sweep sweep;
+};
 
-  const std::vector<NamedLadder> ladders = {{"files", fileLadder}};
-  const Sweep sweep = shownSweep(askedSweep, circuit);
+ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
+  ShownFile shown;
+  if (file.general) {
+    const bool seriesFirst =
+        !file.ladder.branches.empty() && file.ladder.branches[0].series;
+    shown.generalTable = ladderPartsText(file.circuit, file.ladder);
+    shown.generalJson = ladderJson(
+        file.circuit, file.ladder, file.title,
+        static_cast<int>(std::lround(file.design.poleCount)), seriesFirst);
+  }
+  shown.response = file.general
+                       ? ladderResponseTable(file.circuit, file.ladder)
+                       : responseTable(file.circuit, file.design, false);
+  shown.ladders = {{"files", file.ladder}};
+  shown.sweep = shownSweep(request.sweep, file.circuit);
+  return shown;
+}
+
+// The report page of the check: the file's schematic, components and
+// plot, the check's verdict and lines, and every file written.
+std::string reportPage(const CheckRequest& request, const CheckedFile& file,
+                       const ShownFile& shown, const FileCheck& check,
+                       const std::vector<Output>& outputs) {
+  const CircuitRecord& circuit = file.circuit;
+  const FilterDesign& design = file.design;
+  const Ladder& ladder = shown.ladders.front().ladder;
+  std::vector<std::string> words = {"korvel", "check"};
+  words.insert(words.end(), request.arguments.begin(), request.arguments.end());
+  ReportPage page;
+  page.title = request.file + ": " + plotTitle(circuit, design);
+  page.commandLine = shellCommandLine(words);
+  page.schematicSvg = fileSchematicSvg(request.file, circuit, design, ladder);
+  page.componentsHtml =
+      fileComponentsHtml(circuit, design, ladder,
+                         shown.generalTable ? &*shown.generalTable : nullptr);
+  page.plotSvg = plotOf(circuit, design, shown.ladders, shown.sweep);
+  std::string warnings;
+  for (const std::string& warning : file.warnings) {
+    warnings += "warning: " + warning + "\n";
+  }
+  page.extraSections.push_back(
+      {"check", "Check against the design",
+       std::string("<p class=\"verdict-") +
+           (check.passed() ? "passed\">Result: passed"
+                           : "failed\">Result: FAILED") +
+           "</p>\n" + preformattedHtml(warnings + checkText(check, circuit))});
+  for (const Output& written : outputs) {
+    page.files.push_back({written.option, written.name});
+  }
+  return reportHtml(page);
+}
+
+// The files asked for: the plot, the S-parameter file, then the pictures
+// of what the file holds; the report last, since it lists every file
+// written, its own name too.
+std::vector<Output> checkOutputs(const CheckRequest& request,
+                                 const CheckedFile& file,
+                                 const ShownFile& shown,
+                                 const FileCheck& check) {
+  const CircuitRecord& circuit = file.circuit;
+  const FilterDesign& design = file.design;
+  const Ladder& ladder = shown.ladders.front().ladder;
   std::vector<Output> outputs;
-  if (plotGiven) {
+  if (request.plot) {
+    outputs.push_back({"--plot", "plot", *request.plot,
+                       plotOf(circuit, design, shown.ladders, shown.sweep)});
+  }
+  if (request.s2p) {
+    const std::vector<std::string> comments = sParameterComments(
+        "KORVEL check of " + utf8Text(request.file), circuit, design,
+        "the values the file holds", nullptr, shown.sweep);
     outputs.push_back(
-        {"--plot", "plot", plot, plotOf(circuit, design, ladders, sweep)});
+        {"--s2p", "S-parameter file", *request.s2p,
+         sParameterFileText(ladder, sweepFrequencies(shown.sweep), comments)});
   }
-  if (s2pGiven) {
-    const std::vector<std::string> comments =
-        sParameterComments("KORVEL check of " + utf8Text(file), circuit, design,
-                           "the values the file holds", nullptr, sweep);
-    outputs.push_back({"--s2p", "S-parameter file", s2p,
-                       sParameterFileText(ladders.front().ladder,
-                                          sweepFrequencies(sweep), comments)});
-  }
-  // The pictures of what the file holds; the report last, since it lists
-  // every file written, its own name too.
-  for (const auto& [name, value] : pictures) {
+  if (request.schematic) {
     outputs.push_back(
-        {name, name == "--report" ? "report" : "schematic", value, ""});
+        {"--schematic", "schematic", *request.schematic,
+         fileSchematicSvg(request.file, circuit, design, ladder)});
   }
-  for (Output& output : outputs) {
-    if (output.option == "--schematic") {
-      output.text =
-          fileSchematicSvg(file, circuit, design, ladders.front().ladder);
-    }
-    if (output.option != "--report") continue;
-    std::vector<std::string> words = {"korvel", "check"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    ReportPage page;
-    page.title = file + ": " + plotTitle(circuit, design);
-    page.commandLine = shellCommandLine(words);
-    page.schematicSvg =
-        fileSchematicSvg(file, circuit, design, ladders.front().ladder);
-    page.componentsHtml =
-        fileComponentsHtml(circuit, design, ladders.front().ladder,
-                           generalTable ? &*generalTable : nullptr);
-    page.plotSvg = plotOf(circuit, design, ladders, sweep);
-    std::string warnings;
-    for (const std::string& warning : readerWarnings) {
-      warnings += "warning: " + warning + "\n";
-    }
-    page.extraSections.push_back(
-        {"check", "Check against the design",
-         std::string("<p class=\"verdict-") +
-             (check.passed() ? "passed\">Result: passed"
-                             : "failed\">Result: FAILED") +
-             "</p>\n" +
-             preformattedHtml(warnings + checkText(check, circuit))});
-    for (const Output& written : outputs) {
-      page.files.push_back({written.option, written.name});
-    }
-    output.text = reportHtml(page);
+  if (request.report) {
+    outputs.push_back({"--report", "report", *request.report, ""});
+    outputs.back().text = reportPage(request, file, shown, check, outputs);
   }
-  if (const std::string clash = clashingOutputs(outputs, io); !clash.empty()) {
-    io.err << "korvel check: " << clash << "\n";
-    return 2;
-  }
-  const BuiltResponse extended =
-      extendedResponse ? builtResponse(circuit, ladders) : BuiltResponse{};
-  int status = writeOutputs(outputs, io, "check");
-  if (json) {
+  return outputs;
+}
+
+// The report on standard output: the JSON, or the table, the response
+// and the check (nothing where the S-parameter file takes standard
+// output).
+void printReport(const CheckRequest& request, const CheckedFile& file,
+                 const ShownFile& shown, const FileCheck& check,
+                 CommandIo& io) {
+  const CircuitRecord& circuit = file.circuit;
+  const FilterDesign& design = file.design;
+  const BuiltResponse extended = request.response
+                                     ? builtResponse(circuit, shown.ladders)
+                                     : BuiltResponse{};
+  if (request.json) {
     nlohmann::ordered_json report;
-    report["file"] = {{"name", utf8Text(file)}, {"format", formatName(format)}};
-    if (generalTable) {
-      report["ladder"] = generalJson;
+    report["file"] = {{"name", utf8Text(request.file)},
+                      {"format", formatName(file.format)}};
+    if (shown.generalTable) {
+      report["ladder"] = shown.generalJson;
     } else {
       report["circuit"] = circuitJson(circuit, design);
     }
-    report["response"] = responseJson(response);
-    if (extendedResponse) addBuiltResponseJson(report["response"], extended);
+    report["response"] = responseJson(shown.response);
+    if (request.response) addBuiltResponseJson(report["response"], extended);
     nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
-    for (const std::string& warning : readerWarnings) {
+    for (const std::string& warning : file.warnings) {
       warnings.push_back(utf8Text(warning));
     }
     report["warnings"] = warnings;
     report["check"] = checkJson(check);
-    if (askedSweep || s2pGiven) {
-      report["sweep"] = sweepSectionJson(sweep, ladders, "files");
+    if (request.sweep || request.s2p) {
+      report["sweep"] = sweepSectionJson(shown.sweep, shown.ladders, "files");
     }
     io.out << jsonText(report) << "\n";
-  } else if (!(s2pGiven && s2p == "-")) {
-    io.out << file << ": " << formatName(format) << " file, "
+  } else if (!request.s2pToStandardOutput()) {
+    io.out << request.file << ": " << formatName(file.format) << " file, "
            << trimmed(design.responseName + circuit.filterTitle)
            << ", N=" << std::lround(design.poleCount) << "\n\n"
-           << (generalTable ? *generalTable
-                            : componentTableText(circuit, design))
+           << (shown.generalTable ? *shown.generalTable
+                                  : componentTableText(circuit, design))
            << "\n"
-           << responseText(response);
-    if (extendedResponse) {
+           << responseText(shown.response);
+    if (request.response) {
       io.out << "\n" << builtResponseText(extended, {"files"});
     }
     io.out << checkText(check, circuit);
   }
+}
+
+}  // namespace
+
+// read -> verdict -> outputs: the file read into the ladder it holds and
+// the design its header names, checked against that design, and every
+// output written from the finished verdict.
+int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
+  const CheckCommandLine line = parseCheckCommand(arguments);
+  if (line.help) {
+    io.out << *line.help;
+    return finish(io, "check", 0);
+  }
+  if (!line.error.empty()) {
+    io.err << "korvel check: " << line.error << "\n";
+    return 2;
+  }
+  const CheckRequest& request = line.request;
+  const std::optional<std::string> text = readInput(request, io);
+  if (!text) return 2;
+  const CheckedFile file = readCheckedFile(*text);
+  if (file.refusal) {
+    io.err << "korvel check: " << refusalText(request.file, *file.refusal)
+           << "\n";
+    return 2;
+  }
+  // What the reader noticed although it read the file (a value in another
+  // unit than the file's others), on standard error before the report.
+  for (const std::string& warning : file.warnings) {
+    io.err << "korvel check: " << request.file << ": warning: " << warning
+           << "\n";
+  }
+  const ShownFile shown = shownFile(request, file);
+  if (hasNaN(shown.response)) {
+    io.err << "korvel check: " << request.file
+           << ": the response of this ladder cannot be computed\n";
+    return 2;
+  }
+  const FileCheck check = checkFile(file);
+  const std::vector<Output> outputs = checkOutputs(request, file, shown, check);
+  if (const std::string clash = clashingOutputs(outputs, io); !clash.empty()) {
+    io.err << "korvel check: " << clash << "\n";
+    return 2;
+  }
+  int status = writeOutputs(outputs, io, "check");
+  printReport(request, file, shown, check, io);
   if (!check.passed()) {
-    io.err << "korvel check: " << file
-           << " fails its check: " << checkFailure(check, circuit) << "\n";
+    io.err << "korvel check: " << request.file
+           << " fails its check: " << checkFailure(check, file.circuit) << "\n";
     if (status == 0) status = 3;
   }
   return finish(io, "check", status);

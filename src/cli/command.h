@@ -25,7 +25,7 @@ namespace korvel::cli {
 // leaves no incomplete file), or the command could not go on; 2 the command
 // line or the file to check was refused, with one line on standard error,
 // before any file was touched; 3 the file given to check departs from the
-// design its header names (see file_check.h).
+// design its header names (see core/check/file_check.h).
 
 // The largest file `korvel check` reads: 4 MiB, far more than a 20-pole
 // circuit file's 2 kB.

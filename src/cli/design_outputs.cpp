@@ -5,7 +5,7 @@
 
 #include "cli/built_filter.h"
 #include "cli/built_outputs.h"
-#include "cli/file_check.h"
+#include "core/check/record_bands.h"
 #include "cli/general_design.h"
 #include "cli/html_report.h"
 #include "cli/mask_plot.h"

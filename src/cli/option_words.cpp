@@ -159,7 +159,8 @@ std::string strayArgumentRefusal(const std::string& argument) {
          "; each value follows its option, such as --spice " + echoed(argument);
 }
 
-void OptionWords::addTo(CLI::App& app, std::span<const OptionRow> rows) {
+void OptionWords::addTo(CLI::App& app, std::span<const OptionRow> rows,
+                        Repeats repeats) {
   app_ = &app;
   const auto keepLast = CLI::MultiOptionPolicy::TakeLast;
   for (const OptionRow& row : rows) {
@@ -169,8 +170,10 @@ void OptionWords::addTo(CLI::App& app, std::span<const OptionRow> rows) {
         break;
       case OptionTakes::kValue:
         app.add_option(row.name, values_[row.name], row.help)
-            ->type_name(row.typeName)
-            ->multi_option_policy(keepLast);
+            ->type_name(row.typeName);
+        if (repeats == kKeepLast) {
+          app.get_option(row.name)->multi_option_policy(keepLast);
+        }
         break;
       case OptionTakes::kValues:
         app.add_option(row.name, lists_[row.name], row.help)

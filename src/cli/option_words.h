@@ -36,8 +36,13 @@ struct OptionRow {
 // are checked.
 class OptionWords {
  public:
+  // What CLI11 does with a value option given twice: keep the last (the
+  // command refuses it with its own words), or refuse it itself.
+  enum Repeats { kKeepLast, kParserRefusesRepeats };
+
   // Adds every row's option to `app`, reading into this.
-  void addTo(CLI::App& app, std::span<const OptionRow> rows);
+  void addTo(CLI::App& app, std::span<const OptionRow> rows,
+             Repeats repeats = kKeepLast);
 
   bool given(const std::string& name) const;
   const std::string& text(const std::string& name) const;  // kValue

@@ -19,10 +19,11 @@ allowed() {
     core/drawing)   echo "core/drawing core/ladder core/transform core/circuit core/prototype numtext" ;;
     core/design)    echo "core/design core/mask core/synthesis core/ladder core/transform core/circuit core/prototype numtext" ;;
     core/judge)     echo "core/judge core/design core/mask core/synthesis core/ladder core/transform core/circuit core/prototype numtext" ;;
+    core/check)     echo "core/check core/judge core/design core/mask core/synthesis core/ladder core/transform core/circuit core/prototype numtext" ;;
     console)        echo "console platform numtext" ;;
     screens)        echo "screens console platform core/prototype core/circuit core/transform core/ladder numtext" ;;
     app)            echo "app screens console platform" ;;
-    cli)            echo "cli core/design core/judge core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext platform/file_system.h platform/file_writing.h platform/cp437.h platform/file_identity.h" ;;
+    cli)            echo "cli core/check core/design core/judge core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext platform/file_system.h platform/file_writing.h platform/cp437.h platform/file_identity.h" ;;
     *)              echo "UNKNOWN" ;;
   esac
 }

@@ -9,7 +9,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 for fault in korvel_prototype:korvel_console korvel_circuit:korvel_screens \
              korvel_transform:korvel_terminal korvel_ladder:korvel_files \
-             korvel_cli:korvel_console; do
+             korvel_check:korvel_cli korvel_cli:korvel_console; do
   from=${fault%%:*}
   if cmake -S "$source_dir" -B "$scratch/$from" -G Ninja -DKORVEL_TESTS=OFF \
        -DKORVEL_BENCH=OFF -DKORVEL_LINK_FAULT="$fault" \
@@ -27,7 +27,7 @@ done
 cmake -S "$source_dir" -B "$scratch/clean" -G Ninja -DKORVEL_TESTS=OFF \
   -DKORVEL_BENCH=OFF >"$scratch/log" 2>&1
 for library in korvel_prototype korvel_circuit korvel_transform \
-               korvel_ladder korvel_cli; do
+               korvel_ladder korvel_check korvel_cli; do
   grep -q "Link rule checked for .*$library" "$scratch/log" ||
     { echo "the rule did not name $library"; exit 1; }
 done

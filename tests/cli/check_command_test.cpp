@@ -1,10 +1,8 @@
-// `korvel check` against the design a file's header names: every file
-// `korvel design` writes passes, in every format, whatever its frequencies
-// and however much the files' four decimals cost; a file with one value
-// changed fails at the place the change shows, and the comparison's figures
-// are its own, not the design's.
-#include "cli/file_check.h"
-
+// `korvel check` as a command: its command line read into a CheckRequest,
+// and the verdict (core/check, tested there) as the command reports it: a
+// file that fails is exit status 3 with one line on standard error and the
+// check in the report and its JSON; the reader's warnings on standard error
+// and in the JSON.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/check_options.h"
 #include "cli/command.h"
 #include "core/circuit/circuit_reader.h"
 #include "support/memory_file_system.h"
@@ -58,81 +57,9 @@ std::vector<std::string> words(const std::string& text) {
   return result;
 }
 
-// Every response, pole counts from 2 to 20, every transformation, equal and
-// unequal terminations, and frequencies that the header's four decimals
-// cannot hold exactly (1.00004 GHz shows as 1.0000 GHZ), narrow bands among
-// them.
-TEST(FileCheck, EveryFileTheDesignCommandWritesPasses) {
-  const char* responses[] = {
-      "--butterworth",         "--chebyshev 0.5",
-      "--chebyshev 2.7 --3db", "--chebyshev 0.1234 --3db",
-      "--chebyshev 9.5",
-  };
-  // Series first (chosen, and fixed by a load above the source) and shunt
-  // first (fixed by a load below it).
-  const char* terminations[] = {"--rs 50 --rl 50 --first series",
-                                "--rs 50 --rl 75", "--rs 600 --rl 50"};
-  const char* transformations[] = {
-      "",
-      "--lowpass 1.00004G",
-      "--lowpass 123.45678k",
-      "--highpass 2.4G",
-      "--highpass 0.0123456",
-      "--bandpass 88MHz,108MHz",
-      "--bandpass 1.00004G,1.00107G",
-      "--bandpass 10MHz,10.01MHz",
-      "--bandpass 1G,1.001G",
-      "--bandpass 1G,1.01G",
-  };
-  int checked = 0;
-  for (const int poles : {2, 3, 5, 11, 20}) {
-    for (const char* response : responses) {
-      for (const char* terms : terminations) {
-        for (const char* transformation : transformations) {
-          const std::string design = std::string(response) + " " + terms +
-                                     " --poles " + std::to_string(poles) + " " +
-                                     transformation;
-          MemoryFileSystem files;
-          std::vector<std::string> arguments = words("design " + design);
-          for (const char* file :
-               {"--touchstone t.ckt", "--mmicad m.ckt", "--spice s.cir"}) {
-            for (const std::string& w : words(file)) arguments.push_back(w);
-          }
-          const Outcome written = run(arguments, files);
-          // Unrealizable even-order designs and values the files cannot
-          // carry are refused, and nothing is there to check.
-          if (written.status == 2) {
-            EXPECT_TRUE(written.err.find("not realizable") !=
-                            std::string::npos ||
-                        written.err.find("no circuit file can carry it") !=
-                            std::string::npos)
-                << design << ": " << written.err;
-            EXPECT_TRUE(files.files.empty()) << design;
-            continue;
-          }
-          ASSERT_EQ(written.status, 0) << design << ": " << written.err;
-          for (const char* file : {"t.ckt", "m.ckt", "s.cir"}) {
-            const Outcome check = run({"check", file, "--json"}, files);
-            EXPECT_EQ(check.status, 0)
-                << design << " " << file << ": " << check.err;
-            if (check.status != 0 && check.status != 3) continue;
-            const json report = json::parse(check.out);
-            EXPECT_TRUE(report["check"]["passed"].get<bool>())
-                << design << " " << file;
-            EXPECT_TRUE(report["check"]["checked"].get<bool>())
-                << design << " " << file;
-            ++checked;
-          }
-        }
-      }
-    }
-  }
-  EXPECT_GT(checked, 1000);
-}
-
-// The Chebyshev ripple, which no header names, is read back from the values:
-// a design of 0.5 dB reads 0.5, not 0.5000001.
-TEST(FileCheck, ReadsTheRippleBackFromTheValues) {
+// The Chebyshev ripple read back from the values is the JSON's rippleDb, as
+// its shortest decimal: a design of 0.5 dB reads 0.5, not 0.5000001.
+TEST(CheckCommand, TheJsonCarriesTheRippleReadBack) {
   struct Case {
     const char* design;
     double ripple;
@@ -157,7 +84,7 @@ TEST(FileCheck, ReadsTheRippleBackFromTheValues) {
 
 // One value changed in a file, ten times too large or by a few per cent:
 // the check fails with status 3 and says where.
-TEST(FileCheck, AChangedValueFailsWithItsWorstPoint) {
+TEST(CheckCommand, AChangedValueFailsWithItsWorstPoint) {
   struct Case {
     const char* label;
     const char* design;
@@ -206,7 +133,7 @@ TEST(FileCheck, AChangedValueFailsWithItsWorstPoint) {
 
 // A ladder whose leading element is not the one its header's design puts
 // first: unequal terminations fix it, and the file that swaps it fails.
-TEST(FileCheck, TheWrongLeadingElementFails) {
+TEST(CheckCommand, TheWrongLeadingElementFails) {
   MemoryFileSystem files;
   ASSERT_EQ(run(words("design --poles 3 --rs 50 --rl 75 --chebyshev 0.5 "
                       "--spice f.cir"),
@@ -234,7 +161,7 @@ TEST(FileCheck, TheWrongLeadingElementFails) {
 // A typed-in prototype, lowpass or highpass carries only its own values:
 // reported as not checked, status 0. A typed-in bandpass is checked: each
 // resonator must agree with one value and the band.
-TEST(FileCheck, TypedInValuesAreCheckedWhereTheFileCanTell) {
+TEST(CheckCommand, TypedInValuesAreCheckedWhereTheFileCanTell) {
   struct Case {
     const char* design;
     bool checked;
@@ -275,7 +202,7 @@ TEST(FileCheck, TypedInValuesAreCheckedWhereTheFileCanTell) {
 
 // A value in another unit than the file's others: read as a simulator reads
 // it, and said on standard error and in the JSON; the filter still passes.
-TEST(FileCheck, TheReadersWarningsAreShown) {
+TEST(CheckCommand, TheReadersWarningsAreShown) {
   MemoryFileSystem files;
   ASSERT_EQ(
       run(words("design --poles 3 --lowpass 1G --spice f.cir"), files).status,
@@ -294,6 +221,86 @@ TEST(FileCheck, TheReadersWarningsAreShown) {
   const json warnings = json::parse(report.out)["warnings"];
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].get<std::string>().starts_with("line 21: C3 "));
+}
+
+// The command line read once into plain values: each output where it
+// was given, "-" kept for --s2p, the sweep read, the words kept for the
+// report's command line.
+TEST(CheckCommandLine, ReadsTheRequestAsPlainValues) {
+  const std::vector<std::string> arguments = {
+      "f.cir",  "--json",      "--response", "--plot",           "p.svg",
+      "--s2p",  "x.s2p",       "--sweep",    "1MHz:1GHz:11:lin", "--report",
+      "r.html", "--schematic", "s.svg"};
+  const CheckCommandLine line = parseCheckCommand(arguments);
+  ASSERT_EQ(line.error, "");
+  ASSERT_FALSE(line.help);
+  const CheckRequest& request = line.request;
+  EXPECT_EQ(request.file, "f.cir");
+  EXPECT_TRUE(request.json);
+  EXPECT_TRUE(request.response);
+  EXPECT_EQ(request.plot, "p.svg");
+  EXPECT_EQ(request.s2p, "x.s2p");
+  EXPECT_EQ(request.report, "r.html");
+  EXPECT_EQ(request.schematic, "s.svg");
+  ASSERT_TRUE(request.sweep);
+  EXPECT_EQ(request.sweep->startHz, 1e6);
+  EXPECT_EQ(request.sweep->stopHz, 1e9);
+  EXPECT_EQ(request.sweep->points, 11);
+  EXPECT_EQ(request.sweep->spacing, SweepSpacing::kLinear);
+  EXPECT_EQ(request.arguments, arguments);
+
+  const CheckCommandLine bare = parseCheckCommand({"f.cir"});
+  ASSERT_EQ(bare.error, "");
+  EXPECT_FALSE(bare.request.json || bare.request.response);
+  EXPECT_FALSE(bare.request.plot || bare.request.s2p || bare.request.report ||
+               bare.request.schematic || bare.request.sweep);
+
+  const CheckCommandLine standardOutput =
+      parseCheckCommand({"f.cir", "--s2p", "-"});
+  ASSERT_EQ(standardOutput.error, "");
+  EXPECT_TRUE(standardOutput.request.s2pToStandardOutput());
+
+  const CheckCommandLine help = parseCheckCommand({"--help"});
+  ASSERT_TRUE(help.help);
+  EXPECT_NE(help.help->find("korvel check"), std::string::npos);
+}
+
+// Every refusal of the command line is decided there, before any file is
+// read, naming the option it refuses.
+TEST(CheckCommandLine, EveryRefusalNamesItsOption) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* option;  // named in the refusal
+  } cases[] = {
+      {{}, "FILE"},
+      {{"f.cir", "--sweep", "1MHz:1GHz"}, "--sweep"},  // nothing to show it
+      {{"f.cir", "--sweep", "1GHz:1MHz", "--json"}, "--sweep"},
+      {{"f.cir", "--sweep", "1MHz:1GHz:1", "--json"}, "--sweep"},
+      {{"f.cir", "--s2p", "-", "--json"}, "--s2p"},
+      {{"f.cir", "--s2p", " x.s2p"}, "--s2p"},
+      {{"f.cir", "--plot", "-"}, "--plot"},
+      {{"f.cir", "--plot", "p.txt"}, "--plot"},
+      {{"f.cir", "--schematic", "-"}, "--schematic"},
+      {{"f.cir", "--schematic", "s.png"}, "--schematic"},
+      {{"f.cir", "--report", "-"}, "--report"},
+      {{"f.cir", "--report", "r.txt"}, "--report"},
+      {{"f.cir", "--plot", "a.svg", "--plot", "b.svg"}, "--plot"},
+  };
+  for (const Case& c : cases) {
+    const CheckCommandLine line = parseCheckCommand(c.arguments);
+    std::string words;
+    for (const std::string& word : c.arguments) words += word + " ";
+    EXPECT_NE(line.error.find(c.option), std::string::npos)
+        << words << ": " << line.error;
+    EXPECT_FALSE(line.help) << words;
+  }
+  // A sweep with any of the outputs it sets is taken.
+  for (const char* output :
+       {"--json", "--plot p.svg", "--s2p x.s2p", "--report r.html"}) {
+    std::vector<std::string> arguments = words(output);
+    arguments.insert(arguments.begin(), {"f.cir", "--sweep", "1MHz:1GHz"});
+    EXPECT_EQ(parseCheckCommand(arguments).error, "") << output;
+  }
 }
 
 }  // namespace

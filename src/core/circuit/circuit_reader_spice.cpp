@@ -85,9 +85,7 @@ void Reader::readSpice(std::size_t index) {
   circuit_.detailStart = circuit_.sweepStart;
   circuit_.detailStop = circuit_.sweepStop;
   circuit_.sweepStep =
-      static_cast<float>((static_cast<double>(circuit_.sweepStop) -
-                          static_cast<double>(circuit_.sweepStart)) /
-                         40.0);
+      circuit_text::spiceSweepStep(circuit_.sweepStart, circuit_.sweepStop);
 }
 
 // ".AC LIN 51     0.1000MEGHZ    2.5000MEGHZ": the numbers and units run

@@ -66,6 +66,14 @@ std::string joined(const Words& words, std::size_t first) {
   return text;
 }
 
+std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
 std::string_view commentBody(std::string_view text) {
   if (text.empty()) return text;
   text.remove_prefix(1);
@@ -279,17 +287,10 @@ void requireCktSections(int lastLine, bool twoPort, bool terminated, bool swept,
 
 // --- PSPICE ------------------------------------------------------------
 
-namespace {
-
-std::string upperCase(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
+float spiceSweepStep(float start, float stop) {
+  return static_cast<float>(
+      (static_cast<double>(stop) - static_cast<double>(start)) / 40.0);
 }
-
-}  // namespace
 
 bool readSpiceStatements(const NumberedLines& lines, std::size_t index,
                          const SpiceRules& rules, SpiceStatements& reader) {

@@ -57,6 +57,8 @@ bool isBlank(std::string_view text);
 std::string withoutBlanks(std::string_view text);
 // The words from `first` on, run together: "L=", "7.9577" -> "L=7.9577".
 std::string joined(const Words& words, std::size_t first);
+// The text with its ASCII letters in upper case: "meghz" -> "MEGHZ".
+std::string upperCase(std::string_view text);
 // The text of a comment line after its mark and one blank: "! N= 3 " ->
 // "N= 3 ", "*" -> "".
 std::string_view commentBody(std::string_view text);
@@ -176,6 +178,10 @@ class SpiceStatements {
  protected:
   ~SpiceStatements() = default;
 };
+
+// The sweep step both readers give a PSPICE file, which carries none: a
+// fortieth of its .AC range, rounded to single.
+float spiceSweepStep(float start, float stop);
 
 // Walks the statements from `index` to the end of the file; true when it
 // met .END.

@@ -503,9 +503,12 @@ void FileReader::addElement(const PendingElement& e) {
   } else if (e.keyword == "RES") {
     solver_.addPart(part(PartKind::kResistor, e.resistance), e.a, e.b, e.line);
   } else {
+    // The capacitance is read first: a line whose two values are both
+    // wrong is refused for its C=.
+    Part capacitor = part(PartKind::kCapacitor, e.capacitance);
+    Part inductor = part(PartKind::kInductor, e.inductance);
     solver_.addPair(e.keyword == "SLC" ? Join::kSeries : Join::kParallel,
-                    part(PartKind::kInductor, e.inductance),
-                    part(PartKind::kCapacitor, e.capacitance), e.a, e.b,
+                    std::move(inductor), std::move(capacitor), e.a, e.b,
                     e.line);
   }
 }
@@ -540,9 +543,7 @@ void FileReader::readSpice(std::size_t index) {
   header.detailStart = header.sweepStart;
   header.detailStop = header.sweepStop;
   header.sweepStep =
-      static_cast<float>((static_cast<double>(header.sweepStop) -
-                          static_cast<double>(header.sweepStart)) /
-                         40.0);
+      circuit_text::spiceSweepStep(header.sweepStart, header.sweepStop);
 }
 
 // ".AC LIN 51     0.1000MEGHZ    2.5000MEGHZ": each number followed by

@@ -25,8 +25,7 @@ void LadderSolver::addPart(Part part, int a, int b, int line, int order) {
   tree.order = order;
   parts_.push_back(std::move(part));
   trees_.push_back(std::move(tree));
-  addEdge(nodeIndex(a, line), nodeIndex(b, line),
-          Ref{static_cast<int>(trees_.size()) - 1, false});
+  connect(a, b, line, Ref{static_cast<int>(trees_.size()) - 1, false});
 }
 
 void LadderSolver::addPair(Join join, Part first, Part second, int a, int b,
@@ -48,8 +47,7 @@ void LadderSolver::addPair(Join join, Part first, Part second, int a, int b,
     pair.members.push_back(Ref{static_cast<int>(trees_.size()) - 1, false});
   }
   trees_.push_back(std::move(pair));
-  addEdge(nodeIndex(a, line), nodeIndex(b, line),
-          Ref{static_cast<int>(trees_.size()) - 1, false});
+  connect(a, b, line, Ref{static_cast<int>(trees_.size()) - 1, false});
 }
 
 std::vector<LadderBranch> LadderSolver::solve(int in, int inLine, int out,
@@ -93,6 +91,15 @@ int LadderSolver::joinTree(Join join, Ref first, Ref second) {
   joined.members = {first, second};
   trees_.push_back(std::move(joined));
   return static_cast<int>(trees_.size()) - 1;
+}
+
+void LadderSolver::connect(int a, int b, int line, Ref ref) {
+  // b's node is indexed before a's: of two nodes that first show on the
+  // same line, the refusals of nodes (taken in index order) name b's
+  // first.
+  const int second = nodeIndex(b, line);
+  const int first = nodeIndex(a, line);
+  addEdge(first, second, ref);
 }
 
 bool LadderSolver::addEdge(int a, int b, Ref ref) {

@@ -83,8 +83,10 @@ class LadderSolver {
 
   int joinTree(Join join, Ref first, Ref second);
 
-  // Adds an edge from a to b; one already between the two nodes takes it
-  // in parallel. Returns whether the nodes gained an edge.
+  // Adds an edge from node number a to node number b, which `line` names.
+  void connect(int a, int b, int line, Ref ref);
+  // Adds an edge from node index a to b; one already between the two
+  // nodes takes it in parallel. Returns whether the nodes gained an edge.
   bool addEdge(int a, int b, Ref ref);
   void removeEdge(int index);
 

@@ -44,14 +44,8 @@ const char* formatName(CircuitFormat format) {
 }
 
 CircuitFileReading readCircuitFile(std::string_view text) {
-  try {
-    return reader_detail::Reader(text).read();
-  } catch (const circuit_text::FileRefusal& failure) {
-    CircuitFileReading reading;
-    reading.error = failure.message;
-    reading.errorLine = failure.line;
-    return reading;
-  }
+  return circuit_text::readingOrRefusal<CircuitFileReading>(
+      [text] { return reader_detail::Reader(text).read(); });
 }
 
 }  // namespace korvel

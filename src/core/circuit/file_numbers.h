@@ -27,6 +27,20 @@ struct FileRefusal {
 // Stops reading with the line and the reason.
 [[noreturn]] void refuse(int line, std::string message);
 
+// What `read` returns, or, where it refuses the file, a `Reading` that
+// holds only the refusal, in its error and errorLine.
+template <typename Reading, typename Read>
+Reading readingOrRefusal(Read read) {
+  try {
+    return read();
+  } catch (const FileRefusal& refusal) {
+    Reading reading;
+    reading.error = refusal.message;
+    reading.errorLine = refusal.line;
+    return reading;
+  }
+}
+
 // A number's text as a refusal quotes it, without the blanks and tabs
 // around it: " 50 " -> "50".
 std::string shown(std::string_view text);

@@ -729,14 +729,8 @@ void FileReader::settleSpiceUnits(PartKind kind) {
 }  // namespace
 
 LadderFileReading readLadderFile(std::string_view text) {
-  try {
-    return FileReader(text).read();
-  } catch (const circuit_text::FileRefusal& failure) {
-    LadderFileReading reading;
-    reading.error = failure.message;
-    reading.errorLine = failure.line;
-    return reading;
-  }
+  return circuit_text::readingOrRefusal<LadderFileReading>(
+      [text] { return FileReader(text).read(); });
 }
 
 }  // namespace korvel

@@ -67,7 +67,7 @@ class FileText {
 // since the record prints its singles and the ladder its doubles, and a
 // printed single can differ from the printed double of the same value.
 struct FilePorts {
-  std::string outputNode;  // the last ladder node, printed: " 3 "
+  std::string outputNode;  // the output node, printed: " 3 "
   std::string sourceNode;  // the PSPICE source's node: "100"
   std::string sourceText;  // the terminations, printed: " 50 "
   std::string loadText;

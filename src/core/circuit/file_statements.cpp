@@ -1,6 +1,7 @@
 #include "core/circuit/file_statements.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 

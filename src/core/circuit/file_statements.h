@@ -16,9 +16,9 @@ namespace korvel::circuit_text {
 // general ladder) split a file into numbered lines, tell its format from
 // its first lines, and walk the Touchstone and MMICAD blocks and the
 // PSPICE statements here. What a statement means is the reader's: the
-// walk hands the reader each statement it does not settle itself, in the
-// file's order, so that the first refusal either reader meets is the one
-// in the earliest line. Refusals are thrown as FileRefusal (file_numbers.h).
+// walk settles the statements both readers take alike and hands the
+// reader each other one, in the file's order, each refusal at the line
+// that shows it. Refusals are thrown as FileRefusal (file_numbers.h).
 
 struct FileLine {
   int number = 0;  // counted from 1

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/circuit/circuit_record.h"
+#include "core/circuit/file_sections.h"
 #include "core/prototype/filter_design.h"
 
 namespace korvel {
@@ -93,6 +94,15 @@ std::optional<std::string> unwritableComponent(const CircuitRecord& circuit,
 // 10.01 MHz: 1E-6); 0 for the other kinds, whose values the four decimals
 // carry.
 double valueTolerance(const CircuitRecord& circuit);
+
+// The header a circuit record's own files have: its response and title,
+// "N= 3 ", its frequency lines (a prototype's note, the cut-off, or the two
+// band edges, as the record writers word them; a bandstop's, kind 5, are
+// its stop band's edges under the design's edge labels), both file names,
+// its units, sweep and close look, and the record's valueTolerance. The
+// record writers above write kind 5 as a prototype, with its note.
+LadderFileHeader recordFileHeader(const CircuitRecord& circuit,
+                                  const FilterDesign& design);
 
 // The frequency unit as the PSPICE file writes it after a number: "MHZ"
 // becomes "MEGHZ" (a lone M is milli there); "GHZ", "KHZ", "HZ" stay.

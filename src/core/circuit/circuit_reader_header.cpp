@@ -11,64 +11,64 @@
 #include <vector>
 
 #include "core/circuit/circuit_reader_detail.h"
+#include "core/circuit/file_numbers.h"
+#include "core/circuit/file_statements.h"
 #include "core/circuit/written_numbers.h"
 #include "core/prototype/prototypes.h"
 
 namespace korvel::reader_detail {
+
+using circuit_text::refuse;
 
 // The comment header both families share; returns the first line after
 // it. Touchstone and MMICAD comments start with "!", PSPICE comments
 // with "*" after a title line of its own.
 std::size_t Reader::readHeader(char mark) {
   std::size_t index = mark == '*' ? 1 : 0;
-  std::vector<const Line*> comments;
+  std::vector<const FileLine*> comments;
   while (index < lines_.size() && lines_[index].text.starts_with(mark)) {
     comments.push_back(&lines_[index]);
     ++index;
   }
-  const int end = lineNumber(index);
-  // "! " + text: the text of a comment line.
-  const auto body = [](const Line& line) {
-    std::string_view text = line.text;
-    text.remove_prefix(1);
-    if (text.starts_with(' ')) text.remove_prefix(1);
-    return text;
+  const int end = lines_.lineNumber(index);
+  const auto body = [](const FileLine& line) {
+    return circuit_text::commentBody(line.text);
   };
 
   std::size_t title = comments.size();
   for (std::size_t k = 0; k < comments.size() && title == comments.size();
        ++k) {
     for (const char* filterTitle : kFilterTitles) {
-      if (endsWith(body(*comments[k]), filterTitle)) {
+      if (body(*comments[k]).ends_with(filterTitle)) {
         title = k;
         circuit_.filterTitle = filterTitle;
       }
     }
   }
   if (title == comments.size()) {
-    fail(end,
-         "the header names no filter (Low Pass Filter, High Pass Filter or "
-         "Band Pass Filter)");
+    refuse(end,
+           "the header names no filter (Low Pass Filter, High Pass Filter or "
+           "Band Pass Filter)");
   }
   const std::string_view titleText = body(*comments[title]);
   design_.responseName = std::string(
       titleText.substr(0, titleText.size() - circuit_.filterTitle.size()));
 
   if (title + 1 >= comments.size() ||
-      !startsWith(body(*comments[title + 1]), "N=")) {
-    fail(comments[title]->number + 1, "expected the pole count, N=");
+      !body(*comments[title + 1]).starts_with("N=")) {
+    refuse(comments[title]->number + 1, "expected the pole count, N=");
   }
-  const Line& countLine = *comments[title + 1];
+  const FileLine& countLine = *comments[title + 1];
   headerCount_ = number(countLine, body(countLine).substr(2), "N");
   headerCountLine_ = countLine.number;
 
   std::size_t nameLine = title + 2;
   while (nameLine < comments.size() &&
-         !startsWith(body(*comments[nameLine]), "FILENAME= ")) {
+         !body(*comments[nameLine]).starts_with("FILENAME= ")) {
     ++nameLine;
   }
   if (nameLine == comments.size()) {
-    fail(end, "the header has no FILENAME= line");
+    refuse(end, "the header has no FILENAME= line");
   }
   fileName_ = std::string(body(*comments[nameLine]).substr(10));
   for (std::size_t k = title + 2; k < nameLine; ++k) {
@@ -77,7 +77,8 @@ std::size_t Reader::readHeader(char mark) {
   return index;
 }
 
-std::optional<Reader::FrequencyLine> Reader::frequencyLine(const Line& line) {
+std::optional<Reader::FrequencyLine> Reader::frequencyLine(
+    const FileLine& line) {
   std::string_view text = line.text;
   text.remove_prefix(std::min<std::size_t>(2, text.size()));
   const std::size_t equals = text.rfind('=');
@@ -100,7 +101,7 @@ std::optional<Reader::FrequencyLine> Reader::frequencyLine(const Line& line) {
 // The kind from the title and the frequency lines, and the labels.
 void Reader::readKind() {
   std::vector<FrequencyLine> frequencies;
-  for (const Line* line : frequencyLines_) {
+  for (const FileLine* line : frequencyLines_) {
     if (auto f = frequencyLine(*line)) frequencies.push_back(*f);
   }
   const int firstLine = frequencyLines_.empty()
@@ -110,25 +111,25 @@ void Reader::readKind() {
   const auto hertz = [](const FrequencyLine& f, const char* what) {
     const float value = static_cast<float>(f.value * f.unit.multiplier);
     if (!(f.value > 0)) {
-      fail(f.line, std::string(what) + " '" + f.text + "' is not above 0");
+      refuse(f.line, std::string(what) + " '" + f.text + "' is not above 0");
     }
     if (!std::isfinite(value)) {
-      fail(f.line, std::string(what) + " '" + f.text + "' is too large");
+      refuse(f.line, std::string(what) + " '" + f.text + "' is too large");
     }
     return value;
   };
   if (circuit_.filterTitle == "Band Pass Filter") {
     kind_ = 4;
     if (frequencies.size() != 2 || frequencyLines_.size() != 2) {
-      fail(firstLine, "expected the lower and the upper band edge");
+      refuse(firstLine, "expected the lower and the upper band edge");
     }
     design_.lowerEdgeLabel = frequencies[0].label;
     design_.upperEdgeLabel = frequencies[1].label;
     circuit_.lowerEdgeFrequency = hertz(frequencies[0], "the lower band edge");
     circuit_.upperEdgeFrequency = hertz(frequencies[1], "the upper band edge");
     if (!(circuit_.lowerEdgeFrequency < circuit_.upperEdgeFrequency)) {
-      fail(frequencyLines_[1]->number,
-           "the upper band edge must lie above the lower one");
+      refuse(frequencyLines_[1]->number,
+             "the upper band edge must lie above the lower one");
     }
     circuit_.cutoffFrequency = static_cast<float>(centreFrequencyExact(
         circuit_.lowerEdgeFrequency, circuit_.upperEdgeFrequency));
@@ -136,11 +137,11 @@ void Reader::readKind() {
     return;
   }
   if (frequencyLines_.size() != 1) {
-    fail(firstLine, "expected one frequency line");
+    refuse(firstLine, "expected one frequency line");
   }
   if (frequencies.empty()) {
     if (circuit_.filterTitle != "Low Pass Filter") {
-      fail(firstLine, "expected the cut-off frequency");
+      refuse(firstLine, "expected the cut-off frequency");
     }
     // The normalized prototype names its frequency in words.
     kind_ = 1;

@@ -8,14 +8,17 @@
 #include <string_view>
 
 #include "core/circuit/circuit_reader_detail.h"
+#include "core/circuit/file_numbers.h"
 #include "core/prototype/prototypes.h"
 
 namespace korvel::reader_detail {
 
+using circuit_text::refuse;
+
 void Reader::addComponent(const Component& component) {
   if (components_.size() == kMostComponents) {
-    fail(component.line,
-         "more than " + std::to_string(kMostComponents) + " components");
+    refuse(component.line,
+           "more than " + std::to_string(kMostComponents) + " components");
   }
   components_.push_back(component);
 }
@@ -23,14 +26,14 @@ void Reader::addComponent(const Component& component) {
 // The kind of part a component of this circuit must be, and its labels.
 void Reader::finish() {
   const float n = static_cast<float>(components_.size());
-  const int last = lineNumber(lines_.size());
-  if (components_.empty()) fail(last, "the file has no components");
+  const int last = lines_.lastLine();
+  if (components_.empty()) refuse(last, "the file has no components");
   if (headerCount_ != static_cast<double>(n)) {
-    fail(headerCountLine_, "the header's N= does not match the " +
-                               std::to_string(components_.size()) +
-                               " components of the file");
+    refuse(headerCountLine_, "the header's N= does not match the " +
+                                 std::to_string(components_.size()) +
+                                 " components of the file");
   }
-  if (n < 2) fail(components_[0].line, "a ladder needs two components");
+  if (n < 2) refuse(components_[0].line, "a ladder needs two components");
 
   circuit_.circuitKind = static_cast<float>(kind_);
   circuit_.frequencyUnit = frequencyUnit_->text;
@@ -41,8 +44,8 @@ void Reader::finish() {
   circuit_.capacitanceScale = capacitanceUnit_->scale;
   if (headerUnit_ && std::string_view(headerUnit_->text) !=
                          std::string_view(frequencyUnit_->text)) {
-    fail(frequencyLines_[0]->number,
-         "the header's frequency unit differs from the sweep's");
+    refuse(frequencyLines_[0]->number,
+           "the header's frequency unit differs from the sweep's");
   }
   setLabels();
 
@@ -58,11 +61,11 @@ void Reader::finish() {
     const Component& c = components_[k - 1];
     if (c.firstNode != nodes.firstNode[k] ||
         c.secondNode != nodes.secondNode[k]) {
-      fail(c.line, "component " + std::to_string(k) +
-                       " does not continue the ladder: expected nodes " +
-                       std::to_string(static_cast<int>(nodes.firstNode[k])) +
-                       " and " +
-                       std::to_string(static_cast<int>(nodes.secondNode[k])));
+      refuse(c.line, "component " + std::to_string(k) +
+                         " does not continue the ladder: expected nodes " +
+                         std::to_string(static_cast<int>(nodes.firstNode[k])) +
+                         " and " +
+                         std::to_string(static_cast<int>(nodes.secondNode[k])));
     }
     lastNode = std::max({lastNode, c.firstNode, c.secondNode});
     storeValues(c, k, nodes.orientation[k] == 1);
@@ -70,8 +73,8 @@ void Reader::finish() {
     circuit_.secondNode[k] = c.secondNode;
   }
   if (*outputNode_ != lastNode) {
-    fail(outputLine_, "the output node is not the ladder's last node " +
-                          std::to_string(static_cast<int>(lastNode)));
+    refuse(outputLine_, "the output node is not the ladder's last node " +
+                            std::to_string(static_cast<int>(lastNode)));
   }
 
   circuit_.sourceResistance = static_cast<float>(*rSource_);
@@ -118,8 +121,8 @@ void Reader::storeValues(const Component& c, std::size_t k, bool series) {
     if (!value) return;
     const double si = *value * unit.multiplier;
     if (!std::isfinite(si) || !std::isnormal(si)) {
-      fail(c.line, std::string(what) + " of component " + std::to_string(k) +
-                       " is out of range in " + base);
+      refuse(c.line, std::string(what) + " of component " + std::to_string(k) +
+                         " is out of range in " + base);
     }
   };
   inRange(c.inductance, *inductanceUnit_, "the inductance", "henries");
@@ -129,9 +132,9 @@ void Reader::storeValues(const Component& c, std::size_t k, bool series) {
     if (!c.inductance || !c.capacitance || series == parallel ||
         (format_ == CircuitFormat::kTouchstone && keyword == "PRLC") ||
         (format_ == CircuitFormat::kMmicad && keyword == "PLC")) {
-      fail(c.line, std::string("a bandpass needs a ") +
-                       (series ? "series resonator" : "parallel resonator") +
-                       " here");
+      refuse(c.line, std::string("a bandpass needs a ") +
+                         (series ? "series resonator" : "parallel resonator") +
+                         " here");
     }
     circuit_.bandpassInductance[k] = *c.inductance;
     circuit_.bandpassCapacitance[k] = *c.capacitance;
@@ -143,10 +146,10 @@ void Reader::storeValues(const Component& c, std::size_t k, bool series) {
                          ? (keyword == "IND" && c.inductance && !c.capacitance)
                          : (keyword == "CAP" && c.capacitance && !c.inductance);
   if (!right) {
-    fail(c.line, std::string("expected ") +
-                     (inductor ? "an inductor" : "a capacitor") + " (" +
-                     expected + ") as " + (series ? "series" : "shunt") +
-                     " element " + std::to_string(k));
+    refuse(c.line, std::string("expected ") +
+                       (inductor ? "an inductor" : "a capacitor") + " (" +
+                       expected + ") as " + (series ? "series" : "shunt") +
+                       " element " + std::to_string(k));
   }
   const double value = inductor ? *c.inductance : *c.capacitance;
   if (kind_ == 1) {

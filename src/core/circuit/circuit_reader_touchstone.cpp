@@ -1,5 +1,6 @@
-// The Touchstone and MMICAD blocks: units, terminations, the circuit, the
-// sweep and the grid.
+// The Touchstone and MMICAD blocks as the record reads them: units,
+// terminations and the circuit, through the walk every reader shares
+// (file_statements.h).
 
 #include <algorithm>
 #include <cstddef>
@@ -10,222 +11,145 @@
 #include <vector>
 
 #include "core/circuit/circuit_reader_detail.h"
+#include "core/circuit/file_numbers.h"
+#include "core/circuit/file_statements.h"
 
 namespace korvel::reader_detail {
 
+using circuit_text::refuse;
+
+namespace {
+
+// The record reader takes the blocks strictly: no comments between them,
+// statements indented by a blank; a DIM line of its own opens a unit block
+// in either format.
+constexpr circuit_text::CktRules kRecordRules{
+    .commentLines = false, .tabIndents = false, .unitBlockInMmicad = true};
+
+}  // namespace
+
 void Reader::readTouchstoneOrMmicad(std::size_t index) {
   readKind();
-  enum class Block {
-    kNone,
-    kDim,
-    kGlobal,
-    kVar,
-    kCkt,
-    kTerm,
-    kFreq,
-    kOut,
-    kGrid
-  };
-  Block block = Block::kNone;
-  std::optional<float> pendingResistance;
-  int ranges = 0;
-  for (; index < lines_.size(); ++index) {
-    const Line& line = lines_[index];
-    if (isBlank(line.text)) continue;
-    const std::vector<std::string> words = tokens(line.text);
-    const bool statement = line.text.starts_with(' ');
-    if (!statement) {
-      const std::string& keyword = words[0];
-      if (keyword == "DIM" && words.size() == 1) {
-        block = Block::kDim;
-      } else if (keyword == "GLOBAL") {
-        block = Block::kGlobal;
-      } else if (keyword == "DIM" && block == Block::kGlobal) {
-        readMultipliers(line);
-      } else if (keyword == "VAR") {
-        block = Block::kVar;
-      } else if (keyword == "CKT") {
-        block = Block::kCkt;
-      } else if (keyword == "DEF2P" && block == Block::kCkt) {
-        if (words.size() != 4 || words[1] != "1" || words[3] != "FILTER") {
-          fail(line.number, "expected DEF2P 1 <output node> FILTER");
-        }
-        outputNode_ = node(line, words[2]);
-        outputLine_ = line.number;
-      } else if (keyword == "DEF1P" && block == Block::kCkt) {
-        if (words.size() != 3 || words[1] != "1" || !pendingResistance) {
-          fail(line.number, "expected DEF1P 1 RSOURCE or RLOAD after a RES");
-        }
-        if (words[2] == "RSOURCE") {
-          rSource_ = pendingResistance;
-        } else if (words[2] == "RLOAD") {
-          rLoad_ = pendingResistance;
-        } else {
-          fail(line.number, "expected RSOURCE or RLOAD");
-        }
-        pendingResistance.reset();
-      } else if (keyword == "TERM") {
-        block = Block::kTerm;
-      } else if (keyword == "FREQ") {
-        block = Block::kFreq;
-      } else if (keyword == "OUT") {
-        block = Block::kOut;
-      } else if (keyword == "GRID") {
-        block = Block::kGrid;
-      } else {
-        fail(line.number, "unknown statement '" + keyword + "'");
-      }
-      continue;
-    }
-
-    switch (block) {
-      case Block::kDim:
-        readUnitLine(line, words);
-        break;
-      case Block::kVar:
-        if (words.size() >= 2 && words[0] == "RSOURCE=") {
-          rSource_ = resistance(line, afterEquals(line.text));
-        } else if (words.size() >= 2 && words[0] == "RLOAD=") {
-          rLoad_ = resistance(line, afterEquals(line.text));
-        } else {
-          fail(line.number, "expected RSOURCE= or RLOAD=");
-        }
-        break;
-      case Block::kCkt:
-        if (words[0] == "RES") {
-          if (words.size() < 4 || words[1] != "1" || words[2] != "0" ||
-              !startsWith(words[3], "R=")) {
-            fail(line.number, "expected RES 1 0 R=<ohms>");
-          }
-          pendingResistance =
-              resistance(line, line.text.substr(line.text.find("R=") + 2));
-        } else if (outputNode_) {
-          fail(line.number, "a component after the two-port's DEF2P");
-        } else {
-          readComponentLine(line, words);
-        }
-        break;
-      case Block::kTerm:
-        if (words != std::vector<std::string>{"FILTER", "RSOURCE", "RLOAD"}) {
-          fail(line.number, "expected FILTER RSOURCE RLOAD");
-        }
-        break;
-      case Block::kFreq:
-        if (words.size() != 4 || words[0] != "SWEEP") {
-          fail(line.number, "expected SWEEP <start> <stop> <step>");
-        }
-        circuit_.sweepStart = frequency(line, words[1], "the sweep start");
-        circuit_.sweepStop = frequency(line, words[2], "the sweep stop");
-        circuit_.sweepStep = frequency(line, words[3], "the sweep step");
-        checkRange(line, circuit_.sweepStart, circuit_.sweepStop, "the sweep");
-        if (!(circuit_.sweepStep > 0)) {
-          fail(line.number, "the sweep step '" + words[3] + "' is not above 0");
-        }
-        if (format_ == CircuitFormat::kMmicad) {
-          // MMICAD sweeps four times as finely.
-          circuit_.sweepStep = 4 * circuit_.sweepStep;
-        }
-        sweepLine_ = line.number;
-        break;
-      case Block::kOut:
-        if (words[0] != "FILTER") fail(line.number, "expected FILTER ...");
-        break;
-      case Block::kGrid:
-        if (words[0] == "RANGE") {
-          if (words.size() != 4) {
-            fail(line.number, "expected RANGE <start> <stop> <step>");
-          }
-          // The second range is the close look at the pass band.
-          if (++ranges == 2) {
-            circuit_.detailStart =
-                frequency(line, words[1], "the plot range's start");
-            circuit_.detailStop =
-                frequency(line, words[2], "the plot range's stop");
-            checkRange(line, circuit_.detailStart, circuit_.detailStop,
-                       "the plot range");
-          }
-        } else if (words[0] != "GR1" && words[0] != "GR2") {
-          fail(line.number, "expected RANGE, GR1 or GR2");
-        }
-        break;
-      case Block::kNone:
-      case Block::kGlobal:
-        fail(line.number, "a statement outside any block");
-    }
-  }
-  const int last = lineNumber(lines_.size());
-  if (!outputNode_) fail(last, "the file has no DEF2P two-port");
-  if (!rSource_ || !rLoad_) fail(last, "the file lacks a termination");
-  if (!sweepLine_) fail(last, "the file has no SWEEP");
-  if (!inductanceUnit_ || !capacitanceUnit_ || !frequencyUnit_) {
-    fail(last, "the file does not name its units");
-  }
-  if (ranges < 2) {
+  const bool closeLook = circuit_text::readCktStatements(lines_, index, format_,
+                                                         kRecordRules, *this);
+  circuit_text::requireCktSections(
+      lines_.lastLine(), outputNode_.has_value(), rSource_ && rLoad_,
+      sweepLine_ != 0, inductanceUnit_ && capacitanceUnit_ && frequencyUnit_);
+  if (!closeLook) {
     circuit_.detailStart = circuit_.sweepStart;
     circuit_.detailStop = circuit_.sweepStop;
   }
 }
 
-void Reader::readUnitLine(const Line& line,
-                          const std::vector<std::string>& words) {
-  if (words.size() != 2)
-    fail(line.number, "expected FREQ, CAP or IND and a unit");
-  if (words[0] == "FREQ") {
-    frequencyUnit_ = unitByText(kFrequencyUnits, words[1]);
-  } else if (words[0] == "CAP") {
-    capacitanceUnit_ = unitByText(kCapacitanceUnits, words[1]);
-  } else if (words[0] == "IND") {
-    inductanceUnit_ = unitByText(kInductanceUnits, words[1]);
-  } else {
-    fail(line.number, "expected FREQ, CAP or IND");
-  }
-  if ((words[0] == "FREQ" && !frequencyUnit_) ||
-      (words[0] == "CAP" && !capacitanceUnit_) ||
-      (words[0] == "IND" && !inductanceUnit_)) {
-    fail(line.number, "unknown unit '" + words[1] + "'");
-  }
-}
-
 // "DIM FREQ= 1.00E+06 CAP=   1.00E-09 IND=  1.00E-06"
-void Reader::readMultipliers(const Line& line) {
-  const std::string text = withoutBlanks(line.text);
-  const std::size_t freq = text.find("FREQ=");
-  const std::size_t cap = text.find("CAP=");
-  const std::size_t ind = text.find("IND=");
-  if (!startsWith(text, "DIMFREQ=") || cap == std::string::npos ||
-      ind == std::string::npos || !(freq < cap && cap < ind)) {
-    fail(line.number, "expected DIM FREQ= CAP= IND=");
-  }
-  const double f = number(line, text.substr(freq + 5, cap - freq - 5),
-                          "the frequency multiplier");
-  const double c = number(line, text.substr(cap + 4, ind - cap - 4),
-                          "the capacitance multiplier");
-  const double l =
-      number(line, text.substr(ind + 4), "the inductance multiplier");
+void Reader::onMultipliers(const FileLine& line,
+                           const circuit_text::DimMultipliers& texts) {
+  const double f = number(line, texts.frequency, "the frequency multiplier");
+  const double c =
+      number(line, texts.capacitance, "the capacitance multiplier");
+  const double l = number(line, texts.inductance, "the inductance multiplier");
   frequencyUnit_ = unitByMultiplier(kFrequencyUnits, f);
   capacitanceUnit_ = unitByMultiplier(kCapacitanceUnits, c);
   inductanceUnit_ = unitByMultiplier(kInductanceUnits, l);
   if (!frequencyUnit_ || !capacitanceUnit_ || !inductanceUnit_) {
-    fail(line.number, "a unit multiplier no unit has");
+    refuse(line.number, "a unit multiplier no unit has");
   }
 }
 
+// "DEF2P 1 3  FILTER": the two-port from node 1 to the output node.
+void Reader::onTwoPort(const FileLine& line, const Words& words) {
+  if (words.size() != 4 || words[1] != "1" || words[3] != "FILTER") {
+    refuse(line.number, "expected DEF2P 1 <output node> FILTER");
+  }
+  outputNode_ = node(line, words[2]);
+  outputLine_ = line.number;
+}
+
+// "DEF1P 1 RSOURCE" after its " RES 1 0 R= 50 ".
+void Reader::onOnePort(const FileLine& line, const Words& words) {
+  if (words.size() != 3 || words[1] != "1" || !pendingResistance_) {
+    refuse(line.number, "expected DEF1P 1 RSOURCE or RLOAD after a RES");
+  }
+  if (words[2] == "RSOURCE") {
+    rSource_ = pendingResistance_;
+  } else if (words[2] == "RLOAD") {
+    rLoad_ = pendingResistance_;
+  } else {
+    refuse(line.number, "expected RSOURCE or RLOAD");
+  }
+  pendingResistance_.reset();
+}
+
+void Reader::onUnit(const FileLine&, const circuit_text::UnitStatement& unit) {
+  switch (unit.quantity) {
+    case circuit_text::Quantity::kFrequency:
+      frequencyUnit_ = unit.unit;
+      break;
+    case circuit_text::Quantity::kCapacitance:
+      capacitanceUnit_ = unit.unit;
+      break;
+    case circuit_text::Quantity::kInductance:
+      inductanceUnit_ = unit.unit;
+      break;
+  }
+}
+
+// " RSOURCE= 50 ", " RLOAD= 50 ": the texts after the "=" as they stand.
+void Reader::onVariable(const FileLine& line, const Words& words) {
+  const std::string_view value = line.text.substr(line.text.find('=') + 1);
+  if (words.size() >= 2 && words[0] == "RSOURCE=") {
+    rSource_ = resistance(line, value);
+  } else if (words.size() >= 2 && words[0] == "RLOAD=") {
+    rLoad_ = resistance(line, value);
+  } else {
+    refuse(line.number, "expected RSOURCE= or RLOAD=");
+  }
+}
+
+// A component before the two-port's DEF2P, or a termination's RES.
+void Reader::onCircuit(const FileLine& line, const Words& words) {
+  if (words[0] == "RES") {
+    if (words.size() < 4 || words[1] != "1" || words[2] != "0" ||
+        !words[3].starts_with("R=")) {
+      refuse(line.number, "expected RES 1 0 R=<ohms>");
+    }
+    pendingResistance_ =
+        resistance(line, line.text.substr(line.text.find("R=") + 2));
+  } else if (outputNode_) {
+    refuse(line.number, "a component after the two-port's DEF2P");
+  } else {
+    readComponentLine(line, words);
+  }
+}
+
+void Reader::onSweep(const FileLine& line,
+                     const circuit_text::SweepStatement& sweep) {
+  circuit_.sweepStart = sweep.start;
+  circuit_.sweepStop = sweep.stop;
+  circuit_.sweepStep = sweep.step;
+  sweepLine_ = line.number;
+}
+
+void Reader::onCloseLook(float start, float stop) {
+  circuit_.detailStart = start;
+  circuit_.detailStop = stop;
+}
+
 // " IND 1  2 L=    1.0000" or " SLC 1  2 L=    0.5000 C=   12.5000"
-void Reader::readComponentLine(const Line& line,
-                               const std::vector<std::string>& words) {
+void Reader::readComponentLine(const FileLine& line, const Words& words) {
   static const char* const kKeywords[] = {"IND", "CAP", "SLC", "PLC", "PRLC"};
   if (std::find(std::begin(kKeywords), std::end(kKeywords), words[0]) ==
           std::end(kKeywords) ||
       words.size() < 4) {
-    fail(line.number,
-         "expected a component (IND, CAP, SLC, " +
-             std::string(format_ == CircuitFormat::kMmicad ? "PRLC" : "PLC") +
-             ") with two nodes and its value");
+    refuse(line.number,
+           "expected a component (IND, CAP, SLC, " +
+               std::string(format_ == CircuitFormat::kMmicad ? "PRLC" : "PLC") +
+               ") with two nodes and its value");
   }
   if (format_ == CircuitFormat::kTouchstone && words[0] == "PRLC") {
-    fail(line.number,
-         "PRLC is an MMICAD keyword; a TOUCHSTONE file names a parallel "
-         "resonator PLC");
+    refuse(line.number,
+           "PRLC is an MMICAD keyword; a TOUCHSTONE file names a parallel "
+           "resonator PLC");
   }
   Component component;
   component.line = line.number;
@@ -233,10 +157,9 @@ void Reader::readComponentLine(const Line& line,
   component.firstNode = node(line, words[1]);
   component.secondNode = node(line, words[2]);
   // The values: everything after the nodes, blanks left out.
-  std::string rest;
-  for (std::size_t k = 3; k < words.size(); ++k) rest += words[k];
+  const std::string rest = circuit_text::joined(words, 3);
   const std::size_t cAt = rest.find("C=", 1);
-  if (startsWith(rest, "L=")) {
+  if (rest.starts_with("L=")) {
     component.inductance = positiveNumber(
         line,
         std::string_view(rest).substr(
@@ -246,11 +169,11 @@ void Reader::readComponentLine(const Line& line,
       component.capacitance = positiveNumber(
           line, std::string_view(rest).substr(cAt + 2), "the capacitance");
     }
-  } else if (startsWith(rest, "C=")) {
+  } else if (rest.starts_with("C=")) {
     component.capacitance = positiveNumber(
         line, std::string_view(rest).substr(2), "the capacitance");
   } else {
-    fail(line.number, "expected L= or C= and a value");
+    refuse(line.number, "expected L= or C= and a value");
   }
   addComponent(component);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/circuit/file_numbers.h"
 #include "numtext/engineering_units.h"
 #include "numtext/number_text.h"
 
@@ -155,17 +156,12 @@ double asWritten(double value) {
 }
 
 double unitMultiplier(std::string_view unit) {
-  struct Multiplier {
-    std::string_view unit;
-    double value;
-  };
-  static constexpr Multiplier kMultipliers[] = {
-      {"GHZ", 1E9}, {"MHZ", 1E6}, {"KHZ", 1E3}, {"HZ", 1},     {"nH", 1E-9},
-      {"uH", 1E-6}, {"mH", 1E-3}, {"H", 1},     {"pF", 1E-12}, {"nF", 1E-9},
-      {"uF", 1E-6}, {"mF", 1E-3}, {"F", 1},
-  };
-  for (const Multiplier& m : kMultipliers) {
-    if (m.unit == unit) return m.value;
+  using circuit_text::unitByText;
+  for (const auto& found :
+       {unitByText(circuit_text::kFrequencyUnits, unit),
+        unitByText(circuit_text::kInductanceUnits, unit),
+        unitByText(circuit_text::kCapacitanceUnits, unit)}) {
+    if (found) return found->multiplier;
   }
   return 0;
 }

@@ -17,38 +17,9 @@
 namespace korvel {
 namespace {
 
-constexpr std::string_view kValuePattern = "#####.####";
-constexpr std::string_view kWidePattern = "########.####";
-constexpr std::string_view kScalePattern = "##.##^^^^";
-
-// The text of a file, one line at a time, each ended by CR LF.
-class Lines {
- public:
-  void add(std::string_view line) {
-    text_ += line;
-    text_ += "\r\n";
-  }
-  std::string take() { return std::move(text_); }
-
- private:
-  std::string text_;
-};
-
 // A node number as the files print it: 3 -> " 3 ".
 std::string nodeText(int node) {
   return printedNumber(static_cast<double>(node));
-}
-
-// A tenth of a plot range, rounded to single: the grid step.
-float tenth(float start, float stop) {
-  return static_cast<float>(
-      (static_cast<double>(stop) - static_cast<double>(start)) / 10.0);
-}
-
-// A frequency of the record in displayed units, rounded to single.
-float displayed(float hertz, float scale) {
-  return static_cast<float>(static_cast<double>(hertz) /
-                            static_cast<double>(scale));
 }
 
 // One element of a file: a part between two nodes, or (for the Touchstone
@@ -172,7 +143,7 @@ Layout layOut(const Ladder& ladder, bool resonators) {
 // The MMICAD DIM line's multiplier as written and read back: 1E-9 as
 // " 1.00E-09" is exactly 1E-9.
 double dimValue(float scale) {
-  const std::string text = formatWithPattern(scale, kScalePattern);
+  const std::string text = circuit_text::dimScale(scale);
   const auto value = readWrittenNumber(text);
   return value && *value > 0 ? *value : static_cast<double>(scale);
 }
@@ -183,78 +154,98 @@ struct Units {
   double capacitance = 1;
 };
 
-// A value as the files write it, in units of `unit`.
-std::string valueText(double value, double unit, double tolerance) {
-  return writtenValue(value / unit, tolerance);
+// The multipliers of the Touchstone and PSPICE files: what the unit
+// texts state ("nH" exactly 1E-9).
+Units statedUnits(const LadderFileHeader& header) {
+  return {unitValue(header.inductanceUnit, header.inductanceScale),
+          unitValue(header.capacitanceUnit, header.capacitanceScale)};
 }
 
-// Lines 1 to 9 of the Touchstone and MMICAD files: the title, the caller's
-// description, the file's name and the attribution.
-void addCktHeader(Lines& lines, const LadderFileHeader& header) {
-  lines.add("!============= KORVEL FILTER SYNTHESIS PROGRAM ====== V 2.0 ====");
-  lines.add("! ");
-  lines.add("! ");
-  for (const std::string& line : header.titleLines) lines.add("! " + line);
-  lines.add("! FILENAME= " + header.circuitFileName);
-  lines.add("!  ");
-  lines.add("!=== " + std::string(kAttribution) + " ===");
+// The multipliers of the MMICAD file: its DIM line's, as written.
+Units dimUnits(const LadderFileHeader& header) {
+  return {dimValue(header.inductanceScale), dimValue(header.capacitanceScale)};
+}
+
+// A part's value as the files write it, in the file's units.
+std::string partValue(const Part& part, const Units& units, double tolerance) {
+  const double unit = part.kind == PartKind::kInductor    ? units.inductance
+                      : part.kind == PartKind::kCapacitor ? units.capacitance
+                                                          : 1.0;
+  return writtenValue(part.value / unit, tolerance);
+}
+
+// The ladder's ends: its output node, the PSPICE source at node B, the
+// terminations printed as the doubles they are.
+circuit_text::FilePorts portsOf(const Ladder& ladder, const Layout& layout) {
+  circuit_text::FilePorts ports;
+  ports.outputNode = nodeText(layout.outputNode);
+  ports.sourceNode = std::to_string(layout.block);
+  ports.sourceText = printedNumber(ladder.rSource);
+  ports.loadText = printedNumber(ladder.rLoad);
+  ports.source = ladder.rSource;
+  ports.load = ladder.rLoad;
+  return ports;
+}
+
+// The keyword and the value's prefix of a part's line in the Touchstone
+// and MMICAD files: " IND ... L=", " CAP ... C=", " RES ... R=".
+std::pair<std::string_view, std::string_view> cktKeyword(PartKind kind) {
+  switch (kind) {
+    case PartKind::kInductor:
+      return {"IND", "L="};
+    case PartKind::kCapacitor:
+      return {"CAP", "C="};
+    case PartKind::kResistor:
+      break;
+  }
+  return {"RES", "R="};
 }
 
 // The element lines of the Touchstone and MMICAD files; the parallel
 // resonator's keyword is `parallelKeyword` ("PLC" or "PRLC").
-void addCktElements(Lines& lines, const Layout& layout, const Units& units,
-                    double tolerance, std::string_view parallelKeyword) {
-  for (const Element& e : layout.elements) {
-    const std::string nodes = nodeText(e.from) + nodeText(e.to);
-    switch (e.shape) {
-      case Element::Shape::kSeriesLC:
-      case Element::Shape::kParallelLC: {
-        const std::string keyword = e.shape == Element::Shape::kSeriesLC
-                                        ? std::string("SLC")
-                                        : std::string(parallelKeyword);
-        lines.add(" " + keyword + nodes + "L=" +
-                  valueText(e.inductance, units.inductance, tolerance) + " C=" +
-                  valueText(e.capacitance, units.capacitance, tolerance));
-        break;
+circuit_text::ComponentLines cktElements(const Layout& layout,
+                                         const Units& units, double tolerance,
+                                         std::string_view parallelKeyword) {
+  return [&layout, units, tolerance,
+          parallelKeyword](circuit_text::FileText& text) {
+    for (const Element& e : layout.elements) {
+      const std::string nodes = nodeText(e.from) + nodeText(e.to);
+      if (e.shape == Element::Shape::kPart) {
+        const auto [keyword, prefix] = cktKeyword(e.part.kind);
+        text.add(circuit_text::partLine(keyword, nodes, prefix,
+                                        partValue(e.part, units, tolerance)));
+        continue;
       }
-      case Element::Shape::kPart:
-        switch (e.part.kind) {
-          case PartKind::kInductor:
-            lines.add(" IND" + nodes + "L=" +
-                      valueText(e.part.value, units.inductance, tolerance));
-            break;
-          case PartKind::kCapacitor:
-            lines.add(" CAP" + nodes + "C=" +
-                      valueText(e.part.value, units.capacitance, tolerance));
-            break;
-          case PartKind::kResistor:
-            lines.add(" RES" + nodes +
-                      "R=" + valueText(e.part.value, 1, tolerance));
-            break;
-        }
-        break;
+      text.add(circuit_text::resonatorLine(
+          e.shape == Element::Shape::kSeriesLC ? "SLC" : parallelKeyword, nodes,
+          writtenValue(e.inductance / units.inductance, tolerance),
+          writtenValue(e.capacitance / units.capacitance, tolerance)));
     }
+  };
+}
+
+// The PSPICE element name of a part: its reference, behind its letter
+// where the reference does not start with it ("L1" stays, "X1" becomes
+// "LX1"); a simulator takes the element's kind from that letter.
+std::string spiceName(const Part& part) {
+  const char letter = partLetter(part.kind);
+  const char lower = static_cast<char>(letter - 'A' + 'a');
+  if (!part.name.empty() && (part.name[0] == letter || part.name[0] == lower))
+    return part.name;
+  return letter + part.name;
+}
+
+}  // namespace
+
+int ladderOutputNode(const Ladder& ladder) {
+  int node = 1;
+  for (const LadderBranch& branch : ladder.branches) {
+    if (branch.series) ++node;
   }
+  return node;
 }
 
-// The " RANGE" lines of the grid block: a plot range and a tenth of it.
-std::string rangeLine(float start, float stop) {
-  return " RANGE " + writtenNumber(start, kValuePattern) +
-         writtenNumber(stop, kValuePattern) +
-         writtenNumber(tenth(start, stop), kValuePattern);
-}
-
-// The grid block both .CKT files end with.
-void addGrid(Lines& lines, const LadderFileHeader& header) {
-  lines.add("GRID");
-  lines.add(rangeLine(header.sweepStart, header.sweepStop));
-  lines.add(" GR1 -50 0 10");
-  lines.add(rangeLine(header.detailStart, header.detailStop));
-  lines.add(" GR2 -5  0 0.5 ");
-}
-
-// The element letter of a part's kind.
-char letterOf(PartKind kind) {
+char partLetter(PartKind kind) {
   switch (kind) {
     case PartKind::kInductor:
       return 'L';
@@ -266,158 +257,20 @@ char letterOf(PartKind kind) {
   return 'R';
 }
 
-// The PSPICE element name of a part: its reference, behind its letter
-// where the reference does not start with it ("L1" stays, "X1" becomes
-// "LX1"); a simulator takes the element's kind from that letter.
-std::string spiceName(const Part& part) {
-  const char letter = letterOf(part.kind);
-  const char lower = static_cast<char>(letter - 'A' + 'a');
-  if (!part.name.empty() && (part.name[0] == letter || part.name[0] == lower))
-    return part.name;
-  return letter + part.name;
-}
-
-// A unit text after a PSPICE number: "H" and "F" as a blank, since F
-// there means femto and H means nothing.
-std::string spiceUnit(const std::string& unit) {
-  if (unit == "F" || unit == "H") return " ";
-  return unit;
-}
-
-}  // namespace
-
-LadderFileHeader recordFileHeader(const CircuitRecord& circuit,
-                                  const FilterDesign& design) {
-  LadderFileHeader header;
-  header.titleLines.push_back(design.responseName + circuit.filterTitle);
-  header.titleLines.push_back("N=" + printedNumber(design.poleCount));
-  const auto edge = [&](const std::string& label, float hertz) {
-    header.titleLines.push_back(
-        label + "=" +
-        writtenNumber(displayed(hertz, circuit.frequencyScale), kValuePattern) +
-        " " + circuit.frequencyUnit);
-  };
-  switch (std::lround(circuit.circuitKind)) {
-    case 2:
-    case 3:
-      edge(design.cutoffLabel, circuit.cutoffFrequency);
-      break;
-    case 4:  // bandpass: the pass band's edges
-    case 5:  // bandstop: the stop band's edges
-      edge(design.lowerEdgeLabel, circuit.lowerEdgeFrequency);
-      edge(design.upperEdgeLabel, circuit.upperEdgeFrequency);
-      break;
-    default:
-      header.titleLines.push_back(design.normalizedFrequencyNote);
-      break;
-  }
-  header.circuitFileName = circuit.circuitFileName;
-  header.spiceFileName = circuit.spiceFileName;
-  header.frequencyUnit = circuit.frequencyUnit;
-  header.frequencyScale = circuit.frequencyScale;
-  header.inductanceUnit = circuit.inductanceUnit;
-  header.inductanceScale = circuit.inductanceScale;
-  header.capacitanceUnit = circuit.capacitanceUnit;
-  header.capacitanceScale = circuit.capacitanceScale;
-  header.sweepStart = circuit.sweepStart;
-  header.sweepStop = circuit.sweepStop;
-  header.sweepStep = circuit.sweepStep;
-  header.detailStart = circuit.detailStart;
-  header.detailStop = circuit.detailStop;
-  header.valueTolerance = valueTolerance(circuit);
-  return header;
-}
-
-int ladderOutputNode(const Ladder& ladder) {
-  int node = 1;
-  for (const LadderBranch& branch : ladder.branches) {
-    if (branch.series) ++node;
-  }
-  return node;
-}
-
 std::string ladderTouchstoneText(const Ladder& ladder,
                                  const LadderFileHeader& header) {
   const Layout layout = layOut(ladder, true);
-  const Units units{unitValue(header.inductanceUnit, header.inductanceScale),
-                    unitValue(header.capacitanceUnit, header.capacitanceScale)};
-  Lines lines;
-  addCktHeader(lines, header);
-  lines.add("DIM");
-  lines.add(" FREQ  " + header.frequencyUnit);
-  lines.add(" CAP  " + header.capacitanceUnit);
-  lines.add(" IND  " + header.inductanceUnit);
-  lines.add("  ");
-  lines.add("CKT");
-  addCktElements(lines, layout, units, header.valueTolerance, "PLC");
-  lines.add("DEF2P 1" + nodeText(layout.outputNode) + " FILTER");
-  lines.add(" ");
-  lines.add(" RES 1 0 R=" + printedNumber(ladder.rSource));
-  lines.add("DEF1P 1 RSOURCE");
-  lines.add(" ");
-  lines.add(" RES 1 0 R=" + printedNumber(ladder.rLoad));
-  lines.add("DEF1P 1 RLOAD");
-  lines.add("  ");
-  lines.add("TERM");
-  lines.add(" FILTER RSOURCE RLOAD");
-  lines.add("  ");
-  lines.add("FREQ");
-  lines.add(" SWEEP" + writtenNumber(header.sweepStart, kValuePattern) +
-            writtenNumber(header.sweepStop, kValuePattern) +
-            writtenNumber(header.sweepStep, kValuePattern));
-  lines.add("  ");
-  lines.add("OUT");
-  lines.add(" FILTER SPAR");
-  lines.add(" FILTER DB[S21] GR1");
-  lines.add(" FILTER DB[S11] GR1");
-  lines.add(" FILTER S11 SC2");
-  lines.add(" FILTER DB[S21] GR2");
-  lines.add(" FILTER DB[S11] GR2");
-  lines.add(" ");
-  addGrid(lines, header);
-  return lines.take();
+  return circuit_text::touchstoneFile(
+      header, portsOf(ladder, layout),
+      cktElements(layout, statedUnits(header), header.valueTolerance, "PLC"));
 }
 
 std::string ladderMmicadText(const Ladder& ladder,
                              const LadderFileHeader& header) {
   const Layout layout = layOut(ladder, true);
-  const Units units{dimValue(header.inductanceScale),
-                    dimValue(header.capacitanceScale)};
-  Lines lines;
-  addCktHeader(lines, header);
-  lines.add("GLOBAL");
-  lines.add(
-      "DIM FREQ=" + formatWithPattern(header.frequencyScale, kScalePattern) +
-      " CAP=  " + formatWithPattern(header.capacitanceScale, kScalePattern) +
-      " IND= " + formatWithPattern(header.inductanceScale, kScalePattern));
-  lines.add("  ");
-  lines.add("VAR");
-  lines.add(" RSOURCE=" + printedNumber(ladder.rSource));
-  lines.add(" RLOAD=" + printedNumber(ladder.rLoad));
-  lines.add(" ");
-  lines.add("CKT");
-  addCktElements(lines, layout, units, header.valueTolerance, "PRLC");
-  lines.add("DEF2P 1" + nodeText(layout.outputNode) + " FILTER");
-  lines.add(" ");
-  lines.add("TERM");
-  lines.add(" FILTER RSOURCE RLOAD");
-  lines.add("  ");
-  lines.add("FREQ");
-  // A quarter of the sweep's step: four times the Touchstone file's points.
-  lines.add(" SWEEP" + writtenNumber(header.sweepStart, kValuePattern) +
-            writtenNumber(header.sweepStop, kValuePattern) +
-            writtenNumber(header.sweepStep / 4.0f, kValuePattern));
-  lines.add("  ");
-  lines.add("OUT");
-  lines.add(" FILTER DB[S21] GR1");
-  lines.add(" FILTER DB[S11] GR1");
-  lines.add(" FILTER DB[S21] GR2");
-  lines.add(" FILTER DB[S11] GR2");
-  lines.add(" FILTER S11 SC2");
-  lines.add(" FILTER SPAR SCREEN");
-  lines.add(" ");
-  addGrid(lines, header);
-  return lines.take();
+  return circuit_text::mmicadFile(
+      header, portsOf(ladder, layout),
+      cktElements(layout, dimUnits(header), header.valueTolerance, "PRLC"));
 }
 
 // Nodes joined into groups (union-find), for the paths SPICE's operating
@@ -519,63 +372,25 @@ std::string ladderSpiceText(const Ladder& ladder,
                             const LadderFileHeader& header) {
   Layout layout = layOut(ladder, false);
   addDcAids(layout, ladder.rSource, ladder.rLoad);
-  const Units units{unitValue(header.inductanceUnit, header.inductanceScale),
-                    unitValue(header.capacitanceUnit, header.capacitanceScale)};
-  const std::string outputNode = nodeText(layout.outputNode);
-  const std::string sourceNode = std::to_string(layout.block);
-  Lines lines;
-  lines.add("============KORVEL FILTER SYNTHESIS PROGRAM ======= V 2.0 ======");
-  lines.add("* ");
-  lines.add("* ");
-  for (const std::string& line : header.titleLines) lines.add("* " + line);
-  lines.add("* FILENAME= " + header.spiceFileName);
-  lines.add("*  ");
-  lines.add("*  PLOT V(" + outputNode + ") FOR FILTER RESPONSE");
-  lines.add("* ");
-  lines.add("*  NOTE: The AC magnitude of Vin is scaled to normalize");
-  lines.add("*     the filter response and is equal to (RL+Rs)/RL.");
-  lines.add("* ");
-  lines.add("*=== " + std::string(kAttribution) + " ===");
-  lines.add("   ");
-  const double rs = ladder.rSource;
-  const double rl = ladder.rLoad;
-  lines.add(" Vin " + sourceNode + " 0 AC " +
-            writtenNumber(static_cast<float>((rl + rs) / rl), kWidePattern));
-  lines.add(" Rs " + sourceNode + " 1 " + printedNumber(rs));
-  lines.add("  ");
-  const double tolerance = header.valueTolerance;
-  if (layout.dcAids > 0) {
-    lines.add("* RDC and RDS: paths for SPICE's DC operating point, no part");
-    lines.add("* of the filter (the response moves by less than 1E-8 dB)");
-  }
-  for (const Element& e : layout.elements) {
-    const Part& part = e.part;
-    std::string value;
-    switch (part.kind) {
-      case PartKind::kInductor:
-        value = valueText(part.value, units.inductance, tolerance) +
-                spiceUnit(header.inductanceUnit);
-        break;
-      case PartKind::kCapacitor:
-        value = valueText(part.value, units.capacitance, tolerance) +
-                spiceUnit(header.capacitanceUnit);
-        break;
-      case PartKind::kResistor:
-        value = valueText(part.value, 1, tolerance);
-        break;
+  const Units units = statedUnits(header);
+  const auto elements = [&](circuit_text::FileText& text) {
+    if (layout.dcAids > 0) {
+      text.add("* RDC and RDS: paths for SPICE's DC operating point, no part");
+      text.add("* of the filter (the response moves by less than 1E-8 dB)");
     }
-    lines.add(" " + spiceName(part) + nodeText(e.from) + nodeText(e.to) +
-              value);
-  }
-  lines.add(" ");
-  lines.add(" RL " + outputNode + " 0 " + printedNumber(rl));
-  lines.add(" ");
-  const std::string unit = spiceFrequencyUnit(header.frequencyUnit);
-  lines.add(".AC LIN 51 " + writtenNumber(header.sweepStart, kValuePattern) +
-            unit + writtenNumber(header.sweepStop, kValuePattern) + unit);
-  lines.add(".PROBE ");
-  lines.add(".END");
-  return lines.take();
+    for (const Element& e : layout.elements) {
+      const Part& part = e.part;
+      std::string value = partValue(part, units, header.valueTolerance);
+      if (part.kind == PartKind::kInductor) {
+        value += circuit_text::spiceValueUnit(header.inductanceUnit);
+      } else if (part.kind == PartKind::kCapacitor) {
+        value += circuit_text::spiceValueUnit(header.capacitanceUnit);
+      }
+      text.add(circuit_text::spiceLine(
+          spiceName(part), nodeText(e.from) + nodeText(e.to), value));
+    }
+  };
+  return circuit_text::spiceFile(header, portsOf(ladder, layout), elements);
 }
 
 std::optional<std::string> unwritableLadderPart(const Ladder& ladder) {

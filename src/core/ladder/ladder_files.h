@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/circuit/circuit_files.h"
 #include "core/circuit/circuit_record.h"
+#include "core/circuit/file_sections.h"
 #include "core/ladder/ladder_response.h"
 #include "core/prototype/filter_design.h"
 
@@ -45,46 +47,16 @@ namespace korvel {
 // value (the pattern "#####.####", the plain form where the pattern cannot
 // carry it, more digits where valueTolerance asks).
 
-// What the files say around the ladder: the caller's texts and the
-// sweep's numbers, in the record's single precision.
-struct LadderFileHeader {
-  // The header's description lines, each written after the comment mark
-  // and a blank, between the two empty comment lines and the FILENAME
-  // line: {"Butterworth Band Pass Filter", "N= 3 ",
-  // "Lower 3 dB frequency=    1.0000 GHZ", ...}.
-  std::vector<std::string> titleLines;
-  std::string circuitFileName;  // FILENAME of the Touchstone and MMICAD files
-  std::string spiceFileName;    // FILENAME of the PSPICE file
-  // The displayed units: their texts ("GHZ", "nH", "pF") and the scales
-  // the MMICAD file's DIM line gives (1E9, 1E-9, 1E-12).
-  std::string frequencyUnit = "HZ";
-  float frequencyScale = 1;
-  std::string inductanceUnit = "H";
-  float inductanceScale = 1;
-  std::string capacitanceUnit = "F";
-  float capacitanceScale = 1;
-  // The sweep and the close look (its second plot range), in the
-  // displayed frequency unit.
-  float sweepStart = 0;
-  float sweepStop = 0;
-  float sweepStep = 0;
-  float detailStart = 0;
-  float detailStop = 0;
-  // The relative error a value may take from the file's digits (see
-  // valueTolerance in circuit_files.h): 0 lets the four decimals stand.
-  double valueTolerance = 0;
-};
-
-// The header a circuit record's own files have: its response and title,
-// "N= 3 ", its frequency lines (a prototype's note, the cut-off, or the two
-// band edges, as the record writers word them; a bandstop's, kind 5, are
-// its stop band's edges under the design's edge labels), both file names,
-// its units, sweep and close look, and the record's valueTolerance.
-LadderFileHeader recordFileHeader(const CircuitRecord& circuit,
-                                  const FilterDesign& design);
+// What the files say around the ladder is a LadderFileHeader
+// (file_sections.h); the header of a circuit record's own files is
+// recordFileHeader (circuit_files.h).
 
 // The output node: 1 plus the number of series branches.
 int ladderOutputNode(const Ladder& ladder);
+
+// The element letter of a part's kind, as the files name parts: 'L', 'C',
+// 'R'.
+char partLetter(PartKind kind);
 
 // The examples below are the 1 to 2 GHz Butterworth bandpass of three
 // resonators between 50 ohms, series resonator first, its inductors of

@@ -543,6 +543,206 @@ std::string readText(const fs::path& path) {
   return text.str();
 }
 
+// A golden record file with its line `number` (from 1) replaced by
+// `replacement`, which may hold several lines ("\r\n" between them) or
+// none ("" drops the line).
+std::string goldenWithLine(const std::string& name, int number,
+                           const std::string& replacement) {
+  const std::string text = readText(fs::path(KORVEL_GOLDEN_DIR) / name);
+  std::size_t start = 0;
+  for (int k = 1; k < number; ++k) start = text.find("\r\n", start) + 2;
+  const std::size_t end = text.find("\r\n", start) + 2;
+  return text.substr(0, start) +
+         (replacement.empty() ? "" : replacement + "\r\n") + text.substr(end);
+}
+
+// The two readers walk the same statements and read the same numbers:
+// where their rules agree, a damaged file is refused by both at the same
+// line with the same words; where the record reader is stricter (no
+// comments between the blocks, a blank to indent, names as written, nodes
+// up to 1000, a number quoted as it stands), each keeps its own rule.
+TEST(LadderReader, BothReadersRefuseDamageByTheirOwnRules) {
+  struct Refusal {
+    int line;
+    const char* message;  // nullptr: the file is read
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    int line;
+    const char* replacement;
+    Refusal record;
+    Refusal ladder;
+  } cases[] = {
+      // The walk's own refusals, the same for both.
+      {"a TERM line short of RLOAD",
+       "LOWPASS.CKT",
+       29,
+       " FILTER RSOURCE",
+       {29, "expected FILTER RSOURCE RLOAD"},
+       {29, "expected FILTER RSOURCE RLOAD"}},
+      {"a sweep step of 0",
+       "LOWPASS.CKT",
+       32,
+       " SWEEP    1.0000   25.0000    0.0000",
+       {32, "the sweep step '0.0000' is not above 0"},
+       {32, "the sweep step '0.0000' is not above 0"}},
+      {"a sweep downwards",
+       "LOWPASS.CKT",
+       32,
+       " SWEEP   25.0000    1.0000    0.6000",
+       {32, "the sweep runs backwards: its stop is not above its start"},
+       {32, "the sweep runs backwards: its stop is not above its start"}},
+      {"a close look downwards",
+       "LOWPASS.CKT",
+       45,
+       " RANGE    10.0000    1.0000    0.9000",
+       {45, "the plot range runs backwards: its stop is not above its start"},
+       {45, "the plot range runs backwards: its stop is not above its start"}},
+      {"a third graph",
+       "LOWPASS.CKT",
+       44,
+       " GR3 -50 0 10",
+       {44, "expected RANGE, GR1 or GR2"},
+       {44, "expected RANGE, GR1 or GR2"}},
+      {"an unknown unit",
+       "LOWPASS.CKT",
+       11,
+       " FREQ  THZ",
+       {11, "unknown unit 'THZ'"},
+       {11, "unknown unit 'THZ'"}},
+      {"a unit line without its unit",
+       "LOWPASS.CKT",
+       12,
+       " CAP",
+       {12, "expected FREQ, CAP or IND and a unit"},
+       {12, "expected FREQ, CAP or IND and a unit"}},
+      {"an unknown block",
+       "LOWPASS.CKT",
+       28,
+       "TERMS",
+       {28, "unknown statement 'TERMS'"},
+       {28, "unknown statement 'TERMS'"}},
+      {"an output of no filter",
+       "LOWPASS.CKT",
+       35,
+       " FILTR SPAR",
+       {35, "expected FILTER ..."},
+       {35, "expected FILTER ..."}},
+      {"no sweep",
+       "LOWPASS.CKT",
+       32,
+       "",
+       {45, "the file has no SWEEP"},
+       {45, "the file has no SWEEP"}},
+      {"the multipliers out of order",
+       "LOWPASS_MMICAD.CKT",
+       11,
+       "DIM FREQ= 1.00E+06 IND=  1.00E-06 CAP=   1.00E-09",
+       {11, "expected DIM FREQ= CAP= IND="},
+       {11, "expected DIM FREQ= CAP= IND="}},
+      {"a part after .END",
+       "LOWPASS.CIR",
+       28,
+       ".END\r\n L9 1 0 1",
+       {29, "text after .END"},
+       {29, "text after .END"}},
+      {"no .END",
+       "LOWPASS.CIR",
+       28,
+       "",
+       {27, "the file has no .END"},
+       {27, "the file has no .END"}},
+      // D exponents: any written number of a .CKT file may have one; a
+      // SPICE value only in the older "%" form.
+      {"a D exponent in a .CKT value",
+       "LOWPASS.CKT",
+       16,
+       " CAP 1  0 C=    2.436D-01",
+       {0, nullptr},
+       {0, nullptr}},
+      {"a D exponent in a SPICE value",
+       "LOWPASS.CIR",
+       19,
+       " C1 1  0     2.436D-01nF",
+       {19, "cannot read the capacitance '2.436D-01nF'"},
+       {19, "cannot read the capacitance '2.436D-01nF'"}},
+      {"a D exponent in an older SPICE value",
+       "LOWPASS.CIR",
+       19,
+       " C1 1  0     %2.436D-01nF",
+       {0, nullptr},
+       {0, nullptr}},
+      // The rules on which the readers differ.
+      {"a comment between the blocks",
+       "LOWPASS.CKT",
+       15,
+       "! note\r\nCKT",
+       {15, "unknown statement '!'"},
+       {0, nullptr}},
+      {"a statement indented by a tab",
+       "LOWPASS.CKT",
+       17,
+       "\tIND 1  2 L=    1.4704",
+       {17, "unknown statement 'IND'"},
+       {0, nullptr}},
+      {"a termination that is no number",
+       "LOWPASS.CKT",
+       22,
+       " RES 1 0 R= 5x0 ",
+       {22, "cannot read the resistance ' 5x0 '"},
+       {22, "cannot read the resistance '5x0'"}},
+      {"a node above 1000",
+       "LOWPASS.CKT",
+       20,
+       "DEF2P 1 1003  FILTER",
+       {20, "'1003' is not a node number"},
+       {20, "no part meets the output node 1003"}},
+      {"MMICAD units in a DIM block",
+       "LOWPASS_MMICAD.CKT",
+       11,
+       "DIM\r\n FREQ  MHZ\r\n CAP  nF\r\n IND  uH",
+       {0, nullptr},
+       {11, "expected DIM FREQ= CAP= IND="}},
+      {"a variable run into its value",
+       "LOWPASS_MMICAD.CKT",
+       14,
+       " RSOURCE=50",
+       {14, "expected RSOURCE= or RLOAD="},
+       {0, nullptr}},
+      {"a PSPICE name in lower case",
+       "LOWPASS.CIR",
+       17,
+       " rs 100 1  50 ",
+       {17, "unknown statement 'rs'"},
+       {0, nullptr}},
+      {"a lower-case .end",
+       "LOWPASS.CIR",
+       28,
+       ".end",
+       {28, "unknown statement '.end'"},
+       {0, nullptr}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " (" + c.file + ")");
+    const std::string text = goldenWithLine(c.file, c.line, c.replacement);
+    const CircuitFileReading record = readCircuitFile(text);
+    const LadderFileReading ladder = readLadderFile(text);
+    if (c.record.message == nullptr) {
+      EXPECT_EQ(record.error, "") << "record reader, line " << record.errorLine;
+    } else {
+      EXPECT_EQ(record.error, c.record.message) << "record reader";
+      EXPECT_EQ(record.errorLine, c.record.line) << "record reader";
+    }
+    if (c.ladder.message == nullptr) {
+      EXPECT_EQ(ladder.error, "") << "ladder reader, line " << ladder.errorLine;
+    } else {
+      EXPECT_EQ(ladder.error, c.ladder.message) << "ladder reader";
+      EXPECT_EQ(ladder.errorLine, c.ladder.line) << "ladder reader";
+    }
+  }
+}
+
 TEST(LadderReader, GoldenRecordFilesGiveTheRecordsLadders) {
   int files = 0;
   for (const auto& entry : fs::directory_iterator(KORVEL_GOLDEN_DIR)) {

@@ -1,4 +1,4 @@
-#include "core/mask/fast_ladder.h"
+#include "core/ladder/fast_ladder.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,19 @@ JudgedBands judgedBands(const FrequencyBand& band);
 // The worst |S21| difference between two ladders over `ranges` (2001
 // points spread logarithmically over each, its edges exactly), both curves
 // floored at `floorDb` (no number, as at an ideal notch, is the floor).
+// The first point of the largest difference is `atHz`. Both curves come
+// from the compiled evaluator's s21Db (fast_ladder.h), bit for bit the
+// general evaluator's (ladderResponse) and some twenty times cheaper, so
+// the figure is the one a point-by-point walk of ladderResponse gives, to
+// the last bit.
 BandComparison s21Departure(const Ladder& file, const Ladder& design,
                             const FrequencyRanges& ranges, double limitDb,
+                            double floorDb);
+
+// The same at each of `hertz` in turn (fromHz and toHz the first and the
+// last of them).
+BandComparison s21Departure(const Ladder& file, const Ladder& design,
+                            std::span<const double> hertz, double limitDb,
                             double floorDb);
 
 }  // namespace korvel

@@ -46,11 +46,14 @@ JudgedBands judgedBands(const FrequencyBand& band);
 // The worst |S21| difference between two ladders over `ranges` (2001
 // points spread logarithmically over each, its edges exactly), both curves
 // floored at `floorDb` (no number, as at an ideal notch, is the floor).
-// The first point of the largest difference is `atHz`. Both curves come
-// from the compiled evaluator's s21Db (fast_ladder.h), bit for bit the
-// general evaluator's (ladderResponse) and some twenty times cheaper, so
-// the figure is the one a point-by-point walk of ladderResponse gives, to
-// the last bit.
+// The first point of the largest difference is `atHz`. The figure and its
+// place are, to the last bit, those of a walk of every point through
+// ladderResponse, at a small part of its cost: both ladders run on the
+// compiled evaluator, whose chain is the general evaluator's bit for bit
+// (FastLadder::deltas), and only the points that can hold the worst
+// departure take the general evaluator's last step (its complex quotient,
+// magnitude and logarithm); every other point is ruled out on |S21|^2,
+// known to a few units in the last place.
 BandComparison s21Departure(const Ladder& file, const Ladder& design,
                             const FrequencyRanges& ranges, double limitDb,
                             double floorDb);

@@ -319,10 +319,8 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
                            options.outputs.mmicad || options.outputs.spice;
   if (circuitFile) {
     const double cost = !general ? roundingCostDb(writtenRecord, writtenDesign)
-                        : filter.built
-                            ? 0.0
-                            : ladderRoundingCostDb(general->band, filter.files,
-                                                   filter.designed);
+                        : filter.built ? 0.0
+                                       : general->filesRoundingCostDb;
     if (cost > kPassBandLimitDb) {
       char figure[32];
       std::snprintf(figure, sizeof figure, "%.4f", cost);

@@ -777,23 +777,20 @@ Ladder valueLadder(const CircuitRecord& circuit, const FilterDesign& design,
   return ladder;
 }
 
-double floored(double db) {
-  if (std::isnan(db)) return kFloorDb;
-  return std::max(db, kFloorDb);
-}
-
-// The worst |S21 a - S21 b| at `count` + 1 points from `from` to `to`.
+// The worst |S21 a - S21 b| at `count` + 1 points from `from` to `to`
+// (those above 0 Hz), both floored at kFloorDb, merged into `band`.
 void compare(const Ladder& a, const Ladder& b, double from, double to,
              int count, BandComparison& band) {
+  std::vector<double> hertz;
   for (int i = 0; i <= count; ++i) {
     const double f = from + (to - from) * i / count;
-    if (!(f > 0)) continue;
-    const double d = std::abs(floored(ladderResponse(a, f).s21Db) -
-                              floored(ladderResponse(b, f).s21Db));
-    if (d > band.worstDb) {
-      band.worstDb = d;
-      band.atHz = f;
-    }
+    if (f > 0) hertz.push_back(f);
+  }
+  const BandComparison worst =
+      s21Departure(a, b, hertz, band.limitDb, kFloorDb);
+  if (worst.worstDb > band.worstDb) {
+    band.worstDb = worst.worstDb;
+    band.atHz = worst.atHz;
   }
 }
 

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/mask/fast_ladder.h"
+#include "core/ladder/fast_ladder.h"
 #include "core/mask/mask.h"
 #include "core/mask/mask_search.h"
 #include "core/mask/tolerance_yield.h"

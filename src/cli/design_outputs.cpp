@@ -5,12 +5,12 @@
 
 #include "cli/built_filter.h"
 #include "cli/built_outputs.h"
-#include "core/check/record_bands.h"
 #include "cli/general_design.h"
 #include "cli/html_report.h"
 #include "cli/mask_plot.h"
 #include "cli/picture_options.h"
 #include "cli/schematic_output.h"
+#include "core/check/record_bands.h"
 #include "core/circuit/circuit_files.h"
 #include "core/ladder/ladder_comparison.h"
 #include "core/ladder/ladder_files.h"

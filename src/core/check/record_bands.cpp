@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace korvel {
 namespace {
 
 constexpr int kPoints = 2000;
-
-double floored(double db) {
-  if (std::isnan(db)) return kFloorDb;
-  return std::max(db, kFloorDb);
-}
 
 }  // namespace
 
@@ -24,15 +20,16 @@ std::pair<double, double> recordPassBand(int kind, double lower, double upper) {
 
 void compareLinearly(const Ladder& a, const Ladder& b, double from, double to,
                      int count, BandComparison& band) {
+  std::vector<double> hertz;
   for (int i = 0; i <= count; ++i) {
     const double f = from + (to - from) * i / count;
-    if (!(f > 0)) continue;
-    const double d = std::abs(floored(ladderResponse(a, f).s21Db) -
-                              floored(ladderResponse(b, f).s21Db));
-    if (d > band.worstDb) {
-      band.worstDb = d;
-      band.atHz = f;
-    }
+    if (f > 0) hertz.push_back(f);
+  }
+  const BandComparison worst =
+      s21Departure(a, b, hertz, band.limitDb, kFloorDb);
+  if (worst.worstDb > band.worstDb) {
+    band.worstDb = worst.worstDb;
+    band.atHz = worst.atHz;
   }
 }
 

@@ -282,18 +282,22 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
       bandFigures(general.band, general.prototypeZeros, general.stopband);
   // Steep designs lose their pass band to the files' four decimals: their
   // files carry as many digits as the plain form holds instead.
-  general.valueTolerance = valueTolerance(general.record);
-  for (const double tolerance : {1E-6, 1E-9}) {
+  // Each tolerance tried is costed once, and the cost of the last one is
+  // the figure the command warns with.
+  const auto filesCost = [&general] {
     const Ladder written = asWrittenLadder(
         general.ladder, generalFileHeader(general, general.record));
-    if (ladderRoundingCostDb(general.band, written, general.ladder) <=
-        kDigitsCostDb) {
-      break;
-    }
+    return ladderRoundingCostDb(general.band, written, general.ladder);
+  };
+  general.valueTolerance = valueTolerance(general.record);
+  general.filesRoundingCostDb = filesCost();
+  for (const double tolerance : {1E-6, 1E-9}) {
+    if (general.filesRoundingCostDb <= kDigitsCostDb) break;
     // A smaller tolerance asks for more digits; 0 asks for none.
     general.valueTolerance = general.valueTolerance > 0
                                  ? std::min(general.valueTolerance, tolerance)
                                  : tolerance;
+    general.filesRoundingCostDb = filesCost();
   }
   outcome.design = std::move(general);
   return outcome;

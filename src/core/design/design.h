@@ -62,6 +62,11 @@ struct Design {
   // costs more (values then written with as many digits as the plain form
   // holds).
   double valueTolerance = 0;
+  // A general design's: what the files' digits at valueTolerance cost its
+  // pass bands (ladderRoundingCostDb of the ladder as the files write it
+  // against the ladder as designed), computed once with the digits. 0 for
+  // a design of the screens, whose files are the record's.
+  double filesRoundingCostDb = 0;
   bool seriesFirst = false;
 };
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstddef>
+#include <limits>
+
+#include "core/ladder/fast_ladder.h"
 
 namespace korvel {
 
@@ -34,34 +39,79 @@ JudgedBands judgedBands(const FrequencyBand& band) {
   return bands;
 }
 
-BandComparison s21Departure(
-    const Ladder& file, const Ladder& design,
-    const std::vector<std::pair<double, double>>& ranges, double limitDb,
-    double floorDb) {
+BandComparison s21Departure(const Ladder& file, const Ladder& design,
+                            std::span<const double> hertz, double limitDb,
+                            double floorDb) {
   BandComparison band;
   band.limitDb = limitDb;
-  band.fromHz = ranges.front().first;
-  band.toHz = ranges.back().second;
+  const std::size_t n = hertz.size();
+  if (n == 0) return band;
+  band.fromHz = hertz.front();
+  band.toHz = hertz.back();
+  const FastLadder a(file);
+  const FastLadder b(design);
+  std::vector<std::complex<double>> deltaA(n);
+  std::vector<std::complex<double>> deltaB(n);
+  a.deltas(hertz, deltaA);
+  b.deltas(hertz, deltaB);
+  // Which points can hold the worst departure: from |S21|^2, which s21Db's
+  // last step would give to within a few units in the last place (so the
+  // departure to within about 1E-13 dB), the points within kScreenDb of the
+  // largest. Only they take the general evaluator's quotient, magnitude and
+  // logarithms; every other point departs by less than one of them does,
+  // so the worst figure and its place are those of a scan of every point.
+  // A point whose power is no finite positive number is always taken.
+  constexpr double kScreenDb = 1E-9;
+  const double floorPower = std::pow(10.0, floorDb / 10);
+  std::vector<double> ratio(n);
+  double largest = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double pa = a.s21PowerOf(deltaA[i]);
+    const double pb = b.s21PowerOf(deltaB[i]);
+    if (!(std::isfinite(pa) && pa > 0 && std::isfinite(pb) && pb > 0)) {
+      ratio[i] = std::numeric_limits<double>::infinity();
+      continue;
+    }
+    const double fa = std::max(pa, floorPower);
+    const double fb = std::max(pb, floorPower);
+    ratio[i] = std::max(fa / fb, fb / fa);
+    largest = std::max(largest, ratio[i]);
+  }
+  const double threshold = largest * std::pow(10.0, -kScreenDb / 10);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(ratio[i] >= threshold)) continue;
+    const double sa = a.s21DbOf(deltaA[i]);
+    const double sb = b.s21DbOf(deltaB[i]);
+    const double fa = std::isnan(sa) ? floorDb : std::max(sa, floorDb);
+    const double fb = std::isnan(sb) ? floorDb : std::max(sb, floorDb);
+    const double departure = std::abs(fa - fb);
+    if (departure > band.worstDb) {
+      band.worstDb = departure;
+      band.atHz = hertz[i];
+    }
+  }
+  return band;
+}
+
+BandComparison s21Departure(const Ladder& file, const Ladder& design,
+                            const FrequencyRanges& ranges, double limitDb,
+                            double floorDb) {
   constexpr int kPoints = 2001;
+  std::vector<double> hertz;
+  hertz.reserve(ranges.size() * kPoints);
   for (const auto& [from, to] : ranges) {
     for (int i = 0; i < kPoints; ++i) {
       // The band's edges exactly: a steep filter's edge is where its
       // digits matter most.
-      const double hertz =
-          i == kPoints - 1 ? to
-                           : from * std::pow(to / from, static_cast<double>(i) /
-                                                            (kPoints - 1));
-      const double a = ladderResponse(file, hertz).s21Db;
-      const double b = ladderResponse(design, hertz).s21Db;
-      const double fa = std::isnan(a) ? floorDb : std::max(a, floorDb);
-      const double fb = std::isnan(b) ? floorDb : std::max(b, floorDb);
-      const double departure = std::abs(fa - fb);
-      if (departure > band.worstDb) {
-        band.worstDb = departure;
-        band.atHz = hertz;
-      }
+      hertz.push_back(i == kPoints - 1
+                          ? to
+                          : from * std::pow(to / from, static_cast<double>(i) /
+                                                           (kPoints - 1)));
     }
   }
+  BandComparison band = s21Departure(file, design, hertz, limitDb, floorDb);
+  band.fromHz = ranges.front().first;
+  band.toHz = ranges.back().second;
   return band;
 }
 

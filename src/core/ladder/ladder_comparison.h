@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,22 @@ JudgedBands judgedBands(const FrequencyBand& band);
 // The worst |S21| difference between two ladders over `ranges` (2001
 // points spread logarithmically over each, its edges exactly), both curves
 // floored at `floorDb` (no number, as at an ideal notch, is the floor).
+// The first point of the largest difference is `atHz`. The figure and its
+// place are, to the last bit, those of a walk of every point through
+// ladderResponse, at a small part of its cost: both ladders run on the
+// compiled evaluator, whose chain is the general evaluator's bit for bit
+// (FastLadder::deltas), and only the points that can hold the worst
+// departure take the general evaluator's last step (its complex quotient,
+// magnitude and logarithm); every other point is ruled out on |S21|^2,
+// known to a few units in the last place.
 BandComparison s21Departure(const Ladder& file, const Ladder& design,
                             const FrequencyRanges& ranges, double limitDb,
+                            double floorDb);
+
+// The same at each of `hertz` in turn (fromHz and toHz the first and the
+// last of them).
+BandComparison s21Departure(const Ladder& file, const Ladder& design,
+                            std::span<const double> hertz, double limitDb,
                             double floorDb);
 
 }  // namespace korvel

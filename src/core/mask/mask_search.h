@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/mask/fast_ladder.h"
+#include "core/ladder/fast_ladder.h"
 #include "core/mask/mask.h"
 
 namespace korvel {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/mask/fast_ladder.h"
+#include "core/ladder/fast_ladder.h"
 #include "core/mask/mask_search.h"
 #include "core/mask/trial_random.h"
 

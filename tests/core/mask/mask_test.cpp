@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/ladder/component_loss.h"
+#include "core/ladder/fast_ladder.h"
 #include "core/ladder/ladder_check.h"
 #include "core/ladder/ladder_response.h"
-#include "core/mask/fast_ladder.h"
 #include "core/mask/mask_search.h"
 #include "support/ngspice_runner.h"
 #include "textbook_filters.h"

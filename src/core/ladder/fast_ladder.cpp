@@ -1,6 +1,8 @@
-#include "core/mask/fast_ladder.h"
+#include "core/ladder/fast_ladder.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstddef>
 #include <cstring>
 #include <numbers>
@@ -110,6 +112,71 @@ void blockChain(const LosslessStep* __restrict steps, std::size_t stepCount,
   }
 }
 
+// Δ of a lossless chain A = a, B = j·b, C = j·c, D = d between rs and rl,
+// formed as the general evaluator forms it from the complex chain:
+// (a·rl + d·rs) + j(b + c·rs·rl).
+std::complex<double> chainDelta(double a, double b, double c, double d,
+                                double rs, double rl) {
+  return {a * rl + d * rs, b + c * rs * rl};
+}
+
+// Δ over `n` frequencies in hertz, eight at a time, with each step's
+// immittance as the general evaluator forms it: ω·p - 1/(ω·qValue), or -1
+// over that, where blockChain takes ω·p - (1/ω)·q.
+KORVEL_VECTOR_CLONES
+void exactBlockChain(const LosslessStep* __restrict steps,
+                     std::size_t stepCount, const double* __restrict hertz,
+                     std::size_t n, double rs, double rl,
+                     std::complex<double>* __restrict delta) {
+  for (std::size_t start = 0; start < n; start += kBlock) {
+    const std::size_t count = std::min(kBlock, n - start);
+    // A short last block repeats its last frequency.
+    double wb[kBlock];
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      wb[k] = 2.0 * std::numbers::pi * hertz[start + std::min(k, count - 1)];
+    }
+    Lanes w0, w1;
+    std::memcpy(&w0, wb, sizeof w0);
+    std::memcpy(&w1, wb + kLanes, sizeof w1);
+    const Lanes one = {1, 1, 1, 1};
+    Lanes a0 = one, a1 = one, d0 = one, d1 = one;
+    Lanes b0 = {}, b1 = {}, c0 = {}, c1 = {};
+    for (std::size_t j = 0; j < stepCount; ++j) {
+      const double p = steps[j].p;
+      const double r = steps[j].qValue;
+      Lanes x0 = w0 * p - one / (w0 * r);
+      Lanes x1 = w1 * p - one / (w1 * r);
+      if (steps[j].inverted) {
+        x0 = -one / x0;
+        x1 = -one / x1;
+      }
+      if (steps[j].series) {
+        b0 += a0 * x0;
+        d0 -= c0 * x0;
+        b1 += a1 * x1;
+        d1 -= c1 * x1;
+      } else {
+        a0 -= b0 * x0;
+        c0 += d0 * x0;
+        a1 -= b1 * x1;
+        c1 += d1 * x1;
+      }
+    }
+    double a[kBlock], b[kBlock], c[kBlock], d[kBlock];
+    std::memcpy(a, &a0, sizeof a0);
+    std::memcpy(a + kLanes, &a1, sizeof a1);
+    std::memcpy(b, &b0, sizeof b0);
+    std::memcpy(b + kLanes, &b1, sizeof b1);
+    std::memcpy(c, &c0, sizeof c0);
+    std::memcpy(c + kLanes, &c1, sizeof c1);
+    std::memcpy(d, &d0, sizeof d0);
+    std::memcpy(d + kLanes, &d1, sizeof d1);
+    for (std::size_t k = 0; k < count; ++k) {
+      delta[start + k] = chainDelta(a[k], b[k], c[k], d[k], rs, rl);
+    }
+  }
+}
+
 }  // namespace
 
 FastLadder::FastLadder(const Ladder& ladder)
@@ -208,9 +275,12 @@ void FastLadder::setValues(std::span<const double> values) {
     Branch& branch = branches_[i];
     branch.p = branch.pPart >= 0 ? values_[index(branch.pPart)] : 0.0;
     branch.q = branch.qPart >= 0 ? inverses_[index(branch.qPart)] : 0.0;
+    branch.qValue = branch.qPart >= 0 ? values_[index(branch.qPart)]
+                                      : std::numeric_limits<double>::infinity();
     if (i < steps_.size()) {
       steps_[i].p = branch.p;
       steps_[i].q = branch.q;
+      steps_[i].qValue = branch.qValue;
     }
   }
 }
@@ -524,6 +594,202 @@ void FastLadder::evaluateGeneral(std::span<const double> omega,
     loss[i] = (delta.re * delta.re + delta.im * delta.im) * scale;
     reflected[i] = (n.re * n.re + n.im * n.im) * scale;
   }
+}
+
+// THE GENERAL EVALUATOR'S DIGITS
+//
+// ladderResponse computes each part's immittance in std::complex
+// arithmetic: s·L, 1/(s·C) and so on with s = jω. For a lossless part the
+// real part of each is zero, so its imaginary part is one real product or
+// one quotient, -1/(ω·C), and the chain's complex products and sums reduce
+// to the real ones below, each rounded as the complex one is. The walks
+// follow exactImpedance and exactAdmittance of ladder_response.cpp member
+// by member, and the lossy walk uses the same std::complex operations, so
+// every intermediate value is the one the general evaluator holds.
+
+double FastLadder::exactReactance(int at, double omega) const {
+  const Node& node = nodes_[index(at)];
+  switch (node.join) {
+    case Join::kPart:
+      return parts_[index(node.part)].kind == PartKind::kInductor
+                 ? omega * values_[index(node.part)]
+                 : -1.0 / (omega * values_[index(node.part)]);
+    case Join::kSeries: {
+      double sum = 0;
+      for (int i = 0; i < node.count; ++i) {
+        const double x =
+            exactReactance(children_[index(node.first + i)], omega);
+        sum = i == 0 ? x : sum + x;
+      }
+      return sum;
+    }
+    case Join::kParallel:
+      return -1.0 / exactSusceptance(at, omega);
+  }
+  return 0;
+}
+
+double FastLadder::exactSusceptance(int at, double omega) const {
+  const Node& node = nodes_[index(at)];
+  switch (node.join) {
+    case Join::kPart:
+      return parts_[index(node.part)].kind == PartKind::kCapacitor
+                 ? omega * values_[index(node.part)]
+                 : -1.0 / (omega * values_[index(node.part)]);
+    case Join::kParallel: {
+      double sum = 0;
+      for (int i = 0; i < node.count; ++i) {
+        const double y =
+            exactSusceptance(children_[index(node.first + i)], omega);
+        sum = i == 0 ? y : sum + y;
+      }
+      return sum;
+    }
+    case Join::kSeries:
+      return -1.0 / exactReactance(at, omega);
+  }
+  return 0;
+}
+
+std::complex<double> FastLadder::exactImpedance(int at,
+                                                std::complex<double> s) const {
+  const Node& node = nodes_[index(at)];
+  switch (node.join) {
+    case Join::kPart: {
+      const double value = values_[index(node.part)];
+      switch (parts_[index(node.part)].kind) {
+        case PartKind::kInductor:
+          return s * value;
+        case PartKind::kCapacitor:
+          return 1.0 / (s * value);
+        case PartKind::kResistor:
+          return value;
+      }
+      return 0.0;
+    }
+    case Join::kSeries: {
+      std::complex<double> total = 0.0;
+      for (int i = 0; i < node.count; ++i) {
+        const std::complex<double> z =
+            exactImpedance(children_[index(node.first + i)], s);
+        total = i == 0 ? z : total + z;
+      }
+      return total;
+    }
+    case Join::kParallel:
+      return 1.0 / exactAdmittance(at, s);
+  }
+  return 0.0;
+}
+
+std::complex<double> FastLadder::exactAdmittance(int at,
+                                                 std::complex<double> s) const {
+  const Node& node = nodes_[index(at)];
+  switch (node.join) {
+    case Join::kPart: {
+      const double value = values_[index(node.part)];
+      switch (parts_[index(node.part)].kind) {
+        case PartKind::kInductor:
+          return 1.0 / (s * value);
+        case PartKind::kCapacitor:
+          return s * value;
+        case PartKind::kResistor:
+          return 1.0 / value;
+      }
+      return 0.0;
+    }
+    case Join::kParallel: {
+      std::complex<double> total = 0.0;
+      for (int i = 0; i < node.count; ++i) {
+        const std::complex<double> y =
+            exactAdmittance(children_[index(node.first + i)], s);
+        total = i == 0 ? y : total + y;
+      }
+      return total;
+    }
+    case Join::kSeries:
+      return 1.0 / exactImpedance(at, s);
+  }
+  return 0.0;
+}
+
+std::complex<double> FastLadder::exactDelta(double hertz) const {
+  const double omega = 2.0 * std::numbers::pi * hertz;
+  const double rs = rSource_;
+  const double rl = rLoad_;
+  if (lossless_) {
+    double a = 1, b = 0, c = 0, d = 1;
+    for (const Branch& branch : branches_) {
+      double x = 0;
+      switch (branch.step) {
+        case Step::kUniform:
+          x = omega * branch.p - 1.0 / (omega * branch.qValue);
+          break;
+        case Step::kInverted:
+          x = -1.0 / (omega * branch.p - 1.0 / (omega * branch.qValue));
+          break;
+        case Step::kNetwork:
+          x = branch.series ? exactReactance(branch.root, omega)
+                            : exactSusceptance(branch.root, omega);
+          break;
+      }
+      if (branch.series) {
+        b += a * x;
+        d -= c * x;
+      } else {
+        a -= b * x;
+        c += d * x;
+      }
+    }
+    return chainDelta(a, b, c, d, rs, rl);
+  }
+  // The general evaluator's own chain, operation for operation.
+  using Complex = std::complex<double>;
+  const Complex s(0.0, omega);
+  Complex a = 1.0, b = 0.0, c = 0.0, d = 1.0;
+  for (const Branch& branch : branches_) {
+    if (branch.series) {
+      const Complex z = exactImpedance(branch.root, s);
+      b = a * z + b;
+      d = c * z + d;
+    } else {
+      const Complex y = exactAdmittance(branch.root, s);
+      a = a + b * y;
+      c = c + d * y;
+    }
+  }
+  const Complex forward = a * rl + b;
+  const Complex backward = c * rs * rl + d * rs;
+  return forward + backward;
+}
+
+void FastLadder::deltas(std::span<const double> hertz,
+                        std::span<std::complex<double>> out) const {
+  const std::size_t n = std::min(hertz.size(), out.size());
+  if (!steps_.empty()) {
+    exactBlockChain(steps_.data(), steps_.size(), hertz.data(), n, rSource_,
+                    rLoad_, out.data());
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = exactDelta(hertz[i]);
+}
+
+double FastLadder::s21DbOf(std::complex<double> delta) const {
+  const double rs = rSource_;
+  const double rl = rLoad_;
+  return 20.0 * std::log10(std::abs(2.0 * std::sqrt(rs * rl) / delta));
+}
+
+double FastLadder::s21PowerOf(std::complex<double> delta) const {
+  return 4.0 * rSource_ * rLoad_ / std::norm(delta);
+}
+
+void FastLadder::s21Db(std::span<const double> hertz,
+                       std::span<double> out) const {
+  const std::size_t n = std::min(hertz.size(), out.size());
+  std::vector<std::complex<double>> delta(n);
+  deltas(hertz.first(n), delta);
+  for (std::size_t i = 0; i < n; ++i) out[i] = s21DbOf(delta[i]);
 }
 
 }  // namespace korvel

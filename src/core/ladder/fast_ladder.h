@@ -1,6 +1,8 @@
 #pragma once
 
+#include <complex>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -16,11 +18,15 @@ struct LosslessStep {
   double q = 0;
   bool series = true;
   bool inverted = false;
+  // The value q is the inverse of (infinite where q is 0): S21 as the
+  // general evaluator gives it divides by ω times this value instead.
+  double qValue = std::numeric_limits<double>::infinity();
 };
 
 // A ladder laid out for evaluating its transmission and reflection over
 // and over, at many frequencies and with changing part values, without
-// allocating: the mask's search and the tolerance trials run on it.
+// allocating: the mask's search, the tolerance trials and the comparison
+// of two ladders' S21 (ladder_comparison.h) run on it.
 //
 // Its parts are those of ladderParts(ladder), in that order; their values
 // can be replaced as a whole (setValues) while the topology stays. At each
@@ -72,6 +78,34 @@ class FastLadder {
   };
   Ratios at(double hertz);
 
+  // S21 in dB at each of `hertz` into `out` (as long): bit for bit what
+  // ladderResponse(ladder, hertz).s21Db gives for the ladder of the values
+  // now in force, at a fraction of its cost. Every immittance is formed as
+  // the general evaluator forms it, with no inverses kept: ωL and ωC,
+  // -1/(ωC) and -1/(ωL) (its quotient of 1 by a purely imaginary number),
+  // a join's sum in member order, -1 over the sum for a join of the other
+  // kind. For a lossless ladder every one of them is purely imaginary, so
+  // the chain is the same real arithmetic as evaluate()'s, eight
+  // frequencies at a time where every branch is one step, and only the
+  // last step, S21 = 2 sqrt(Rs RL) / Δ, takes the same complex quotient and
+  // magnitude. A ladder with a resistor runs the general evaluator's
+  // std::complex arithmetic part by part. (At an ideal notch, where an
+  // arm's immittance is infinite, the two may give different non-numbers:
+  // NaN or -infinity.)
+  void s21Db(std::span<const double> hertz, std::span<double> out) const;
+
+  // The two halves of s21Db: Δ = A·RL + B + C·Rs·RL + D·Rs of the chain at
+  // each of `hertz`, bit for bit as ladderResponse holds it; and S21 in dB
+  // from one Δ, 20 log10 |2 sqrt(Rs RL) / Δ| as ladderResponse forms it.
+  void deltas(std::span<const double> hertz,
+              std::span<std::complex<double>> out) const;
+  double s21DbOf(std::complex<double> delta) const;
+  // |S21|^2 = 4 Rs RL / |Δ|^2 from the same Δ, in a handful of operations:
+  // within a few units in the last place of the square of what s21DbOf's
+  // quotient gives (no quotient of complex numbers, no magnitude, no
+  // logarithm), so it can tell which points need s21DbOf at all.
+  double s21PowerOf(std::complex<double> delta) const;
+
  private:
   enum class Step {
     kUniform,   // ω·p - q/ω in its own arm
@@ -88,6 +122,7 @@ class FastLadder {
     int qPart = -1;
     double p = 0;
     double q = 0;
+    double qValue = std::numeric_limits<double>::infinity();  // 1 / q
   };
   struct Node {
     Join join = Join::kPart;
@@ -99,6 +134,12 @@ class FastLadder {
   int addNode(const Network& network);
   double reactance(int node, double omega, double inverseOmega) const;
   double susceptance(int node, double omega, double inverseOmega) const;
+  // As the general evaluator forms them (see s21Db).
+  double exactReactance(int node, double omega) const;
+  double exactSusceptance(int node, double omega) const;
+  std::complex<double> exactImpedance(int node, std::complex<double> s) const;
+  std::complex<double> exactAdmittance(int node, std::complex<double> s) const;
+  std::complex<double> exactDelta(double hertz) const;
 
   void evaluateLossless(std::span<const double> omega,
                         std::span<const double> inverseOmega,

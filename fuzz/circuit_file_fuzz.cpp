@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
+#include "cli/commands/command.h"
 #include "core/check/general_header.h"
 #include "core/circuit/circuit_reader.h"
 #include "core/ladder/ladder_reader.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "cli/command.h"
+#include "cli/commands/command.h"
 #include "platform/file_system.h"
 #include "platform/terminal_console.h"
 

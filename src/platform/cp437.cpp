@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace korvel {
@@ -180,6 +181,19 @@ char asciiFromCp437(std::uint8_t c) {
   if (c < 0x7F) return static_cast<char>(c);
   if (c == 0x7F) return '^';
   return kAsciiHigh[static_cast<std::size_t>(c - 0x80)];
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
 }
 
 }  // namespace korvel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace korvel {
 
@@ -15,6 +16,9 @@ namespace korvel {
 // 127 -> U+2302 house), never control characters; 0 and 255 show as blanks
 // (U+0020 and U+00A0). Example: 218 -> U+250C, 219 -> U+2588.
 char32_t unicodeFromCp437(std::uint8_t c);
+
+// Appends `c` (at most U+FFFF) to `out` as UTF-8: U+00E9 -> "\xC3\xA9".
+void appendUtf8(std::string& out, char32_t c);
 
 // The code page 437 byte showing Unicode character `u`, or nothing when the
 // code page has no such character. Inverse of unicodeFromCp437 for every

@@ -380,19 +380,6 @@ class DiskFile : public TextFile {
   std::string failure_;
 };
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // Whether this process may write the regular file `path`: opened for
 // writing, neither emptied nor changed, and closed. Why not, or nothing.
 std::optional<std::string> regularFileRefusal(const std::string& path) {

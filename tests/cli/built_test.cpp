@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/built_filter.h"
-#include "cli/built_outputs.h"
-#include "cli/built_response.h"
-#include "cli/command.h"
-#include "cli/plot.h"
-#include "cli/report.h"
+#include "cli/commands/command.h"
+#include "cli/outputs/built_filter.h"
+#include "cli/outputs/built_outputs.h"
+#include "cli/outputs/built_response.h"
+#include "cli/outputs/plot.h"
+#include "cli/outputs/report.h"
 #include "core/ladder/prototype_ladders.h"
 #include "support/memory_file_system.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/check_options.h"
-#include "cli/command.h"
+#include "cli/commands/command.h"
+#include "cli/options/check_options.h"
 #include "core/circuit/circuit_reader.h"
 #include "support/memory_file_system.h"
 

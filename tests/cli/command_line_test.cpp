@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
+#include "cli/commands/command.h"
 #include "console/entry_prompts.h"
 #include "numtext/engineering_number.h"
 #include "support/memory_file_system.h"

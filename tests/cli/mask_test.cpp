@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/design_options.h"
-#include "cli/mask_plot.h"
-#include "cli/mask_report.h"
+#include "cli/options/design_options.h"
+#include "cli/outputs/mask_plot.h"
+#include "cli/outputs/mask_report.h"
 #include "core/judge/mask_judgement.h"
 
 namespace korvel::cli {

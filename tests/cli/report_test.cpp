@@ -4,7 +4,7 @@
 // not UTF-8, and the plot's geometry as functions: the frequency axis grows
 // to the right, 0 dB is at the top, the grid steps are 1, 2 or 5 times a
 // power of ten, and the prototype is marked at 1 rad/s.
-#include "cli/report.h"
+#include "cli/outputs/report.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
-#include "cli/plot.h"
+#include "cli/commands/command.h"
+#include "cli/outputs/plot.h"
+#include "cli/text/shell_text.h"
 #include "support/memory_file_system.h"
 
 namespace korvel::cli {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command.h"
-#include "cli/design_options.h"
+#include "cli/commands/command.h"
+#include "cli/options/design_options.h"
 #include "core/circuit/circuit_files.h"
 #include "core/design/design.h"
 #include "core/ladder/ladder_comparison.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "cli/command.h"
+#include "cli/commands/command.h"
 #include "support/memory_file_system.h"
 #include "support/scripted_console.h"
 

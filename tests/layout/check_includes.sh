@@ -23,7 +23,12 @@ allowed() {
     console)        echo "console platform numtext" ;;
     screens)        echo "screens console platform core/prototype core/circuit core/transform core/ladder numtext" ;;
     app)            echo "app screens console platform" ;;
-    cli)            echo "cli core/check core/design core/judge core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext platform/file_system.h platform/file_writing.h platform/cp437.h platform/file_identity.h" ;;
+    # The batch command: its text at the bottom, the command line and the
+    # writers above it, the two commands on top.
+    cli/text)       echo "cli/text numtext platform/cp437.h" ;;
+    cli/options)    echo "cli/options cli/text core/check core/judge core/design core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext" ;;
+    cli/outputs)    echo "cli/outputs cli/text core/check core/judge core/design core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext platform/cp437.h" ;;
+    cli/commands)   echo "cli/commands cli/options cli/outputs cli/text core/check core/judge core/design core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext platform/file_system.h platform/file_writing.h platform/cp437.h platform/file_identity.h" ;;
     *)              echo "UNKNOWN" ;;
   esac
 }

@@ -1,0 +1,397 @@
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands/command_outputs.h"
+#include "cli/options/check_options.h"
+#include "cli/options/picture_options.h"
+#include "cli/outputs/built_outputs.h"
+#include "cli/outputs/built_response.h"
+#include "cli/outputs/general_design.h"
+#include "cli/outputs/html_report.h"
+#include "cli/outputs/report.h"
+#include "cli/outputs/schematic_output.h"
+#include "cli/text/shell_text.h"
+#include "core/check/check_request.h"
+#include "core/check/file_check.h"
+#include "core/check/file_reading.h"
+#include "core/circuit/circuit_reader.h"
+#include "core/circuit/written_numbers.h"
+#include "core/ladder/ladder_comparison.h"
+#include "core/ladder/sparameter_file.h"
+#include "core/ladder/sweep.h"
+#include "platform/file_identity.h"
+
+namespace korvel::cli {
+namespace {
+
+// A frequency of the check in the file's shown unit (rad/s for a
+// prototype), four decimals: "   88.0000".
+std::string checkFrequency(const CircuitRecord& circuit, double hertz) {
+  const int kind = static_cast<int>(std::lround(circuit.circuitKind));
+  double shown = hertz * 2 * std::numbers::pi;
+  if (kind != 1) {
+    const double multiplier = unitMultiplier(circuit.frequencyUnit);
+    shown = hertz / (multiplier > 0 ? multiplier : 1);
+  }
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.4f", shown);
+  return buffer;
+}
+
+std::string checkUnit(const CircuitRecord& circuit) {
+  return std::lround(circuit.circuitKind) == 1 ? "rad/s"
+                                               : circuit.frequencyUnit;
+}
+
+std::string dbText(double db) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.4f", db);
+  return buffer;
+}
+
+std::string limitText(double db) {
+  return db == kPassBandLimitDb ? "0.05" : "1";
+}
+
+// The check as lines of the report.
+std::string checkText(const FileCheck& check, const CircuitRecord& circuit) {
+  std::string text = "\nCheck against the design the header names";
+  if (!check.checked) {
+    return text + ": not checked; " + check.notChecked + "\n";
+  }
+  text += " (" + check.response;
+  if (check.rippleDb) {
+    char ripple[32];
+    const auto end = std::to_chars(ripple, ripple + sizeof ripple,
+                                   decimalOf(*check.rippleDb))
+                         .ptr;
+    text += ", ripple " + std::string(ripple, end) + " dB read from the values";
+  }
+  text += "), designed again:\n";
+  if (!check.mismatch.empty()) {
+    return text + "  " + check.mismatch + "\nResult: FAILED\n";
+  }
+  const std::string unit = checkUnit(circuit);
+  const int kind = static_cast<int>(std::lround(circuit.circuitKind));
+  const auto band = [&](const char* name, const BandComparison& b,
+                        const std::string& range) {
+    return std::string("  ") + name + " " + range + " " + unit +
+           ": worst departure " + dbText(b.worstDb) + " dB" +
+           (b.worstDb > 0
+                ? " at " + trimmed(checkFrequency(circuit, b.atHz)) + " " + unit
+                : "") +
+           " (limit " + limitText(b.limitDb) + " dB)\n";
+  };
+  const auto f = [&](double hertz) {
+    return trimmed(checkFrequency(circuit, hertz));
+  };
+  // A bandstop passes on both sides of its stop band.
+  text += band(
+      "pass band", check.passBand,
+      kind == 5 ? f(check.passBand.fromHz) + " to " + f(check.stopBand.fromHz) +
+                      " and " + f(check.stopBand.toHz) + " to " +
+                      f(check.passBand.toHz)
+                : f(check.passBand.fromHz) + " to " + f(check.passBand.toHz));
+  text += band(
+      "stop band", check.stopBand,
+      kind == 4 ? f(check.stopBand.fromHz) + " to " + f(check.passBand.fromHz) +
+                      " and " + f(check.passBand.toHz) + " to " +
+                      f(check.stopBand.toHz)
+                : f(check.stopBand.fromHz) + " to " + f(check.stopBand.toHz));
+  text += "  the files' rounding costs " + dbText(check.roundingCostDb) +
+          " dB in the pass band against the unrounded design\n";
+  return text + (check.passed() ? "Result: passed\n" : "Result: FAILED\n");
+}
+
+nlohmann::ordered_json bandJson(const BandComparison& band) {
+  // No place is the worst where the curves agree everywhere.
+  const nlohmann::ordered_json at =
+      band.worstDb > 0 ? nlohmann::ordered_json(band.atHz) : nullptr;
+  return {{"fromHz", band.fromHz},
+          {"toHz", band.toHz},
+          {"limitDb", band.limitDb},
+          {"worstDb", band.worstDb},
+          {"atHz", at},
+          {"passed", band.passed()}};
+}
+
+nlohmann::ordered_json checkJson(const FileCheck& check) {
+  nlohmann::ordered_json json;
+  json["checked"] = check.checked;
+  if (!check.checked) {
+    json["notChecked"] = check.notChecked;
+    json["passed"] = true;
+    return json;
+  }
+  json["response"] = check.response;
+  if (check.rippleDb) json["rippleDb"] = decimalOf(*check.rippleDb);
+  if (!check.mismatch.empty()) {
+    json["mismatch"] = check.mismatch;
+  } else {
+    json["passBand"] = bandJson(check.passBand);
+    json["stopBand"] = bandJson(check.stopBand);
+    json["roundingCostDb"] = check.roundingCostDb;
+  }
+  json["passed"] = check.passed();
+  return json;
+}
+
+// The one line on standard error for a file that fails its check.
+std::string checkFailure(const FileCheck& check, const CircuitRecord& circuit) {
+  if (!check.mismatch.empty()) return check.mismatch;
+  const BandComparison& band =
+      check.passBand.passed() ? check.stopBand : check.passBand;
+  return "S21 departs from the design by " + dbText(band.worstDb) + " dB at " +
+         trimmed(checkFrequency(circuit, band.atHz)) + " " +
+         checkUnit(circuit) + " in the " +
+         (&band == &check.passBand ? "pass band" : "stop band") + " (limit " +
+         limitText(band.limitDb) + " dB)";
+}
+
+// The refused file's one line on standard error, after "korvel check: ".
+std::string refusalText(const std::string& file, const FileRefusal& refusal) {
+  switch (refusal.kind) {
+    case FileRefusalKind::kTextForm:
+      break;
+    case FileRefusalKind::kUnreadable:
+      return file + ":" + std::to_string(refusal.line) + ": " + refusal.reason;
+    case FileRefusalKind::kNoBand:
+      return file + ": the header names the filter '" + echoed(refusal.title) +
+             "' but " + refusal.reason + "; the file cannot be shown";
+  }
+  return file + ": " + refusal.reason;
+}
+
+// The file to check, or nothing when it cannot be read or an output names
+// it (each said on standard error).
+std::optional<std::string> readInput(const CheckRequest& request,
+                                     CommandIo& io) {
+  const std::string& file = request.file;
+  std::string reason;
+  std::optional<std::string> text =
+      io.readFile ? io.readFile(file, reason) : readDiskFile(file, reason);
+  if (!text) {
+    io.err << "korvel check: cannot read '" << file << "': " << reason << "\n";
+    return std::nullopt;
+  }
+  const auto namesTheFile = [&](const char* option,
+                                const std::optional<std::string>& name) {
+    if (!name || !sameFile(io.identify(*name), io.identify(file))) {
+      return false;
+    }
+    io.err << "korvel check: " << option << " '" << echoed(*name)
+           << "' names the file being checked\n";
+    return true;
+  };
+  if (namesTheFile("--plot", request.plot) ||
+      (!request.s2pToStandardOutput() && namesTheFile("--s2p", request.s2p)) ||
+      namesTheFile("--schematic", request.schematic) ||
+      namesTheFile("--report", request.report)) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// What the outputs show of a file: its table and JSON where it is read as
+// a ladder, its response at the response points, and across the sweep.
+struct ShownFile {
+  std::optional<std::string> generalTable;
+  nlohmann::ordered_json generalJson;
+  ResponseTable response;
+  std::vector<NamedLadder> ladders;
+  Sweep sweep;
+};
+
+ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
+  ShownFile shown;
+  if (file.general) {
+    const bool seriesFirst =
+        !file.ladder.branches.empty() && file.ladder.branches[0].series;
+    shown.generalTable = ladderPartsText(file.circuit, file.ladder);
+    shown.generalJson = ladderJson(
+        file.circuit, file.ladder, file.title,
+        static_cast<int>(std::lround(file.design.poleCount)), seriesFirst);
+  }
+  shown.response = file.general
+                       ? ladderResponseTable(file.circuit, file.ladder)
+                       : responseTable(file.circuit, file.design, false);
+  shown.ladders = {{"files", file.ladder}};
+  shown.sweep = shownSweep(request.sweep, file.circuit);
+  return shown;
+}
+
+// The report page of the check: the file's schematic, components and
+// plot, the check's verdict and lines, and every file written.
+std::string reportPage(const CheckRequest& request, const CheckedFile& file,
+                       const ShownFile& shown, const FileCheck& check,
+                       const std::vector<Output>& outputs) {
+  const CircuitRecord& circuit = file.circuit;
+  const FilterDesign& design = file.design;
+  const Ladder& ladder = shown.ladders.front().ladder;
+  std::vector<std::string> words = {"korvel", "check"};
+  words.insert(words.end(), request.arguments.begin(), request.arguments.end());
+  ReportPage page;
+  page.title = request.file + ": " + plotTitle(circuit, design);
+  page.commandLine = shellCommandLine(words);
+  page.schematicSvg = fileSchematicSvg(request.file, circuit, design, ladder);
+  page.componentsHtml =
+      fileComponentsHtml(circuit, design, ladder,
+                         shown.generalTable ? &*shown.generalTable : nullptr);
+  page.plotSvg = plotOf(circuit, design, shown.ladders, shown.sweep);
+  std::string warnings;
+  for (const std::string& warning : file.warnings) {
+    warnings += "warning: " + warning + "\n";
+  }
+  page.extraSections.push_back(
+      {"check", "Check against the design",
+       std::string("<p class=\"verdict-") +
+           (check.passed() ? "passed\">Result: passed"
+                           : "failed\">Result: FAILED") +
+           "</p>\n" + preformattedHtml(warnings + checkText(check, circuit))});
+  for (const Output& written : outputs) {
+    page.files.push_back({written.option, written.name});
+  }
+  return reportHtml(page);
+}
+
+// The files asked for: the plot, the S-parameter file, then the pictures
+// of what the file holds; the report last, since it lists every file
+// written, its own name too.
+std::vector<Output> checkOutputs(const CheckRequest& request,
+                                 const CheckedFile& file,
+                                 const ShownFile& shown,
+                                 const FileCheck& check) {
+  const CircuitRecord& circuit = file.circuit;
+  const FilterDesign& design = file.design;
+  const Ladder& ladder = shown.ladders.front().ladder;
+  std::vector<Output> outputs;
+  if (request.plot) {
+    outputs.push_back({"--plot", "plot", *request.plot,
+                       plotOf(circuit, design, shown.ladders, shown.sweep)});
+  }
+  if (request.s2p) {
+    const std::vector<std::string> comments = sParameterComments(
+        "KORVEL check of " + utf8Text(request.file), circuit, design,
+        "the values the file holds", nullptr, shown.sweep);
+    outputs.push_back(
+        {"--s2p", "S-parameter file", *request.s2p,
+         sParameterFileText(ladder, sweepFrequencies(shown.sweep), comments)});
+  }
+  if (request.schematic) {
+    outputs.push_back(
+        {"--schematic", "schematic", *request.schematic,
+         fileSchematicSvg(request.file, circuit, design, ladder)});
+  }
+  if (request.report) {
+    outputs.push_back({"--report", "report", *request.report, ""});
+    outputs.back().text = reportPage(request, file, shown, check, outputs);
+  }
+  return outputs;
+}
+
+// The report on standard output: the JSON, or the table, the response
+// and the check (nothing where the S-parameter file takes standard
+// output).
+void printReport(const CheckRequest& request, const CheckedFile& file,
+                 const ShownFile& shown, const FileCheck& check,
+                 CommandIo& io) {
+  const CircuitRecord& circuit = file.circuit;
+  const FilterDesign& design = file.design;
+  const BuiltResponse extended = request.response
+                                     ? builtResponse(circuit, shown.ladders)
+                                     : BuiltResponse{};
+  if (request.json) {
+    nlohmann::ordered_json report;
+    report["file"] = {{"name", utf8Text(request.file)},
+                      {"format", formatName(file.format)}};
+    if (shown.generalTable) {
+      report["ladder"] = shown.generalJson;
+    } else {
+      report["circuit"] = circuitJson(circuit, design);
+    }
+    report["response"] = responseJson(shown.response);
+    if (request.response) addBuiltResponseJson(report["response"], extended);
+    nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+    for (const std::string& warning : file.warnings) {
+      warnings.push_back(utf8Text(warning));
+    }
+    report["warnings"] = warnings;
+    report["check"] = checkJson(check);
+    if (request.sweep || request.s2p) {
+      report["sweep"] = sweepSectionJson(shown.sweep, shown.ladders, "files");
+    }
+    io.out << jsonText(report) << "\n";
+  } else if (!request.s2pToStandardOutput()) {
+    io.out << request.file << ": " << formatName(file.format) << " file, "
+           << trimmed(design.responseName + circuit.filterTitle)
+           << ", N=" << std::lround(design.poleCount) << "\n\n"
+           << (shown.generalTable ? *shown.generalTable
+                                  : componentTableText(circuit, design))
+           << "\n"
+           << responseText(shown.response);
+    if (request.response) {
+      io.out << "\n" << builtResponseText(extended, {"files"});
+    }
+    io.out << checkText(check, circuit);
+  }
+}
+
+}  // namespace
+
+// read -> verdict -> outputs: the file read into the ladder it holds and
+// the design its header names, checked against that design, and every
+// output written from the finished verdict.
+int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
+  const CheckCommandLine line = parseCheckCommand(arguments);
+  if (line.help) {
+    io.out << *line.help;
+    return finish(io, "check", 0);
+  }
+  if (!line.error.empty()) {
+    io.err << "korvel check: " << line.error << "\n";
+    return 2;
+  }
+  const CheckRequest& request = line.request;
+  const std::optional<std::string> text = readInput(request, io);
+  if (!text) return 2;
+  const CheckedFile file = readCheckedFile(*text);
+  if (file.refusal) {
+    io.err << "korvel check: " << refusalText(request.file, *file.refusal)
+           << "\n";
+    return 2;
+  }
+  // What the reader noticed although it read the file (a value in another
+  // unit than the file's others), on standard error before the report.
+  for (const std::string& warning : file.warnings) {
+    io.err << "korvel check: " << request.file << ": warning: " << warning
+           << "\n";
+  }
+  const ShownFile shown = shownFile(request, file);
+  if (hasNaN(shown.response)) {
+    io.err << "korvel check: " << request.file
+           << ": the response of this ladder cannot be computed\n";
+    return 2;
+  }
+  const FileCheck check = checkFile(file);
+  const std::vector<Output> outputs = checkOutputs(request, file, shown, check);
+  if (const std::string clash = clashingOutputs(outputs, io); !clash.empty()) {
+    io.err << "korvel check: " << clash << "\n";
+    return 2;
+  }
+  int status = writeOutputs(outputs, io, "check");
+  printReport(request, file, shown, check, io);
+  if (!check.passed()) {
+    io.err << "korvel check: " << request.file
+           << " fails its check: " << checkFailure(check, file.circuit) << "\n";
+    if (status == 0) status = 3;
+  }
+  return finish(io, "check", status);
+}
+
+}  // namespace korvel::cli

@@ -1,0 +1,36 @@
+#include "cli/options/picture_options.h"
+
+#include <cctype>
+
+#include "cli/options/design_options.h"
+#include "cli/text/shell_text.h"
+
+namespace korvel::cli {
+namespace {
+
+bool endsInCaseless(const std::string& name, const std::string& end) {
+  if (name.size() < end.size()) return false;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    const char c = name[name.size() - end.size() + i];
+    if (std::tolower(static_cast<unsigned char>(c)) != end[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string pictureFileRefusal(const std::string& option,
+                               const std::string& name) {
+  if (std::string problem = fileNameRefusal(option, name, false);
+      !problem.empty()) {
+    return problem;
+  }
+  if (name == "-") return "";
+  const bool report = option == "--report";
+  const std::string end = report ? ".html" : ".svg";
+  if (endsInCaseless(name, end)) return "";
+  return option + " '" + echoed(name) + "' must name an " + end + " file; " +
+         (report ? "the report is an HTML page" : "the schematic is SVG text");
+}
+
+}  // namespace korvel::cli

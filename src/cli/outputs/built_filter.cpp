@@ -1,0 +1,127 @@
+#include "cli/outputs/built_filter.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <numbers>
+
+#include "cli/text/shell_text.h"
+#include "core/circuit/circuit_files.h"
+#include "core/circuit/written_numbers.h"
+#include "numtext/engineering_units.h"
+
+namespace korvel::cli {
+namespace {}  // namespace
+
+namespace {
+
+std::string qText(double q) {
+  return std::isfinite(q) ? "Q " + sixDigits(q) : "lossless";
+}
+
+}  // namespace
+
+std::string builtDescription(const BuiltFilter& filter) {
+  std::string text;
+  if (filter.request.series) {
+    text = std::string(seriesName(*filter.request.series)) + " standard values";
+  }
+  if (filter.request.lossy()) {
+    if (!text.empty()) text += ", ";
+    text += "inductor " + qText(filter.q.inductorQ) + " and capacitor " +
+            qText(filter.q.capacitorQ) + " at " +
+            engineeringHertz(filter.q.hertz);
+  }
+  return text.empty() ? "the designed values" : text;
+}
+
+std::string builtTableText(const BuiltFilter& filter,
+                           const CircuitRecord& circuit) {
+  if (!filter.built) return "";
+  std::string text = "\nAs built: " + builtDescription(filter) + "\n";
+  char line[160];
+  if (!filter.changes.empty()) {
+    text +=
+        "Standard values: the nearest of the series in the logarithmic "
+        "sense\n";
+    std::snprintf(line, sizeof line, "%-8s%16s%16s%14s\n", "Part", "Designed",
+                  "Standard", "Difference");
+    text += line;
+    for (const StandardValueChange& change : filter.changes) {
+      const bool inductor = change.kind == PartKind::kInductor;
+      const std::string& unit =
+          inductor ? circuit.inductanceUnit : circuit.capacitanceUnit;
+      const double multiplier =
+          inductor
+              ? unitValue(circuit.inductanceUnit, circuit.inductanceScale)
+              : unitValue(circuit.capacitanceUnit, circuit.capacitanceScale);
+      std::snprintf(
+          line, sizeof line, "%-8s%16s%16s%12s %%\n", change.name.c_str(),
+          unitText(change.designed / multiplier, unit, Digits::significant(6))
+              .c_str(),
+          unitText(change.standard / multiplier, unit, Digits::significant(6))
+              .c_str(),
+          numberText(change.differencePercent, Digits::decimals(2, true))
+              .c_str());
+      text += line;
+    }
+  }
+  if (filter.request.lossy()) {
+    text +=
+        "Loss: R = 2 pi F L / Q in series with each inductor, R = Q / (2 pi "
+        "F C) across each capacitor, F = " +
+        engineeringHertz(filter.q.hertz) + "\n";
+    for (const LossResistor& r : lossResistors(*filter.built)) {
+      std::snprintf(line, sizeof line, "%-8s%16s ohms %s %s\n", r.name.c_str(),
+                    sixDigits(r.ohms).c_str(),
+                    r.series ? "in series with" : "across", r.part.c_str());
+      text += line;
+    }
+  }
+  return text;
+}
+
+nlohmann::ordered_json builtJson(const BuiltFilter& filter) {
+  nlohmann::ordered_json json;
+  json["series"] = filter.request.series
+                       ? nlohmann::ordered_json(
+                             std::string(seriesName(*filter.request.series)))
+                       : nlohmann::ordered_json(nullptr);
+  const auto q = [](const std::optional<double>& value) {
+    return value ? nlohmann::ordered_json(*value)
+                 : nlohmann::ordered_json(nullptr);
+  };
+  json["inductorQ"] = q(filter.request.inductorQ);
+  json["capacitorQ"] = q(filter.request.capacitorQ);
+  json["qAtHz"] = filter.request.lossy()
+                      ? nlohmann::ordered_json(filter.q.hertz)
+                      : nlohmann::ordered_json(nullptr);
+  json["description"] = builtDescription(filter);
+  if (!filter.changes.empty()) {
+    nlohmann::ordered_json parts = nlohmann::ordered_json::array();
+    for (const StandardValueChange& change : filter.changes) {
+      const bool inductor = change.kind == PartKind::kInductor;
+      parts.push_back({{"name", change.name},
+                       {"kind", inductor ? "inductor" : "capacitor"},
+                       {"designed", change.designed},
+                       {"standard", change.standard},
+                       {"siUnit", inductor ? "H" : "F"},
+                       {"differencePercent", change.differencePercent}});
+    }
+    json["parts"] = parts;
+  }
+  if (filter.request.lossy() && filter.built) {
+    nlohmann::ordered_json resistors = nlohmann::ordered_json::array();
+    for (const LossResistor& r : lossResistors(*filter.built)) {
+      resistors.push_back({{"name", r.name},
+                           {"ohms", r.ohms},
+                           {"part", r.part},
+                           {"connection", r.series ? "series" : "parallel"}});
+    }
+    json["lossResistors"] = resistors;
+  }
+  return json;
+}
+
+}  // namespace korvel::cli

@@ -1,0 +1,296 @@
+#include "cli/outputs/design_outputs.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "cli/outputs/built_filter.h"
+#include "cli/outputs/built_outputs.h"
+#include "cli/outputs/general_design.h"
+#include "cli/outputs/html_report.h"
+#include "cli/outputs/mask_plot.h"
+#include "cli/outputs/schematic_output.h"
+#include "cli/text/shell_text.h"
+#include "core/check/record_bands.h"
+#include "core/circuit/circuit_files.h"
+#include "core/ladder/ladder_comparison.h"
+#include "core/ladder/ladder_files.h"
+#include "core/ladder/sparameter_file.h"
+#include "core/prototype/prototype_design.h"
+#include "numtext/engineering_units.h"
+
+namespace korvel::cli {
+namespace {
+
+nlohmann::ordered_json inputsJson(const DesignRequest& options) {
+  const PrototypeRequest& request = options.prototype;
+  nlohmann::ordered_json inputs;
+  inputs["rs"] = decimalOf(request.rSource);
+  inputs["rl"] = decimalOf(request.rLoad);
+  inputs["poles"] = static_cast<int>(request.poleCount);
+  switch (options.synthesized) {
+    case SynthesizedResponse::kNone:
+      break;
+    case SynthesizedResponse::kBessel:
+      inputs["response"] = "bessel";
+      break;
+    case SynthesizedResponse::kGaussian:
+      inputs["response"] = "gaussian";
+      break;
+    case SynthesizedResponse::kLegendre:
+      inputs["response"] = "legendre";
+      break;
+    case SynthesizedResponse::kElliptic:
+      inputs["response"] = "elliptic";
+      inputs["rippleDb"] = options.ellipticRippleDb;
+      if (options.stopDb) inputs["stopDb"] = *options.stopDb;
+      if (options.stopEdge) {
+        inputs[options.transformation == BandTransformation::kNone
+                   ? "stopEdgeRadPerSecond"
+                   : "stopEdgeHz"] = *options.stopEdge;
+      }
+      break;
+  }
+  if (options.synthesized != SynthesizedResponse::kNone) {
+    inputs["first"] = seriesFirstFor(options) ? "series" : "shunt";
+  } else
+    switch (request.response) {
+      case PrototypeResponse::kButterworth:
+        inputs["response"] = "butterworth";
+        break;
+      case PrototypeResponse::kChebyshevRippleBand:
+      case PrototypeResponse::kChebyshevThreeDb:
+        inputs["response"] = "chebyshev";
+        inputs["rippleDb"] = decimalOf(request.rippleDb);
+        inputs["cutoffAt"] =
+            request.response == PrototypeResponse::kChebyshevThreeDb
+                ? "3 dB"
+                : "ripple band edge";
+        break;
+      case PrototypeResponse::kTypedIn: {
+        inputs["response"] = "values";
+        nlohmann::ordered_json values = nlohmann::ordered_json::array();
+        for (int i = 1; i <= static_cast<int>(request.poleCount); ++i) {
+          values.push_back(request.typedValues[static_cast<std::size_t>(i)]);
+        }
+        inputs["values"] = values;
+        break;
+      }
+    }
+  if (options.synthesized == SynthesizedResponse::kNone &&
+      leadingElementForLoad(request.rLoad / request.rSource) ==
+          kUserChoosesLeadingElement) {
+    inputs["first"] =
+        request.leadingElement == kSeriesInductorFirst ? "series" : "shunt";
+  }
+  switch (options.transformation) {
+    case BandTransformation::kNone:
+      inputs["transformation"] = "none";
+      break;
+    case BandTransformation::kLowpass:
+    case BandTransformation::kHighpass:
+      inputs["transformation"] =
+          options.transformation == BandTransformation::kLowpass ? "lowpass"
+                                                                 : "highpass";
+      inputs["cutoffHz"] = decimalOf(options.cutoff);
+      break;
+    case BandTransformation::kBandpass:
+    case BandTransformation::kBandstop:
+      inputs["transformation"] =
+          options.transformation == BandTransformation::kBandpass ? "bandpass"
+                                                                  : "bandstop";
+      inputs["lowerEdgeHz"] = decimalOf(options.lowerEdge);
+      inputs["upperEdgeHz"] = decimalOf(options.upperEdge);
+      break;
+  }
+  return inputs;
+}
+
+std::string plotText(const DesignResult& result) {
+  const Design& design = result.design;
+  if (result.request.spec.bands.empty()) {
+    return plotOf(design.record, design.design, result.shown, result.sweep);
+  }
+  const PlotOverlay overlay = specOverlay(result.request, result.spec);
+  return plotOf(design.record, design.design, result.shown, result.sweep,
+                &overlay);
+}
+
+std::string sParameterText(const DesignResult& result) {
+  const BuiltFilter& filter = result.filter;
+  const Ladder& ladder = filter.built ? *filter.built : filter.files;
+  const std::vector<std::string> comments = sParameterComments(
+      "KORVEL design", result.design.record, result.design.design,
+      filter.built ? builtDescription(filter)
+                   : "the values as the circuit files write them",
+      &filter, result.sweep);
+  return sParameterFileText(ladder, sweepFrequencies(result.sweep), comments);
+}
+
+std::string schematicText(const DesignResult& result) {
+  return designSchematicSvg(result.design.record, result.design.design,
+                            result.filter);
+}
+
+std::string reportText(const DesignResult& result,
+                       const std::vector<Output>& outputs) {
+  const Design& design = result.design;
+  std::vector<std::string> words = {"korvel", "design"};
+  words.insert(words.end(), result.arguments.begin(), result.arguments.end());
+  ReportPage page;
+  page.title = plotTitle(design.record, design.design);
+  page.commandLine = shellCommandLine(words);
+  page.schematicSvg = schematicText(result);
+  const std::string generalTable =
+      design.specified ? std::string() : generalTableText(design);
+  page.componentsHtml =
+      designComponentsHtml(design.record, design.design, result.filter,
+                           design.specified ? nullptr : &generalTable);
+  page.plotSvg = plotText(result);
+  page.extraSections = maskReportSections(result.request, result.spec);
+  for (const Output& output : outputs) {
+    page.files.push_back({output.option, output.name});
+  }
+  return reportHtml(page);
+}
+
+}  // namespace
+
+std::vector<Output> requestedOutputs(const DesignOutputs& asked) {
+  std::vector<Output> outputs;
+  const auto add = [&](const std::optional<std::string>& name,
+                       const char* option, const char* what) {
+    if (name) outputs.push_back({option, what, *name, ""});
+  };
+  add(asked.touchstone, "--touchstone", "TOUCHSTONE file");
+  add(asked.mmicad, "--mmicad", "MMICAD file");
+  add(asked.spice, "--spice", "PSPICE file");
+  add(asked.plot, "--plot", "plot");
+  add(asked.s2p, "--s2p", "S-parameter file");
+  add(asked.schematic, "--schematic", "schematic");
+  add(asked.report, "--report", "report");
+  return outputs;
+}
+
+std::string circuitFileText(const DesignResult& result, CircuitFormat format,
+                            const std::string& name) {
+  const Design& design = result.design;
+  const BuiltFilter& filter = result.filter;
+  // Each file names itself in its header as the interactive program's
+  // would under the same name; standard output keeps the default name.
+  CircuitRecord record = filter.writtenRecord;
+  if (name != "-") {
+    (format == CircuitFormat::kSpice ? record.spiceFileName
+                                     : record.circuitFileName) = name;
+  }
+  std::string (*const recordText)(const CircuitRecord&, const FilterDesign&) =
+      format == CircuitFormat::kTouchstone ? touchstoneText
+      : format == CircuitFormat::kMmicad   ? mmicadText
+                                           : spiceText;
+  std::string (*const ladderText)(const Ladder&, const LadderFileHeader&) =
+      format == CircuitFormat::kTouchstone ? ladderTouchstoneText
+      : format == CircuitFormat::kMmicad   ? ladderMmicadText
+                                           : ladderSpiceText;
+  if (!design.specified) {
+    return ladderText(filter.built ? *filter.built : filter.designed,
+                      generalFileHeader(design, record));
+  }
+  // With a Q option the files carry the built ladder itself, each loss
+  // resistor beside its part; otherwise the record's own files, with the
+  // standard values in its fields where --series asks for them.
+  if (filter.request.lossy()) {
+    return ladderText(*filter.built,
+                      recordFileHeader(record, filter.writtenDesign));
+  }
+  return recordText(record, filter.writtenDesign);
+}
+
+void makeOutputTexts(const DesignResult& result, std::vector<Output>& outputs) {
+  for (Output& output : outputs) {
+    if (output.option == "--touchstone") {
+      output.text =
+          circuitFileText(result, CircuitFormat::kTouchstone, output.name);
+    } else if (output.option == "--mmicad") {
+      output.text =
+          circuitFileText(result, CircuitFormat::kMmicad, output.name);
+    } else if (output.option == "--spice") {
+      output.text = circuitFileText(result, CircuitFormat::kSpice, output.name);
+    } else if (output.option == "--plot") {
+      output.text = plotText(result);
+    } else if (output.option == "--s2p") {
+      output.text = sParameterText(result);
+    } else if (output.option == "--schematic") {
+      output.text = schematicText(result);
+    }
+  }
+  for (Output& output : outputs) {
+    if (output.option == "--report") output.text = reportText(result, outputs);
+  }
+}
+
+std::string designText(const DesignResult& result) {
+  const Design& design = result.design;
+  const BuiltFilter& filter = result.filter;
+  std::string text = design.specified
+                         ? componentTableText(design.record, design.design)
+                         : generalTableText(design);
+  text += builtTableText(filter, design.record);
+  if (result.request.outputs.response) {
+    text += "\n" + responseText(result.response) + "\n" +
+            builtResponseText(result.extended,
+                              filter.built
+                                  ? std::vector<std::string>{"design", "built"}
+                                  : std::vector<std::string>{"files"});
+  }
+  return text + specText(result.request, result.spec);
+}
+
+nlohmann::ordered_json designJson(const DesignResult& result,
+                                  const std::vector<Output>& outputs) {
+  const Design& design = result.design;
+  const BuiltFilter& filter = result.filter;
+  const DesignRequest& request = result.request;
+  nlohmann::ordered_json json;
+  json["inputs"] = inputsJson(request);
+  if (design.specified) {
+    json["circuit"] = circuitJson(design.record, design.design);
+  } else {
+    json["ladder"] = generalLadderJson(design);
+    json["figures"] = generalFiguresJson(design);
+  }
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (const Output& output : outputs) {
+    files.push_back(
+        {{"option", output.option}, {"name", utf8Text(output.name)}});
+  }
+  json["files"] = files;
+  if (filter.built) json["built"] = builtJson(filter);
+  if (request.outputs.response) {
+    json["response"] = responseJson(result.response);
+    addBuiltResponseJson(json["response"], result.extended);
+  }
+  if (request.sweep || request.outputs.s2p) {
+    json["sweep"] = sweepSectionJson(result.sweep, result.shown,
+                                     filter.built ? "built" : "files");
+  }
+  addSpecJson(request, result.spec, json);
+  return json;
+}
+
+std::string roundingWarning(const DesignResult& result) {
+  const DesignOutputs& asked = result.request.outputs;
+  if (!asked.touchstone && !asked.mmicad && !asked.spice) return "";
+  const Design& design = result.design;
+  const BuiltFilter& filter = result.filter;
+  const double cost =
+      design.specified
+          ? roundingCostDb(filter.writtenRecord, filter.writtenDesign)
+      : filter.built
+          ? 0.0
+          : ladderRoundingCostDb(design.band, filter.files, filter.designed);
+  if (!(cost > kPassBandLimitDb)) return "";
+  return "korvel design: warning: the files' rounding moves S21 by up to " +
+         unitText(cost, "dB", Digits::decimals(4)) +
+         " in the pass band against the design (see --response)\n";
+}
+
+}  // namespace korvel::cli

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/outputs/built_response.h"
+#include "cli/outputs/mask_run.h"
+#include "cli/outputs/output.h"
+#include "cli/outputs/report.h"
+#include "core/design/build.h"
+#include "core/design/design.h"
+#include "core/design/design_request.h"
+#include "core/ladder/sweep.h"
+
+namespace korvel::cli {
+
+// WHAT THE DESIGN COMMAND WRITES
+//
+// The finished result of one design, judged, and the writers that read it:
+// one function a text, whatever response made the design. Only the three
+// circuit files and the component table ask whether the design is one the
+// screens make (its record's own files and table), and they ask the design.
+struct DesignResult {
+  DesignRequest request;
+  std::vector<std::string> arguments;  // after "design", for the report
+  Design design;
+  BuiltFilter filter;
+  Sweep sweep;
+  std::vector<NamedLadder> shown;  // the ladders the plot and sweeps draw
+  ResponseTable response;          // with --response
+  BuiltResponse extended;          // with --response
+  SpecEvaluation spec;
+};
+
+// The outputs the request asks for, in the order they are written and
+// listed (the three circuit files, the plot, the S-parameter file, the
+// schematic, the report last), their texts not yet made.
+std::vector<Output> requestedOutputs(const DesignOutputs& asked);
+
+// Each output's text (the report last: it lists every file, itself too).
+void makeOutputTexts(const DesignResult& result, std::vector<Output>& outputs);
+
+// The three circuit files of the filter as built, named as the
+// interactive program's would be under `name` ("-": the default name).
+enum class CircuitFormat { kTouchstone, kMmicad, kSpice };
+std::string circuitFileText(const DesignResult& result, CircuitFormat format,
+                            const std::string& name);
+
+// The component table, the "As built" table and, with --response, the
+// response and its figures, then the mask's verdict: the standard output
+// of a design without --json.
+std::string designText(const DesignResult& result);
+
+// The same as JSON, with the files written.
+nlohmann::ordered_json designJson(const DesignResult& result,
+                                  const std::vector<Output>& outputs);
+
+// The warning, or empty, that the files' digits move S21 in the pass band
+// by more than a file's check allows.
+std::string roundingWarning(const DesignResult& result);
+
+}  // namespace korvel::cli

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/outputs/built_filter.h"
+#include "cli/outputs/report.h"
+#include "core/circuit/circuit_record.h"
+#include "core/design/design.h"
+#include "core/ladder/ladder_files.h"
+#include "core/ladder/ladder_response.h"
+#include "core/ladder/prototype_ladders.h"
+#include "core/prototype/filter_design.h"
+#include "core/prototype/prototype_design.h"
+#include "core/synthesis/synthesis.h"
+
+namespace korvel::cli {
+
+// The component table of a general design, LF-ended:
+//   Elliptic Low Pass Filter, N=3, Rs 50 ohms, RL 50 ohms, shunt first
+//   Cut-off (ripple band edge) 100 MHz, ripple 0.17729 dB
+//   Stop band from 279.043 MHz, at least 36.1400 dB; notches 319.513 MHz
+//   Branch  Arm     Nodes      Part                Value
+//   1       shunt   1-0        C1               35.6975 pF
+//   2       series  1-2        L2               168.587 nH   parallel C2
+// a part per line, each with six significant digits in the units the
+// files use, and how the parts of a branch of several are joined.
+std::string generalTableText(const Design& general);
+
+// The part lines of such a table for any ladder, in the record's units.
+std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder);
+
+// A ladder as JSON (the "ladder" object below) titled `title`.
+nlohmann::ordered_json ladderJson(const CircuitRecord& record,
+                                  const Ladder& ladder,
+                                  const std::string& title, int poles,
+                                  bool seriesFirst);
+
+// The same as JSON: "ladder" (kind, title, poles, terminations, form,
+// units, and each branch: position, arm, nodes, parts with their SI and
+// displayed values, the network as nested joins) and "figures" (centre
+// and width, notches, stop edges and least attenuation, in Hz and dB).
+nlohmann::ordered_json generalLadderJson(const Design& general);
+nlohmann::ordered_json generalFiguresJson(const Design& general);
+
+// The response table at responsePoints(record) of `files` and, beside it,
+// `design` where given.
+ResponseTable ladderResponseTable(const CircuitRecord& record,
+                                  const Ladder& files,
+                                  const Ladder* design = nullptr);
+
+}  // namespace korvel::cli

@@ -121,9 +121,9 @@ CheckCommandLine parseCheckCommand(const std::vector<std::string>& arguments) {
   std::string file;
   app.add_option("FILE", file, "the circuit file")->required();
   OptionWords words;
-  words.addTo(app, kCheckOptions, OptionWords::kParserRefusesRepeats);
-  if (std::string unknown =
-          unknownOptionIn(app, kCheckOptions, arguments, "check");
+  words.addTo(app, kCheckOptions, arguments,
+              OptionWords::kParserRefusesRepeats);
+  if (std::string unknown = unknownOptionIn(kCheckOptions, arguments, "check");
       !unknown.empty()) {
     line.error = std::move(unknown);
     return line;

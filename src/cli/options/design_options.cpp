@@ -427,14 +427,13 @@ constexpr OptionRow kDesignOptions[] = {
      OptionTakes::kValue},
 };
 
-void checkOutputs(const CLI::App& app, DesignRequest& options) {
+void checkOutputs(const OptionWords& words, DesignRequest& options) {
   // option -> file name
   std::vector<std::pair<std::string, std::string>> outputs;
   for (const char* name : {"--touchstone", "--mmicad", "--spice", "--plot",
                            "--s2p", "--schematic", "--report"}) {
-    const CLI::Option* option = app.get_option(name);
-    if (option->count() == 0) continue;
-    const std::string file = option->as<std::string>();
+    if (!words.given(name)) continue;
+    const std::string file = words.text(name);
     const bool picture =
         std::string(name) == "--schematic" || std::string(name) == "--report";
     if (const std::string problem =
@@ -465,7 +464,7 @@ void checkOutputs(const CLI::App& app, DesignRequest& options) {
   }
   if (!toStandardOutput.empty()) {
     for (const char* flag : {"--json", "--response"}) {
-      if (app.get_option(flag)->count() > 0) {
+      if (words.given(flag)) {
         refuse(toStandardOutput + " - and " + flag +
                " both write to standard output; give the file a name");
       }
@@ -490,12 +489,9 @@ T accepted(std::optional<T> value, const std::string& refusal) {
 }
 
 // --series, --q-inductor, --q-capacitor, --q-at and --sweep.
-void interpretBuilt(const CLI::App& app, const OptionWords& words,
-                    DesignRequest& options) {
+void interpretBuilt(const OptionWords& words, DesignRequest& options) {
   std::string refusal;
-  const auto givenOption = [&](const char* name) {
-    return app.get_option(name)->count() > 0;
-  };
+  const auto givenOption = [&](const char* name) { return words.given(name); };
   if (givenOption("--series")) {
     options.built.series =
         accepted(seriesOption(words.text("--series"), refusal), refusal);
@@ -531,11 +527,11 @@ void interpretBuilt(const CLI::App& app, const OptionWords& words,
 }
 
 // The options given, among `names`, in the order of `names`.
-std::vector<std::string> given(const CLI::App& app,
+std::vector<std::string> given(const OptionWords& words,
                                std::initializer_list<const char*> names) {
   std::vector<std::string> result;
   for (const char* name : names) {
-    if (app.get_option(name)->count() > 0) result.emplace_back(name);
+    if (words.given(name)) result.emplace_back(name);
   }
   return result;
 }
@@ -551,15 +547,15 @@ void refuseConflicts(const CLI::App& app, const OptionWords& words) {
     }
   }
   const auto responses =
-      given(app, {"--butterworth", "--chebyshev", "--values", "--bessel",
-                  "--gaussian", "--legendre", "--elliptic"});
+      given(words, {"--butterworth", "--chebyshev", "--values", "--bessel",
+                    "--gaussian", "--legendre", "--elliptic"});
   if (responses.size() > 1) {
     refuse(responses[0] + " and " + responses[1] +
            " choose two responses; give one of --butterworth, --chebyshev, "
            "--bessel, --gaussian, --legendre, --elliptic or --values");
   }
   const auto transformations =
-      given(app, {"--lowpass", "--highpass", "--bandpass", "--bandstop"});
+      given(words, {"--lowpass", "--highpass", "--bandpass", "--bandstop"});
   if (transformations.size() > 1) {
     refuse(transformations[0] + " and " + transformations[1] +
            " are two transformations; give at most one of --lowpass, "
@@ -568,7 +564,7 @@ void refuseConflicts(const CLI::App& app, const OptionWords& words) {
   if (words.flag("--3db") && !words.given("--chebyshev")) {
     refuse("--3db applies to --chebyshev only");
   }
-  const auto stopOptions = given(app, {"--stop-db", "--stop-edge"});
+  const auto stopOptions = given(words, {"--stop-db", "--stop-edge"});
   if (!words.given("--elliptic")) {
     if (!stopOptions.empty()) {
       refuse(stopOptions[0] + " applies to --elliptic only");
@@ -691,8 +687,8 @@ DesignRequest interpret(const CLI::App& app, const OptionWords& words) {
   readResponse(words, polesGiven, options);
   readFirst(words, options);
   readTransformation(words, options);
-  interpretBuilt(app, words, options);
-  checkOutputs(app, options);
+  interpretBuilt(words, options);
+  checkOutputs(words, options);
   if (std::string problem = interpretSpecOptions(
           words, polesAuto ? "auto" : "",
           request.response == PrototypeResponse::kTypedIn, options.spec);
@@ -715,11 +711,11 @@ DesignCommandLine parseDesignCommand(
       "korvel design"};
   app.footer(kExamples);
   OptionWords words;
-  words.addTo(app, kDesignOptions);
+  words.addTo(app, kDesignOptions, arguments);
 
   DesignCommandLine result;
   if (std::string unknown =
-          unknownOptionIn(app, kDesignOptions, arguments, "design");
+          unknownOptionIn(kDesignOptions, arguments, "design");
       !unknown.empty()) {
     result.error = std::move(unknown);
     return result;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "cli/text/shell_text.h"
 
@@ -55,16 +56,21 @@ bool isOptionWord(const std::string& text) {
          text != "--";
 }
 
-std::vector<OptionName> optionNames(const CLI::App& app) {
-  std::vector<OptionName> names;
-  for (const CLI::Option* option : app.get_options()) {
-    std::string type = option->get_type_name();
-    if (option->get_expected_min() == 0) type.clear();
-    for (const std::string& name : option->get_lnames()) {
-      names.push_back({"--" + name, type});
-    }
+// The names of a command's options as its help lists them: CLI11's own
+// --help first, then the rows in their order, each with its value's name
+// (none for a flag).
+std::vector<OptionName> optionNames(std::span<const OptionRow> rows) {
+  std::vector<OptionName> names = {{"--help", ""}};
+  for (const OptionRow& row : rows) {
+    names.push_back(
+        {row.name, row.takes == OptionTakes::kFlag ? "" : row.typeName});
   }
   return names;
+}
+
+// The option an argument names: "--rs=50" -> "--rs".
+std::string optionOf(const std::string& argument) {
+  return argument.substr(0, argument.find('='));
 }
 
 }  // namespace
@@ -112,25 +118,17 @@ std::string unknownOptionRefusal(const std::string& option,
          (best->typeName.empty() ? "" : " " + best->typeName) + "?";
 }
 
-std::string unknownOptionIn(const CLI::App& app,
-                            std::span<const OptionRow> rows,
+std::string unknownOptionIn(std::span<const OptionRow> rows,
                             const std::vector<std::string>& arguments,
                             const std::string& command) {
-  std::vector<std::string> known;
-  for (const CLI::Option* option : app.get_options()) {
-    for (const std::string& name : option->get_lnames()) {
-      known.push_back("--" + name);
-    }
-    for (const std::string& name : option->get_snames()) {
-      known.push_back("-" + name);
-    }
-  }
+  std::vector<std::string> known = {"--help", "-h"};
+  for (const OptionRow& row : rows) known.push_back(row.name);
   for (const std::string& argument : arguments) {
     if (argument == "--") break;
     if (!isOptionWord(argument)) continue;
-    const std::string name = argument.substr(0, argument.find('='));
+    const std::string name = optionOf(argument);
     if (std::find(known.begin(), known.end(), name) == known.end()) {
-      return unknownOptionRefusal(argument, optionNames(app), rows, command);
+      return unknownOptionRefusal(argument, optionNames(rows), rows, command);
     }
   }
   return "";
@@ -160,10 +158,22 @@ std::string strayArgumentRefusal(const std::string& argument) {
 }
 
 void OptionWords::addTo(CLI::App& app, std::span<const OptionRow> rows,
+                        const std::vector<std::string>& arguments,
                         Repeats repeats) {
   app_ = &app;
+  // CLI11 checks every option it is given against every other, which costs
+  // more than the whole of a design; so it is given only the options the
+  // arguments name (a word of the arguments that names no option was
+  // refused before), unless they ask for the help, which lists them all.
+  std::set<std::string> named;
+  bool help = false;
+  for (const std::string& argument : arguments) {
+    named.insert(optionOf(argument));
+    help = help || argument.starts_with("-h") || argument.starts_with("--h");
+  }
   const auto keepLast = CLI::MultiOptionPolicy::TakeLast;
   for (const OptionRow& row : rows) {
+    if (!help && !named.contains(row.name)) continue;
     switch (row.takes) {
       case OptionTakes::kFlag:
         app.add_flag(row.name, flags_[row.name], row.help);
@@ -187,20 +197,26 @@ void OptionWords::addTo(CLI::App& app, std::span<const OptionRow> rows,
 }
 
 bool OptionWords::given(const std::string& name) const {
-  return app_->get_option(name)->count() > 0;
+  const CLI::Option* option = app_->get_option_no_throw(name);
+  return option != nullptr && option->count() > 0;
 }
 
 const std::string& OptionWords::text(const std::string& name) const {
-  return values_.at(name);
+  static const std::string kNone;
+  const auto it = values_.find(name);
+  return it == values_.end() ? kNone : it->second;
 }
 
 const std::vector<std::string>& OptionWords::texts(
     const std::string& name) const {
-  return lists_.at(name);
+  static const std::vector<std::string> kNone;
+  const auto it = lists_.find(name);
+  return it == lists_.end() ? kNone : it->second;
 }
 
 bool OptionWords::flag(const std::string& name) const {
-  return flags_.at(name);
+  const auto it = flags_.find(name);
+  return it != flags_.end() && it->second;
 }
 
 }  // namespace korvel::cli

@@ -40,8 +40,11 @@ class OptionWords {
   // command refuses it with its own words), or refuse it itself.
   enum Repeats { kKeepLast, kParserRefusesRepeats };
 
-  // Adds every row's option to `app`, reading into this.
+  // Adds the rows' options to `app`, reading into this: those that
+  // `arguments` name (all of them when they ask for the help). An option
+  // not added is not given: no text, no flag.
   void addTo(CLI::App& app, std::span<const OptionRow> rows,
+             const std::vector<std::string>& arguments,
              Repeats repeats = kKeepLast);
 
   bool given(const std::string& name) const;
@@ -75,10 +78,9 @@ std::string unknownOptionRefusal(const std::string& option,
                                  const std::string& command);
 
 // The refusal of the first argument that looks like an option's name but is
-// none of `app`'s ("--ripple is not an option; did you mean --chebyshev
-// DB?"), or empty when there is none; `rows` are the command's options.
-std::string unknownOptionIn(const CLI::App& app,
-                            std::span<const OptionRow> rows,
+// none of `rows` nor the help ("--ripple is not an option; did you mean
+// --chebyshev DB?"), or empty when there is none.
+std::string unknownOptionIn(std::span<const OptionRow> rows,
                             const std::vector<std::string>& arguments,
                             const std::string& command);
 

@@ -281,12 +281,15 @@ std::string roundingWarning(const DesignResult& result) {
   if (!asked.touchstone && !asked.mmicad && !asked.spice) return "";
   const Design& design = result.design;
   const BuiltFilter& filter = result.filter;
+  // A design's own values: the ladders the build already made of them.
   const double cost =
       design.specified
-          ? roundingCostDb(filter.writtenRecord, filter.writtenDesign)
-      : filter.built
-          ? 0.0
-          : ladderRoundingCostDb(design.band, filter.files, filter.designed);
+          ? filter.built
+                ? roundingCostDb(filter.writtenRecord, filter.writtenDesign)
+                : roundingCostDb(filter.writtenRecord, filter.files,
+                                 filter.designed)
+      : filter.built ? 0.0
+                     : design.filesRoundingCostDb;
   if (!(cost > kPassBandLimitDb)) return "";
   return "korvel design: warning: the files' rounding moves S21 by up to " +
          unitText(cost, "dB", Digits::decimals(4)) +

@@ -70,6 +70,13 @@ RecordBands recordBandDepartures(const Ladder& file, const Ladder& design,
 
 double roundingCostDb(const CircuitRecord& circuit,
                       const FilterDesign& design) {
+  return roundingCostDb(
+      circuit, circuitLadder(circuit, design, ValueSource::kAsWritten),
+      circuitLadder(circuit, design, ValueSource::kUnrounded));
+}
+
+double roundingCostDb(const CircuitRecord& circuit, const Ladder& files,
+                      const Ladder& designed) {
   const int kind = static_cast<int>(std::lround(circuit.circuitKind));
   double lower = 1 / (2 * std::numbers::pi);
   double upper = lower;
@@ -81,9 +88,7 @@ double roundingCostDb(const CircuitRecord& circuit,
   }
   const auto [from, to] = recordPassBand(kind, lower, upper);
   BandComparison band;
-  compareLinearly(circuitLadder(circuit, design, ValueSource::kAsWritten),
-                  circuitLadder(circuit, design, ValueSource::kUnrounded), from,
-                  to, kPoints, band);
+  compareLinearly(files, designed, from, to, kPoints, band);
   return band.worstDb;
 }
 

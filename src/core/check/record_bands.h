@@ -47,4 +47,9 @@ RecordBands recordBandDepartures(const Ladder& file, const Ladder& design,
 // unrounded values: what the files' four decimals cost.
 double roundingCostDb(const CircuitRecord& circuit, const FilterDesign& design);
 
+// The same for the record's two ladders already made: as the files write
+// it and unrounded.
+double roundingCostDb(const CircuitRecord& circuit, const Ladder& files,
+                      const Ladder& designed);
+
 }  // namespace korvel

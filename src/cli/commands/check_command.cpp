@@ -177,7 +177,8 @@ std::optional<std::string> readInput(const CheckRequest& request,
   std::optional<std::string> text =
       io.readFile ? io.readFile(file, reason) : readDiskFile(file, reason);
   if (!text) {
-    io.err << "korvel check: cannot read '" << file << "': " << reason << "\n";
+    io.err << "korvel check: cannot read '" << visible(file) << "': " << reason
+           << "\n";
     return std::nullopt;
   }
   const auto namesTheFile = [&](const char* option,
@@ -328,17 +329,19 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
     }
     io.out << jsonText(report) << "\n";
   } else if (!request.s2pToStandardOutput()) {
-    io.out << request.file << ": " << formatName(file.format) << " file, "
-           << trimmed(design.responseName + circuit.filterTitle)
-           << ", N=" << std::lround(design.poleCount) << "\n\n"
-           << (shown.generalTable ? *shown.generalTable
-                                  : componentTableText(circuit, design))
-           << "\n"
-           << responseText(shown.response);
+    // The file's own texts (its name, its title) reach the terminal with
+    // their control characters visible.
+    std::string text =
+        request.file + ": " + formatName(file.format) + " file, " +
+        trimmed(design.responseName + circuit.filterTitle) +
+        ", N=" + std::to_string(std::lround(design.poleCount)) + "\n\n" +
+        (shown.generalTable ? *shown.generalTable
+                            : componentTableText(circuit, design)) +
+        "\n" + responseText(shown.response);
     if (request.response) {
-      io.out << "\n" << builtResponseText(extended, {"files"});
+      text += "\n" + builtResponseText(extended, {"files"});
     }
-    io.out << checkText(check, circuit);
+    io.out << visible(text + checkText(check, circuit));
   }
 }
 
@@ -362,19 +365,19 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   if (!text) return 2;
   const CheckedFile file = readCheckedFile(*text);
   if (file.refusal) {
-    io.err << "korvel check: " << refusalText(request.file, *file.refusal)
-           << "\n";
+    io.err << "korvel check: "
+           << visible(refusalText(request.file, *file.refusal)) << "\n";
     return 2;
   }
   // What the reader noticed although it read the file (a value in another
   // unit than the file's others), on standard error before the report.
   for (const std::string& warning : file.warnings) {
-    io.err << "korvel check: " << request.file << ": warning: " << warning
-           << "\n";
+    io.err << "korvel check: "
+           << visible(request.file + ": warning: " + warning) << "\n";
   }
   const ShownFile shown = shownFile(request, file);
   if (hasNaN(shown.response)) {
-    io.err << "korvel check: " << request.file
+    io.err << "korvel check: " << visible(request.file)
            << ": the response of this ladder cannot be computed\n";
     return 2;
   }
@@ -387,8 +390,10 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   int status = writeOutputs(outputs, io, "check");
   printReport(request, file, shown, check, io);
   if (!check.passed()) {
-    io.err << "korvel check: " << request.file
-           << " fails its check: " << checkFailure(check, file.circuit) << "\n";
+    io.err << "korvel check: "
+           << visible(request.file +
+                      " fails its check: " + checkFailure(check, file.circuit))
+           << "\n";
     if (status == 0) status = 3;
   }
   return finish(io, "check", status);

@@ -63,9 +63,26 @@ std::string utf8Text(std::string_view bytes) {
   return text;
 }
 
+std::string visible(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if ((code < 0x20 && c != '\n') || code == 0x7F) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 std::string echoed(std::string_view text) {
-  if (text.size() <= 40) return std::string(text);
-  return std::string(text.substr(0, 37)) + "...";
+  if (text.size() <= 40) return visible(text);
+  return visible(text.substr(0, 37)) + "...";
 }
 
 double decimalOf(float value) {

@@ -11,8 +11,14 @@ namespace korvel::cli {
 // the decimals they are, frequencies in the unit engineers write, and a
 // command line as a shell reads it back.
 
+// Text for a terminal: each control character (below 0x20 but the line
+// feed, and DEL) as \xNN, so that none of a file's or a name's bytes can
+// move the cursor, change colours or retitle the window: "a\x1b[2Jb" ->
+// "a\x1B[2Jb".
+std::string visible(std::string_view text);
+
 // A value as messages echo it: at most 40 characters, a longer one cut to
-// its first 37 and "...".
+// its first 37 and "...", its control characters visible.
 std::string echoed(std::string_view text);
 
 // Bytes as UTF-8 text, for JSON and SVG: well-formed UTF-8 (a file name as

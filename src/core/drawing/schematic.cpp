@@ -132,7 +132,8 @@ class Canvas {
     double baseline = box.y + kTextPad + kAscent * block.fontSize;
     for (const auto& line : block.lines) {
       out += "<tspan x=\"" + number(x) + "\" y=\"" + number(baseline) + "\">" +
-             xmlText(line) + "</tspan>";
+             xmlText(line, {.controls = ControlCharacters::kQuestionMark}) +
+             "</tspan>";
       baseline += kLineSpacing * block.fontSize;
     }
     texts_ += out + "</text>\n";

@@ -190,6 +190,38 @@ int outputNode(const json& circuit) {
 
 // The response printed for the values as written agrees with ngspice
 // running the PSPICE file, at the same frequencies.
+// A report lists only the files that were written, and those that could
+// not be, apart, each with the system's reason; design and check alike.
+TEST(KorvelCommands, AReportListsOnlyWhatWasWritten) {
+  Folder folder;
+  for (const std::string& command :
+       {std::string("design --poles 3 --lowpass 1MHz --spice nodir/x.cir "
+                    "--touchstone t.ckt --report r.html"),
+        std::string("check t.ckt --plot nodir/p.svg --s2p s.s2p "
+                    "--report c.html")}) {
+    const CommandResult run = folder.korvel(command);
+    EXPECT_EQ(run.status, 1) << command << "\n" << run.err;
+    const std::string report =
+        readFile(folder / (command.starts_with("check") ? "c.html" : "r.html"));
+    ASSERT_FALSE(report.empty()) << command;
+    const std::size_t notWritten = report.find("<p>Not written:</p>");
+    ASSERT_NE(notWritten, std::string::npos) << command;
+    const std::string failed =
+        command.starts_with("check") ? "nodir/p.svg" : "nodir/x.cir";
+    const std::string written =
+        command.starts_with("check") ? "s.s2p" : "t.ckt";
+    // The failed file only after "Not written", with its reason; the
+    // written one before it.
+    EXPECT_GT(report.find("<code>" + failed + "</code>"), notWritten)
+        << command;
+    EXPECT_NE(report.find("No such file or directory", notWritten),
+              std::string::npos)
+        << command;
+    EXPECT_LT(report.find("<code>" + written + "</code>"), notWritten)
+        << command;
+  }
+}
+
 TEST(KorvelCommands, ResponseAgreesWithNgspiceOnTheWrittenFile) {
   if (!testing::ngspiceAvailable()) GTEST_SKIP() << "ngspice is not installed";
   Folder folder;

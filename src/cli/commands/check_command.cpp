@@ -231,7 +231,7 @@ ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
 // plot, the check's verdict and lines, and every file written.
 std::string reportPage(const CheckRequest& request, const CheckedFile& file,
                        const ShownFile& shown, const FileCheck& check,
-                       const std::vector<Output>& outputs) {
+                       const std::vector<ReportFile>& files) {
   const CircuitRecord& circuit = file.circuit;
   const FilterDesign& design = file.design;
   const Ladder& ladder = shown.ladders.front().ladder;
@@ -255,19 +255,16 @@ std::string reportPage(const CheckRequest& request, const CheckedFile& file,
            (check.passed() ? "passed\">Result: passed"
                            : "failed\">Result: FAILED") +
            "</p>\n" + preformattedHtml(warnings + checkText(check, circuit))});
-  for (const Output& written : outputs) {
-    page.files.push_back({written.option, written.name});
-  }
+  page.files = files;
   return reportHtml(page);
 }
 
 // The files asked for: the plot, the S-parameter file, then the pictures
 // of what the file holds; the report last, since it lists every file
-// written, its own name too.
+// written, its own name too (its text made when its turn comes).
 std::vector<Output> checkOutputs(const CheckRequest& request,
                                  const CheckedFile& file,
-                                 const ShownFile& shown,
-                                 const FileCheck& check) {
+                                 const ShownFile& shown) {
   const CircuitRecord& circuit = file.circuit;
   const FilterDesign& design = file.design;
   const Ladder& ladder = shown.ladders.front().ladder;
@@ -291,7 +288,6 @@ std::vector<Output> checkOutputs(const CheckRequest& request,
   }
   if (request.report) {
     outputs.push_back({"--report", "report", *request.report, ""});
-    outputs.back().text = reportPage(request, file, shown, check, outputs);
   }
   return outputs;
 }
@@ -382,12 +378,15 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     return 2;
   }
   const FileCheck check = checkFile(file);
-  const std::vector<Output> outputs = checkOutputs(request, file, shown, check);
+  std::vector<Output> outputs = checkOutputs(request, file, shown);
   if (const std::string clash = clashingOutputs(outputs, io); !clash.empty()) {
     io.err << "korvel check: " << clash << "\n";
     return 2;
   }
-  int status = writeOutputs(outputs, io, "check");
+  int status = writeOutputs(
+      outputs, io, "check", [&](const std::vector<ReportFile>& files) {
+        return reportPage(request, file, shown, check, files);
+      });
   printReport(request, file, shown, check, io);
   if (!check.passed()) {
     io.err << "korvel check: "

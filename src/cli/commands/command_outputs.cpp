@@ -1,5 +1,7 @@
 #include "cli/commands/command_outputs.h"
 
+#include <optional>
+
 #include "cli/outputs/report.h"
 #include "cli/text/shell_text.h"
 #include "platform/file_writing.h"
@@ -22,25 +24,39 @@ int finish(CommandIo& io, const char* command, int status) {
 // Writes each output through the one checked write, which leaves an
 // existing file as it was when it fails; reports each failure with the
 // system's reason.
-int writeOutputs(const std::vector<Output>& outputs, CommandIo& io,
-                 const char* command) {
+std::optional<std::string> writeOutput(const Output& output, CommandIo& io,
+                                       const char* command) {
+  if (output.name == "-") {
+    io.out << output.text;
+    return std::nullopt;
+  }
+  const FileWriteStatus written =
+      writeTextFile(io.files, output.name, output.text);
+  if (written.written()) return std::nullopt;
+  const std::string reason =
+      written.reason + (written.result == FileWriteResult::kFailedIncomplete
+                            ? "; an incomplete file could not be removed"
+                            : "");
+  io.err << "korvel " << command << ": " << output.option << ": the "
+         << output.what << " '" << output.name << "' could not be written"
+         << (written.reason.empty() ? "" : ": ") << reason << "\n";
+  return reason.empty() ? std::string("it could not be written") : reason;
+}
+
+int writeOutputs(std::vector<Output>& outputs, CommandIo& io,
+                 const char* command, const ReportMaker& report) {
   int status = 0;
+  std::vector<ReportFile> files;
   for (const Output& output : outputs) {
-    if (output.name == "-") {
-      io.out << output.text;
-      continue;
+    files.push_back({output.option, output.name, ""});
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    Output& output = outputs[i];
+    if (output.option == "--report" && report) output.text = report(files);
+    if (const auto failure = writeOutput(output, io, command)) {
+      files[i].failure = *failure;
+      status = 1;
     }
-    const FileWriteStatus written =
-        writeTextFile(io.files, output.name, output.text);
-    if (written.written()) continue;
-    io.err << "korvel " << command << ": " << output.option << ": the "
-           << output.what << " '" << output.name << "' could not be written"
-           << (written.reason.empty() ? "" : ": " + written.reason)
-           << (written.result == FileWriteResult::kFailedIncomplete
-                   ? "; an incomplete file could not be removed"
-                   : "")
-           << "\n";
-    status = 1;
   }
   return status;
 }

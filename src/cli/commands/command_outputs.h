@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/commands/command.h"
+#include "cli/outputs/html_report.h"
 #include "cli/outputs/output.h"
 #include "cli/outputs/report.h"
 
@@ -20,11 +23,23 @@ bool flushed(std::ostream& out);
 // written.
 int finish(CommandIo& io, const char* command, int status);
 
-// Writes each output through the one checked write, which leaves an
-// existing file as it was when it fails; reports each failure with the
-// system's reason. 0, or 1 when any output failed.
-int writeOutputs(const std::vector<Output>& outputs, CommandIo& io,
-                 const char* command);
+// Writes one output through the one checked write, which leaves an
+// existing file as it was when it fails: nothing, or the system's reason
+// it failed (reported on standard error).
+std::optional<std::string> writeOutput(const Output& output, CommandIo& io,
+                                       const char* command);
+
+// The report's text, from what became of each output written before it
+// (and of those after it, as yet unwritten).
+using ReportMaker =
+    std::function<std::string(const std::vector<ReportFile>& files)>;
+
+// Writes each output in order; the report (the last output, "--report")
+// has its text made by `report` when its turn comes, so that it lists only
+// what was written and says why the rest was not. 0, or 1 when any output
+// failed.
+int writeOutputs(std::vector<Output>& outputs, CommandIo& io,
+                 const char* command, const ReportMaker& report = {});
 
 // JSON as both commands print it: two blanks an indent, bytes that are no
 // UTF-8 replaced.

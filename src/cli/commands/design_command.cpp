@@ -98,7 +98,10 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
       });
 
   makeOutputTexts(result, outputs);
-  const int status = writeOutputs(outputs, io, "design");
+  const int status = writeOutputs(outputs, io, "design",
+                                  [&](const std::vector<ReportFile>& files) {
+                                    return reportText(result, files);
+                                  });
   // A narrow band can lose the filter to the files' four decimals: say so
   // beside the files that carry them.
   io.err << roundingWarning(result);

@@ -131,8 +131,10 @@ std::string schematicText(const DesignResult& result) {
                             result.filter);
 }
 
+}  // namespace
+
 std::string reportText(const DesignResult& result,
-                       const std::vector<Output>& outputs) {
+                       const std::vector<ReportFile>& files) {
   const Design& design = result.design;
   std::vector<std::string> words = {"korvel", "design"};
   words.insert(words.end(), result.arguments.begin(), result.arguments.end());
@@ -147,13 +149,9 @@ std::string reportText(const DesignResult& result,
                            design.specified ? nullptr : &generalTable);
   page.plotSvg = plotText(result);
   page.extraSections = maskReportSections(result.request, result.spec);
-  for (const Output& output : outputs) {
-    page.files.push_back({output.option, output.name});
-  }
+  page.files = files;
   return reportHtml(page);
 }
-
-}  // namespace
 
 std::vector<Output> requestedOutputs(const DesignOutputs& asked) {
   std::vector<Output> outputs;
@@ -221,9 +219,6 @@ void makeOutputTexts(const DesignResult& result, std::vector<Output>& outputs) {
     } else if (output.option == "--schematic") {
       output.text = schematicText(result);
     }
-  }
-  for (Output& output : outputs) {
-    if (output.option == "--report") output.text = reportText(result, outputs);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/outputs/built_response.h"
+#include "cli/outputs/html_report.h"
 #include "cli/outputs/mask_run.h"
 #include "cli/outputs/output.h"
 #include "cli/outputs/report.h"
@@ -39,8 +40,13 @@ struct DesignResult {
 // schematic, the report last), their texts not yet made.
 std::vector<Output> requestedOutputs(const DesignOutputs& asked);
 
-// Each output's text (the report last: it lists every file, itself too).
+// Each output's text but the report's.
 void makeOutputTexts(const DesignResult& result, std::vector<Output>& outputs);
+
+// The report: the design, its judgement and the files, each written or
+// with the reason it was not.
+std::string reportText(const DesignResult& result,
+                       const std::vector<ReportFile>& files);
 
 // The three circuit files of the filter as built, named as the
 // interactive program's would be under `name` ("-": the default name).

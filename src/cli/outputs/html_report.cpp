@@ -156,21 +156,33 @@ std::string reportHtml(const ReportPage& page) {
   for (const ReportSection& extra : page.extraSections) {
     html += section(extra.id, extra.heading, extra.html);
   }
-  std::string files;
-  if (page.files.empty()) {
-    files = "<p>None.</p>\n";
-  } else {
-    files =
-        "<table class=\"files\">\n<thead><tr><th>Option</th><th>File</th>"
-        "</tr></thead>\n<tbody>\n";
-    for (const ReportFile& file : page.files) {
-      files += "<tr>" + cell(file.option) +
-               (file.name == "-"
-                    ? std::string("<td>standard output</td>")
-                    : "<td><code>" + htmlEscaped(file.name) + "</code></td>") +
-               "</tr>\n";
+  // The files written, and apart from them those that could not be, each
+  // with the system's reason.
+  std::string written;
+  std::string failed;
+  for (const ReportFile& file : page.files) {
+    const std::string name =
+        file.name == "-"
+            ? std::string("<td>standard output</td>")
+            : "<td><code>" + htmlEscaped(file.name) + "</code></td>";
+    if (file.failure.empty()) {
+      written += "<tr>" + cell(file.option) + name + "</tr>\n";
+    } else {
+      failed +=
+          "<tr>" + cell(file.option) + name + cell(file.failure) + "</tr>\n";
     }
-    files += "</tbody>\n</table>\n";
+  }
+  std::string files =
+      written.empty()
+          ? std::string("<p>None.</p>\n")
+          : "<table class=\"files\">\n<thead><tr><th>Option</th><th>File</th>"
+            "</tr></thead>\n<tbody>\n" +
+                written + "</tbody>\n</table>\n";
+  if (!failed.empty()) {
+    files +=
+        "<p>Not written:</p>\n<table class=\"files failed\">\n<thead><tr>"
+        "<th>Option</th><th>File</th><th>Why</th></tr></thead>\n<tbody>\n" +
+        failed + "</tbody>\n</table>\n";
   }
   html += section("files", "Files written", files);
   return html + "</body>\n</html>\n";

@@ -44,8 +44,9 @@ struct ReportSection {
 };
 
 struct ReportFile {
-  std::string option;  // "--spice"
-  std::string name;    // the name as given; "-" is standard output
+  std::string option;   // "--spice"
+  std::string name;     // the name as given; "-" is standard output
+  std::string failure;  // why it could not be written; empty: written
 };
 
 struct ReportPage {

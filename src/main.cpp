@@ -16,17 +16,20 @@ namespace {
 constexpr const char* kUsage =
     "usage: korvel [--help | --version]\n"
     "       korvel design [OPTIONS]\n"
-    "       korvel check FILE [--json] [--plot FILE.svg]\n";
+    "       korvel check FILE [--json] [--response] [--plot FILE.svg]\n"
+    "                    [--sweep F1:F2[:POINTS[:log|lin]]] [--s2p FILE]\n"
+    "                    [--schematic FILE.svg] [--report FILE.html]\n";
 
+// What --help adds after the usage.
 constexpr const char* kHelp =
-    "usage: korvel [--help | --version]\n"
-    "       korvel design [OPTIONS]\n"
-    "       korvel check FILE [--json] [--plot FILE.svg]\n"
     "\n"
-    "KORVEL designs lumped-element LC ladder filters: Butterworth, Chebyshev\n"
-    "or typed-in lowpass prototypes, and their lowpass, highpass and bandpass\n"
-    "transformations. It writes TOUCHSTONE, MMICAD and PSPICE circuit files\n"
-    "into the current folder.\n"
+    "KORVEL designs lumped-element LC ladder filters. On its screens:\n"
+    "Butterworth, Chebyshev or typed-in lowpass prototypes, and their\n"
+    "lowpass, highpass and bandpass transformations, written as TOUCHSTONE,\n"
+    "MMICAD and PSPICE circuit files into the current folder. As a command,\n"
+    "also Bessel, Gaussian, Legendre and elliptic responses, bandstops,\n"
+    "standard values, lossy parts, masks, tolerance yields, S-parameter\n"
+    "files, schematics and reports.\n"
     "\n"
     "It runs full screen in a terminal of at least 80 x 24 characters and is\n"
     "driven from the keyboard; choose Quit in the main menu to leave. Its\n"
@@ -39,7 +42,8 @@ constexpr const char* kHelp =
     "Commands, for scripts (no terminal needed):\n"
     "  design     design a filter from its options, print its component\n"
     "             table (or JSON) and its response, write its circuit files\n"
-    "  check      read a circuit file back, print its ladder and response\n"
+    "  check      read a circuit file back, print its ladder and response,\n"
+    "             and check it against the design its header names\n"
     "Run 'korvel design --help' or 'korvel check --help' for their options.\n";
 
 // Prints `text` to standard output; the status tells whether it got there.
@@ -61,7 +65,7 @@ int main(int argc, char** argv) {
     return korvel::cli::runCommand(arguments, io);
   }
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    return printAndExit(kHelp);
+    return printAndExit(kUsage) == 0 ? printAndExit(kHelp) : 1;
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
     return printAndExit("KORVEL 2.0\n");

@@ -297,13 +297,14 @@ TEST(BuiltFilter, RefusalsNameTheOptionAndWriteNothing) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.files.created, 0);
   }
-  // --sweep shows itself only in a plot, an S-parameter file or the JSON.
+  // --sweep shows itself only in a plot, an S-parameter file, the JSON or
+  // the response's text.
   Outcome alone;
   run("design --poles 3 --sweep 1:2 --spice f.cir", alone);
   EXPECT_EQ(alone.status, 2);
   EXPECT_EQ(alone.err,
-            "korvel design: --sweep sets the frequencies of --plot, --s2p and "
-            "--json; give one of them\n");
+            "korvel design: --sweep sets the frequencies of --plot, --s2p, "
+            "--json and --response; give one of them\n");
   // check takes no build: the series and Q are a design's.
   Outcome check;
   run("check f.cir --series E12", check);

@@ -336,6 +336,10 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
         "\n" + responseText(shown.response);
     if (request.response) {
       text += "\n" + builtResponseText(extended, {"files"});
+      if (request.sweep) {
+        text += "\n" +
+                sweepResponseText(shown.ladders, shown.sweep, extended.points);
+      }
     }
     io.out << visible(text + checkText(check, circuit));
   }

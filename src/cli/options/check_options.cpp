@@ -26,7 +26,8 @@ constexpr OptionRow kCheckOptions[] = {
      "edges, the insertion loss and the worst pass-band return loss",
      OptionTakes::kFlag},
     {"--sweep", "F1:F2[:POINTS[:log|lin]]",
-     "the frequencies of --plot, --s2p and the JSON (default 401 points, "
+     "the frequencies of --plot, --s2p, the JSON and --response's table "
+     "(default 401 points, "
      "log, a decade either side of the cut-off, or a third of the lower edge "
      "to 3 times the upper edge)"},
     {"--s2p", "FILE",
@@ -50,9 +51,10 @@ std::string sweepRefusal(const std::string& text, CheckRequest& request) {
   std::string refusal;
   request.sweep = sweepOption(text, refusal);
   if (!request.sweep) return refusal;
-  if (!request.plot && !request.s2p && !request.json && !request.report) {
-    return "--sweep sets the frequencies of --plot, --s2p and --json; give "
-           "one of them";
+  if (!request.plot && !request.s2p && !request.json && !request.report &&
+      !request.response) {
+    return "--sweep sets the frequencies of --plot, --s2p, --json and "
+           "--response; give one of them";
   }
   return "";
 }

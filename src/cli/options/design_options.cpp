@@ -42,7 +42,14 @@ constexpr char kExamples[] =
     "frequency (so Q grows in proportion to frequency). The circuit files "
     "then carry the standard values and the loss resistors, and the "
     "response, the plot, the JSON and the S-parameter file are those of the "
-    "filter as built.\n";
+    "filter as built.\n"
+    "\n"
+    "Numbers take engineering suffixes with no blank before them: 100MHz, "
+    "2.4G, 15k, 1e9, 4.7k (ohms), 1.5MEG. The prefixes keep their case: M, "
+    "MEG or meg mega, m milli, so 1MHz is a megahertz and 1mHz a "
+    "millihertz; only a unit written all in lower case carries the prefix "
+    "with it (100mhz is 100 MHz, as 100mhz can mean nothing else), while "
+    "100m and 100mHz are 0.1 Hz.\n";
 
 // A refusal: the one line the user sees.
 struct Refusal {
@@ -376,7 +383,8 @@ constexpr OptionRow kDesignOptions[] = {
      "bandpass's centre; a prototype's 1 rad/s is 0.159155 Hz)",
      OptionTakes::kValue},
     {"--sweep", "F1:F2[:POINTS[:log|lin]]",
-     "the frequencies of --plot, --s2p and the JSON (default 401 points, log, "
+     "the frequencies of --plot, --s2p, the JSON and --response's table "
+     "(default 401 points, log, "
      "a decade either side of the cut-off, or a third of the lower edge to 3 "
      "times the upper edge)",
      OptionTakes::kValue},
@@ -518,10 +526,11 @@ void interpretBuilt(const OptionWords& words, DesignRequest& options) {
     options.sweep =
         accepted(sweepOption(words.text("--sweep"), refusal), refusal);
     if (!givenOption("--plot") && !givenOption("--s2p") &&
-        !givenOption("--json") && !givenOption("--report")) {
+        !givenOption("--json") && !givenOption("--report") &&
+        !givenOption("--response")) {
       refuse(
-          "--sweep sets the frequencies of --plot, --s2p and --json; give one "
-          "of them");
+          "--sweep sets the frequencies of --plot, --s2p, --json and "
+          "--response; give one of them");
     }
   }
 }

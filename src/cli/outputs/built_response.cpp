@@ -272,4 +272,44 @@ nlohmann::ordered_json sweepJson(const Ladder& ladder,
   return {{"s21Db", s21}, {"s11Db", s11}, {"groupDelaySeconds", delay}};
 }
 
+std::string sweepResponseText(const std::vector<NamedLadder>& ladders,
+                              const Sweep& sweep,
+                              const ResponsePoints& points) {
+  std::string text =
+      "Response across the sweep: S21 and S11 in dB, "
+      "frequency in " +
+      points.shownUnit + "\n";
+  char cell[64];
+  std::snprintf(cell, sizeof cell, "%14s", "Frequency");
+  text += cell;
+  for (const char* parameter : {"S21", "S11"}) {
+    for (const NamedLadder& ladder : ladders) {
+      std::snprintf(cell, sizeof cell, "%14s",
+                    (std::string(parameter) + " " + ladder.key).c_str());
+      text += cell;
+    }
+  }
+  text += "\n";
+  for (const double hertz : sweepFrequencies(sweep)) {
+    std::snprintf(cell, sizeof cell, "%14.4f", shownFrequency(points, hertz));
+    text += cell;
+    std::vector<SParameters> db;
+    for (const NamedLadder& ladder : ladders) {
+      db.push_back(ladderResponse(ladder.ladder, hertz));
+    }
+    for (const bool s21 : {true, false}) {
+      for (const SParameters& each : db) {
+        // A figure that rounds to 0 has no sign: "0.0000", never
+        // "-0.0000".
+        const double figure = shownDb(s21 ? each.s21Db : each.s11Db);
+        std::snprintf(cell, sizeof cell, "%14.4f",
+                      std::abs(figure) < 0.00005 ? 0.0 : figure);
+        text += cell;
+      }
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 }  // namespace korvel::cli

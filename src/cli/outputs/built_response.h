@@ -7,6 +7,7 @@
 
 #include "core/judge/response_figures.h"
 #include "core/ladder/ladder_response.h"
+#include "core/ladder/sweep.h"
 #include "numtext/engineering_units.h"
 
 namespace korvel::cli {
@@ -48,5 +49,13 @@ void addBuiltResponseJson(nlohmann::ordered_json& responseJson,
 // dB from ladderResponse (null where not finite, as a perfect match's S11).
 nlohmann::ordered_json sweepJson(const Ladder& ladder,
                                  const std::vector<double>& hertz);
+
+// With --response and --sweep: S21 and S11 of each ladder at the sweep's
+// points, in the response table's unit, LF-ended:
+//   Response across the sweep: S21 and S11 in dB, frequency in MHZ
+//       Frequency     S21 files     S11 files
+//         1.0000       -0.0000      -77.6012
+std::string sweepResponseText(const std::vector<NamedLadder>& ladders,
+                              const Sweep& sweep, const ResponsePoints& points);
 
 }  // namespace korvel::cli

@@ -235,6 +235,10 @@ std::string designText(const DesignResult& result) {
                               filter.built
                                   ? std::vector<std::string>{"design", "built"}
                                   : std::vector<std::string>{"files"});
+    if (result.request.sweep) {
+      text += "\n" + sweepResponseText(result.shown, result.sweep,
+                                       result.extended.points);
+    }
   }
   return text + specText(result.request, result.spec);
 }

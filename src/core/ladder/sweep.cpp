@@ -57,11 +57,16 @@ std::vector<double> sweepFrequencies(const Sweep& sweep) {
   if (sweep.points == 1) return hertz;
   const int last = sweep.points - 1;
   const double ratio = sweep.stopHz / sweep.startHz;
+  // A ratio too large for a double (F1 near the smallest doubles) is
+  // spread in logarithms instead.
+  const double logStart = std::log(sweep.startHz);
+  const double logSpan = std::log(sweep.stopHz) - logStart;
   for (int i = 1; i < last; ++i) {
     const double t = static_cast<double>(i) / last;
-    hertz.push_back(sweep.spacing == SweepSpacing::kLogarithmic
-                        ? sweep.startHz * std::pow(ratio, t)
-                        : sweep.startHz + (sweep.stopHz - sweep.startHz) * t);
+    hertz.push_back(sweep.spacing == SweepSpacing::kLinear
+                        ? sweep.startHz + (sweep.stopHz - sweep.startHz) * t
+                    : std::isfinite(ratio) ? sweep.startHz * std::pow(ratio, t)
+                                           : std::exp(logStart + logSpan * t));
   }
   hertz.push_back(sweep.stopHz);
   return hertz;

@@ -60,6 +60,16 @@ TEST(Sweep, LogAndLinearGrids) {
   EXPECT_EQ(sweepFrequencies({3, 9, 1, SweepSpacing::kLogarithmic}),
             std::vector<double>{3});
   EXPECT_TRUE(sweepFrequencies({3, 9, 0, SweepSpacing::kLinear}).empty());
+  // A span whose ratio no double holds (1E-294 Hz to 1E15 Hz) is spread
+  // evenly in log frequency too: finite, rising, 10^(309/4) apart.
+  const std::vector<double> wide =
+      sweepFrequencies({1e-294, 1e15, 5, SweepSpacing::kLogarithmic});
+  ASSERT_EQ(wide.size(), 5u);
+  for (std::size_t i = 1; i < wide.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(wide[i])) << i;
+    EXPECT_NEAR(std::log10(wide[i]) - std::log10(wide[i - 1]), 309.0 / 4, 1e-9)
+        << i;
+  }
 }
 
 TEST(Sweep, EachRecordKindsPassbandAndDefaultSweep) {

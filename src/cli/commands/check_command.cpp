@@ -215,9 +215,13 @@ ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
     const bool seriesFirst =
         !file.ladder.branches.empty() && file.ladder.branches[0].series;
     shown.generalTable = ladderPartsText(file.circuit, file.ladder);
-    shown.generalJson = ladderJson(
-        file.circuit, file.ladder, file.title,
-        static_cast<int>(std::lround(file.design.poleCount)), seriesFirst);
+    // The JSON of a ladder takes some hundred bytes a part: made only when
+    // it is asked for.
+    if (request.json) {
+      shown.generalJson = ladderJson(
+          file.circuit, file.ladder, file.title,
+          static_cast<int>(std::lround(file.design.poleCount)), seriesFirst);
+    }
   }
   shown.response = file.general
                        ? ladderResponseTable(file.circuit, file.ladder)

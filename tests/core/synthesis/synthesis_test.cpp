@@ -35,6 +35,7 @@ struct EvenOracle {
   std::vector<double> reflectionX, transmissionX;
 };
 #include "core/synthesis/elliptic_oracle.inc"
+#include "core/synthesis/legendre_oracle.inc"
 
 double db(double power) { return 10 * std::log10(power); }
 
@@ -156,6 +157,34 @@ TEST(AllPoleLadderTest, MatchesItsDefinitionAndLosesNoPower) {
           EXPECT_NEAR(db(transmission(p.ladder, 1) / transmission(p.ladder, 0)),
                       -3.0103, 1e-4)
               << what;
+        }
+      }
+    }
+  }
+}
+
+// Every Legendre order, on every form the load allows, against Papoulis'
+// polynomials L_n multiplied out in exact fractions (legendre_oracle.py).
+// The even orders at equal terminations have a double reflection zero at
+// DC: L_n(w^2) starts at w^4.
+TEST(LegendreLadderTest, EveryOrderMatchesPapoulisPolynomial) {
+  for (const LegendreOracle& oracle : kLegendreOracle) {
+    const int n = oracle.n;
+    for (double r : {1.0, 1.002, 0.5, 2.0, 0.1, 10.0}) {
+      for (bool seriesFirst : {false, true}) {
+        if (n % 2 == 0 && r != 1 && seriesFirst != (r > 1)) continue;
+        const std::string what = label("legendre", n, r, seriesFirst);
+        const PrototypeSynthesis p = legendreLadder(n, r, seriesFirst);
+        ASSERT_TRUE(p.ok()) << what << ": " << p.error;
+        ASSERT_EQ(p.ladder.branches.size(), static_cast<std::size_t>(n))
+            << what;
+        const double k = mismatch(r);
+        for (std::size_t i = 0; i < std::size(kLegendreFrequencies); ++i) {
+          const double w = kLegendreFrequencies[i];
+          if (oracle.lossDb[i] > 150) continue;
+          EXPECT_NEAR(-db(transmission(p.ladder, w) / k), oracle.lossDb[i],
+                      1e-6)
+              << what << " w=" << w;
         }
       }
     }

@@ -155,16 +155,16 @@ Poly legendreMagnitude(int n) {
   return result;
 }
 
-std::string validateAllPole(int n, double rLoad) {
+std::string validateOrder(int n) {
   if (n < 2 || n > 20) {
     return "order " + std::to_string(n) + " is outside 2 to 20";
   }
-  if (!(rLoad >= synthesis_detail::kMinLoad &&
-        rLoad <= synthesis_detail::kMaxLoad)) {
-    return "load " + synthesis_detail::numberText(rLoad) +
-           " is outside 0.001 to 1000";
-  }
   return "";
+}
+
+bool acceptedLoad(double rLoad) {
+  return rLoad >= synthesis_detail::kMinLoad &&
+         rLoad <= synthesis_detail::kMaxLoad;
 }
 
 // The ladder of the response |S21|^2 = K / |E(jw)|^2: the reflection
@@ -197,19 +197,21 @@ PrototypeSynthesis allPoleOnce(const AllPoleResponse& response, double rLoad,
 }
 
 PrototypeSynthesis allPole(const AllPoleResponse& response, double rLoad,
-                           bool seriesFirst) {
-  PrototypeSynthesis result = allPoleOnce(response, rLoad, seriesFirst);
-  if (result.precisionExhausted) {
-    result.error = "order " + std::to_string(response.e.size() - 1) + ": " +
-                   result.error + " in the working precision";
-  } else if (!result.ok()) {
-    const auto range = synthesis_detail::realizableLoads([&](double r) {
-      return allPoleOnce(response, r, seriesFirst, false).ok();
-    });
-    result.error = synthesis_detail::loadRangeText(rLoad, range);
-    result.minLoad = range.minLoad;
-    result.maxLoad = range.maxLoad;
+                           bool seriesFirst, LoadSearch search) {
+  const bool accepted = acceptedLoad(rLoad);
+  PrototypeSynthesis result;
+  if (accepted) {
+    result = allPoleOnce(response, rLoad, seriesFirst);
+  } else {
+    result.error = "load " + synthesis_detail::numberText(rLoad) +
+                   " is outside 0.001 to 1000";
   }
+  synthesis_detail::completeRefusal(
+      result, rLoad, accepted, search,
+      [&](double r, bool refineValues) {
+        return allPoleOnce(response, r, seriesFirst, refineValues);
+      },
+      "order " + std::to_string(response.e.size() - 1));
   return result;
 }
 
@@ -221,26 +223,31 @@ PrototypeSynthesis refusal(std::string error) {
 
 }  // namespace
 
-PrototypeSynthesis besselLadder(int n, double rLoad, bool seriesFirst) {
-  if (std::string error = validateAllPole(n, rLoad); !error.empty()) {
+PrototypeSynthesis besselLadder(int n, double rLoad, bool seriesFirst,
+                                LoadSearch search) {
+  if (std::string error = validateOrder(n); !error.empty()) {
     return refusal(error);
   }
   const WidePoly e = widen(besselDenominator(n));
-  return allPole({e, squaredMagnitude(e)}, rLoad, seriesFirst);
+  return allPole({e, squaredMagnitude(e)}, rLoad, seriesFirst, search);
 }
 
-PrototypeSynthesis gaussianLadder(int n, double rLoad, bool seriesFirst) {
-  if (std::string error = validateAllPole(n, rLoad); !error.empty()) {
+PrototypeSynthesis gaussianLadder(int n, double rLoad, bool seriesFirst,
+                                  LoadSearch search) {
+  if (std::string error = validateOrder(n); !error.empty()) {
     return refusal(error);
   }
-  return allPole(factoredResponse(gaussianMagnitude(n)), rLoad, seriesFirst);
+  return allPole(factoredResponse(gaussianMagnitude(n)), rLoad, seriesFirst,
+                 search);
 }
 
-PrototypeSynthesis legendreLadder(int n, double rLoad, bool seriesFirst) {
-  if (std::string error = validateAllPole(n, rLoad); !error.empty()) {
+PrototypeSynthesis legendreLadder(int n, double rLoad, bool seriesFirst,
+                                  LoadSearch search) {
+  if (std::string error = validateOrder(n); !error.empty()) {
     return refusal(error);
   }
-  return allPole(factoredResponse(legendreMagnitude(n)), rLoad, seriesFirst);
+  return allPole(factoredResponse(legendreMagnitude(n)), rLoad, seriesFirst,
+                 search);
 }
 
 }  // namespace korvel

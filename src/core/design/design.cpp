@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -54,20 +55,87 @@ FrequencyBand commandBand(const DesignRequest& options) {
   return bandstopTransformation(options.lowerEdge, options.upperEdge);
 }
 
-// A load range of the synthesis (ratios to the source) in ohms.
+// One synthesis of the design's response: load (a ratio to the source)
+// and form.
+using Synthesizer = std::function<PrototypeSynthesis(
+    double load, bool seriesFirst, LoadSearch search)>;
+
+// The load ratio the command designs for when given --rl `text` with the
+// request's --rs: the resistances are read as single floats.
+std::optional<double> loadRatioOf(const std::string& text,
+                                  const DesignRequest& options) {
+  char* end = nullptr;
+  const auto ohms = static_cast<float>(std::strtod(text.c_str(), &end));
+  if (end == text.c_str() || *end != '\0') return std::nullopt;
+  if (!(ohms >= kLowestResistance && ohms <= kHighestResistance)) {
+    return std::nullopt;
+  }
+  return static_cast<double>(ohms) /
+         static_cast<double>(options.prototype.rSource);
+}
+
+// One end of a suggested --rl range as printed: the value to six digits
+// where the design takes that text, else the six digits rounded into the
+// range (up for its lower end), where it takes that; nothing where neither
+// designs.
+std::optional<std::string> loadEnd(double ohms, bool lower,
+                                   const DesignRequest& options,
+                                   const std::function<bool(double)>& designs) {
+  const double scale =
+      std::pow(10.0, std::floor(std::log10(ohms)) - 5);  // the sixth digit
+  const double inward =
+      (lower ? std::ceil(ohms / scale) : std::floor(ohms / scale)) * scale;
+  for (const double value : {ohms, inward}) {
+    const std::string text = sixDigits(value);
+    const std::optional<double> ratio = loadRatioOf(text, options);
+    if (ratio && designs(*ratio)) return text;
+  }
+  return std::nullopt;
+}
+
+// The refusal of a load the synthesis cannot build in this form: the range
+// of --rl that does (the synthesis's, in ohms, within the loads --rl
+// accepts, each printed end tried) and the other form, where it builds
+// this load.
 std::string loadRangeRefusal(const char* response, const DesignRequest& options,
                              const PrototypeSynthesis& synthesis,
-                             bool seriesFirst) {
-  const double rs = options.prototype.rSource;
+                             bool seriesFirst, const Synthesizer& synthesize) {
+  const auto designs = [&](bool form) {
+    return [&synthesize, form](double ratio) {
+      return synthesize(ratio, form, LoadSearch::kNone).ok();
+    };
+  };
+  const double rs = static_cast<double>(options.prototype.rSource);
   std::string text =
       std::string("this ") + response + "filter cannot be built for --rl " +
       trimmed(printedNumber(options.prototype.rLoad)) + " ohms in the " +
       (seriesFirst ? "series-first" : "shunt-first") + " form";
-  if (synthesis.maxLoad > 0) {
-    text += "; choose --rl from " + sixDigits(synthesis.minLoad * rs) + " to " +
-            unitText(synthesis.maxLoad * rs, "ohms", Digits::significant(6));
+  std::vector<std::string> ways;
+  const double low =
+      std::max(synthesis.minLoad * rs, static_cast<double>(kLowestResistance));
+  const double high =
+      std::min(synthesis.maxLoad * rs, static_cast<double>(kHighestResistance));
+  if (synthesis.maxLoad > 0 && low <= high) {
+    const auto from = loadEnd(low, true, options, designs(seriesFirst));
+    const auto to = loadEnd(high, false, options, designs(seriesFirst));
+    if (from && to && *from == *to) {
+      ways.push_back("choose --rl " + *from + " ohms");
+    } else if (from && to) {
+      ways.push_back("choose --rl from " + *from + " to " + *to + " ohms");
+    }
   }
-  return text + ", or --first " + (seriesFirst ? "shunt" : "series");
+  const std::string other =
+      std::string("--first ") + (seriesFirst ? "shunt" : "series");
+  const double load = static_cast<double>(options.prototype.rLoad) / rs;
+  if (designs(!seriesFirst)(load)) ways.push_back(other);
+  if (ways.empty()) {
+    return text +
+           "; no other --rl builds it in this form, and the other form does "
+           "not either";
+  }
+  text += "; " + ways.front();
+  if (ways.size() > 1) text += ", or " + ways.back();
+  return text;
 }
 
 // A frequency in the header's displayed unit, four decimals.
@@ -105,23 +173,29 @@ namespace {
 // out of, the loads it can be built for, or the synthesis's own reason.
 std::string synthesisRefusal(const DesignRequest& options, int poles,
                              const PrototypeSynthesis& synthesis,
-                             const Design& general) {
+                             const Design& general,
+                             const Synthesizer& synthesize) {
   // "Elliptic " is no name: in a sentence it takes lower case.
-  std::string lowered = general.design.responseName;
-  if (options.synthesized == SynthesizedResponse::kElliptic) {
-    lowered = "elliptic ";
-  }
+  const bool elliptic = options.synthesized == SynthesizedResponse::kElliptic;
+  const std::string lowered =
+      elliptic ? "elliptic " : general.design.responseName;
   const char* name = lowered.c_str();
   if (synthesis.precisionExhausted) {
+    // Only a wider stop band or a lower order brings a design back within
+    // the digits: neither the other form nor another load does.
+    const std::string why =
+        elliptic ? " (its stop band too close to the passband for the order)"
+                 : "";
     return std::string("this ") + name + "filter, N=" + std::to_string(poles) +
-           ", lies beyond the precision of its synthesis (its "
-           "stop band too close to the passband for the order); "
-           "widen the stop band or lower --poles";
+           ", lies beyond the precision of its synthesis" + why + "; " +
+           (elliptic ? "widen the stop band or lower --poles"
+                     : "lower --poles");
   }
   if (synthesis.maxLoad > 0 || synthesis.minLoad > 0 ||
       synthesis.error.starts_with("load ") ||
       synthesis.error.starts_with("no reflection")) {
-    return loadRangeRefusal(name, options, synthesis, general.seriesFirst);
+    return loadRangeRefusal(name, options, synthesis, general.seriesFirst,
+                            synthesize);
   }
   return std::string("this ") + name +
          "filter cannot be designed: " + synthesis.error;
@@ -132,16 +206,22 @@ std::string synthesisRefusal(const DesignRequest& options, int poles,
 // elliptic one, its stop band and ripple), or the refusal of it.
 std::string synthesizePrototype(const DesignRequest& options, int poles,
                                 double r, Design& general) {
-  PrototypeSynthesis synthesis;
+  Synthesizer synthesize;
   switch (options.synthesized) {
     case SynthesizedResponse::kBessel:
-      synthesis = besselLadder(poles, r, general.seriesFirst);
+      synthesize = [poles](double load, bool form, LoadSearch search) {
+        return besselLadder(poles, load, form, search);
+      };
       break;
     case SynthesizedResponse::kGaussian:
-      synthesis = gaussianLadder(poles, r, general.seriesFirst);
+      synthesize = [poles](double load, bool form, LoadSearch search) {
+        return gaussianLadder(poles, load, form, search);
+      };
       break;
     case SynthesizedResponse::kLegendre:
-      synthesis = legendreLadder(poles, r, general.seriesFirst);
+      synthesize = [poles](double load, bool form, LoadSearch search) {
+        return legendreLadder(poles, load, form, search);
+      };
       break;
     case SynthesizedResponse::kElliptic:
     case SynthesizedResponse::kNone: {
@@ -160,13 +240,19 @@ std::string synthesizePrototype(const DesignRequest& options, int poles,
       }
       general.stopband = stopband;
       general.rippleDb = options.ellipticRippleDb;
-      synthesis = ellipticLadder(poles, options.ellipticRippleDb,
-                                 stopband.stopEdge, r, general.seriesFirst);
+      synthesize = [poles, ripple = options.ellipticRippleDb,
+                    edge = stopband.stopEdge](double load, bool form,
+                                              LoadSearch search) {
+        return ellipticLadder(poles, ripple, edge, load, form, search);
+      };
       break;
     }
   }
-  if (!synthesis.ok())
-    return synthesisRefusal(options, poles, synthesis, general);
+  PrototypeSynthesis synthesis =
+      synthesize(r, general.seriesFirst, LoadSearch::kOnRefusal);
+  if (!synthesis.ok()) {
+    return synthesisRefusal(options, poles, synthesis, general, synthesize);
+  }
   general.prototype = std::move(synthesis.ladder);
   general.prototypeZeros = std::move(synthesis.transmissionZeros);
   return "";

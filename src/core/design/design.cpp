@@ -169,12 +169,23 @@ std::string unrealizableRefusal(const PrototypeOutcome& outcome) {
 
 namespace {
 
+// The cause of an even-order Chebyshev design's refusal.
+constexpr const char* kChebyshevCause =
+    "an even-order Chebyshev filter these terminations cannot realize";
+
+// A refused design: the command's one line, and its cause alone (for the
+// order search).
+struct Refusal {
+  std::string error;
+  std::string cause;
+  bool refused() const { return !error.empty(); }
+};
+
 // Why a synthesis failed, as the command's one line: the precision it ran
 // out of, the loads it can be built for, or the synthesis's own reason.
-std::string synthesisRefusal(const DesignRequest& options, int poles,
-                             const PrototypeSynthesis& synthesis,
-                             const Design& general,
-                             const Synthesizer& synthesize) {
+Refusal synthesisRefusal(const DesignRequest& options, int poles,
+                         const PrototypeSynthesis& synthesis,
+                         const Design& general, const Synthesizer& synthesize) {
   // "Elliptic " is no name: in a sentence it takes lower case.
   const bool elliptic = options.synthesized == SynthesizedResponse::kElliptic;
   const std::string lowered =
@@ -186,26 +197,36 @@ std::string synthesisRefusal(const DesignRequest& options, int poles,
     const std::string why =
         elliptic ? " (its stop band too close to the passband for the order)"
                  : "";
-    return std::string("this ") + name + "filter, N=" + std::to_string(poles) +
-           ", lies beyond the precision of its synthesis" + why + "; " +
-           (elliptic ? "widen the stop band or lower --poles"
-                     : "lower --poles");
+    return {std::string("this ") + name + "filter, N=" + std::to_string(poles) +
+                ", lies beyond the precision of its synthesis" + why + "; " +
+                (elliptic ? "widen the stop band or lower --poles"
+                          : "lower --poles"),
+            std::string("beyond the precision of the ") + name + "synthesis" +
+                (elliptic ? " (the stop band too close to the passband for "
+                            "the order)"
+                          : "")};
   }
   if (synthesis.maxLoad > 0 || synthesis.minLoad > 0 ||
       synthesis.error.starts_with("load ") ||
       synthesis.error.starts_with("no reflection")) {
-    return loadRangeRefusal(name, options, synthesis, general.seriesFirst,
-                            synthesize);
+    return {
+        loadRangeRefusal(name, options, synthesis, general.seriesFirst,
+                         synthesize),
+        std::string("the ") + name + "filter cannot be built for --rl " +
+            trimmed(printedNumber(options.prototype.rLoad)) + " ohms in the " +
+            (general.seriesFirst ? "series-first" : "shunt-first") + " form"};
   }
-  return std::string("this ") + name +
-         "filter cannot be designed: " + synthesis.error;
+  return {std::string("this ") + name +
+              "filter cannot be designed: " + synthesis.error,
+          std::string("the ") + name +
+              "filter cannot be designed: " + synthesis.error};
 }
 
 // The synthesized prototype of a Bessel, Gaussian, Legendre or elliptic
 // design into `general` (its ladder, its transmission zeros and, for an
 // elliptic one, its stop band and ripple), or the refusal of it.
-std::string synthesizePrototype(const DesignRequest& options, int poles,
-                                double r, Design& general) {
+Refusal synthesizePrototype(const DesignRequest& options, int poles, double r,
+                            Design& general) {
   Synthesizer synthesize;
   switch (options.synthesized) {
     case SynthesizedResponse::kBessel:
@@ -236,7 +257,9 @@ std::string synthesizePrototype(const DesignRequest& options, int poles,
                         : prototypeFrequency(general.band,
                                              options.stopEdge.value_or(0)));
       if (!stopband.ok()) {
-        return "--elliptic: N=" + std::to_string(poles) + ": " + stopband.error;
+        return {
+            "--elliptic: N=" + std::to_string(poles) + ": " + stopband.error,
+            "--elliptic: " + stopband.error};
       }
       general.stopband = stopband;
       general.rippleDb = options.ellipticRippleDb;
@@ -255,7 +278,7 @@ std::string synthesizePrototype(const DesignRequest& options, int poles,
   }
   general.prototype = std::move(synthesis.ladder);
   general.prototypeZeros = std::move(synthesis.transmissionZeros);
-  return "";
+  return {};
 }
 
 // The stand-in record of a general design: the screens' transformation of
@@ -330,6 +353,7 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
   const PrototypeOutcome screensOutcome = prototypeDesign(screens);
   if (!screensOutcome.realizable && !synthesized) {
     outcome.error = unrealizableRefusal(screensOutcome);
+    outcome.cause = kChebyshevCause;
     return outcome;
   }
 
@@ -341,9 +365,10 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
   if (synthesized) {
     general.seriesFirst = seriesFirstFor(options);
     general.design.responseName = responseNameOf(options.synthesized);
-    if (std::string error = synthesizePrototype(options, poles, r, general);
-        !error.empty()) {
-      outcome.error = std::move(error);
+    if (Refusal refusal = synthesizePrototype(options, poles, r, general);
+        refusal.refused()) {
+      outcome.error = std::move(refusal.error);
+      outcome.cause = std::move(refusal.cause);
       return outcome;
     }
   } else {
@@ -394,6 +419,7 @@ DesignOutcome designFilter(const DesignRequest& request, int poles) {
   if (!screens.realizable) {
     // The load range the not-realizable screen suggests.
     outcome.error = unrealizableRefusal(screens);
+    outcome.cause = kChebyshevCause;
     return outcome;
   }
   Design designed;
@@ -496,18 +522,19 @@ CircuitRecord transformedCircuit(const DesignRequest& options,
   return circuit;
 }
 
-std::optional<Ladder> designedLadder(const DesignRequest& options, int poles) {
+OrderDesign designedLadder(const DesignRequest& options, int poles) {
   if (options.general()) {
     DesignOutcome outcome = generalDesign(options, poles);
-    if (!outcome.design) return std::nullopt;
-    return std::move(outcome.design->ladder);
+    if (!outcome.design) return {std::nullopt, std::move(outcome.cause)};
+    return {std::move(outcome.design->ladder), ""};
   }
   PrototypeRequest request = options.prototype;
   request.poleCount = static_cast<float>(poles);
   const PrototypeOutcome outcome = prototypeDesign(request);
-  if (!outcome.realizable) return std::nullopt;
-  return circuitLadder(transformedCircuit(options, outcome.design),
-                       outcome.design, ValueSource::kUnrounded);
+  if (!outcome.realizable) return {std::nullopt, kChebyshevCause};
+  return {circuitLadder(transformedCircuit(options, outcome.design),
+                        outcome.design, ValueSource::kUnrounded),
+          ""};
 }
 
 double ladderRoundingCostDb(const FrequencyBand& band, const Ladder& files,

@@ -1,17 +1,20 @@
 // The refusals of designs that cannot be made, taken at their word: every
 // way out a refusal names (a range of --rl, the other --first) is followed
 // and must design, a way it leaves out must not, and a design the digits
-// cannot carry says so rather than pointing at a form or a load.
+// cannot carry says so rather than pointing at a form or a load. The order
+// search names each skipped order's own cause.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "core/design/design.h"
+#include "core/judge/mask_judgement.h"
 
 namespace korvel {
 namespace {
@@ -149,6 +152,72 @@ TEST(DesignRefusal, EveryWayOutItNamesDesignsAndNoOtherWayIsLeftOut) {
       EXPECT_EQ(named[1], other.first);
     }
     EXPECT_NE(formOf(c.request), other.first);
+  }
+}
+
+// --poles auto skips what it cannot design and says why, each cause once.
+TEST(DesignRefusal, TheOrderSearchNamesEachSkippedOrdersOwnCause) {
+  struct Case {
+    const char* label;
+    DesignRequest request;
+    std::optional<int> chosen;
+    std::vector<int> skipped;
+    const char* cause;  // part of the reason of each skipped order
+  };
+  const auto masked = [](DesignRequest request, double passHz, double stopHz,
+                         double stopDb) {
+    request.transformation = BandTransformation::kLowpass;
+    request.cutoff = static_cast<float>(passHz);
+    request.spec.autoPoles = true;
+    request.spec.bands = {
+        {{BandKind::kStop, stopHz, 10 * stopHz, stopDb}, "--stop", ""}};
+    return request;
+  };
+  DesignRequest chebyshev;
+  chebyshev.prototype.response = PrototypeResponse::kChebyshevRippleBand;
+  chebyshev.prototype.rippleDb = 0.5f;
+  const std::vector<Case> cases = {
+      {"Chebyshev between equal terminations",
+       masked(chebyshev, 1e6, 2e6, 30),
+       5,
+       {2, 4},
+       "an even-order Chebyshev filter these terminations cannot realize"},
+      {"Legendre, 100 ohms shunt first",
+       masked(synthesized(SynthesizedResponse::kLegendre, 2, 50, 100, "shunt"),
+              1e6, 1.5e6, 60),
+       11,
+       {2, 4, 6, 8, 10},
+       "the Legendre filter cannot be built for --rl 100 ohms in the "
+       "shunt-first form"},
+      // The stop band's 40 dB from 1.0009 fc are beyond N = 12; from 13 on
+      // the digits run out.
+      {"elliptic beyond the precision",
+       masked(elliptic(2, 0.5, 40, 50, 50, ""), 1e6, 1.0009e6, 40),
+       std::nullopt,
+       {13, 14, 15, 16, 17, 18, 19, 20},
+       "beyond the precision of the elliptic synthesis"},
+      // Legendre N = 8 designs like any other order.
+      {"Legendre between equal terminations",
+       masked(synthesized(SynthesizedResponse::kLegendre, 2, 50, 50, ""), 1e6,
+              2e6, 70),
+       8,
+       {},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::optional<OrderSearch> search = searchPoles(c.request);
+    ASSERT_TRUE(search.has_value());
+    EXPECT_EQ(
+        search->chosen ? std::optional(search->chosen->order) : std::nullopt,
+        c.chosen);
+    std::vector<int> skipped;
+    for (const SkippedOrder& order : search->skipped) {
+      skipped.push_back(order.order);
+      EXPECT_NE(order.reason.find(c.cause), std::string::npos)
+          << order.order << ": " << order.reason;
+    }
+    EXPECT_EQ(skipped, c.skipped);
   }
 }
 

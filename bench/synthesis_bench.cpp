@@ -14,11 +14,13 @@ void poleCounts(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
-template <korvel::PrototypeSynthesis (*Synthesis)(int, double, bool)>
+template <korvel::PrototypeSynthesis (*Synthesis)(int, double, bool,
+                                                  korvel::LoadSearch)>
 void BM_AllPole(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Synthesis(n, 1.0, false));
+    benchmark::DoNotOptimize(
+        Synthesis(n, 1.0, false, korvel::LoadSearch::kOnRefusal));
   }
 }
 

@@ -124,6 +124,31 @@ TEST(SpecReport, FrequenciesTakeTheirPrefix) {
   for (const Case& c : cases) EXPECT_EQ(hertzText(c.hertz), c.shown) << c.hertz;
 }
 
+// The orders the search skipped, one line for each cause, its orders in
+// ascending order; the JSON keeps each order with its own cause.
+TEST(SpecReport, SkippedOrdersAreNamedOnceForEachCause) {
+  OrderSearch search;
+  search.chosen = OrderTrial{9, {}};
+  search.chosen->result.passes = true;
+  search.skipped = {{2, "cause A"},
+                    {3, "cause B"},
+                    {4, "cause A"},
+                    {6, "cause A"},
+                    {7, "cause B"}};
+  const std::string text = orderText({}, search);
+  EXPECT_NE(text.find("\n  skipped N = 2, 4, 6: cause A\n"
+                      "  skipped N = 3, 7: cause B\n"),
+            std::string::npos)
+      << text;
+  const nlohmann::ordered_json json = orderJson({}, search);
+  EXPECT_EQ(json["unrealizable"], nlohmann::ordered_json({2, 3, 4, 6, 7}));
+  ASSERT_EQ(json["skipped"].size(), 5u);
+  EXPECT_EQ(json["skipped"][1]["poles"], 3);
+  EXPECT_EQ(json["skipped"][1]["reason"], "cause B");
+  EXPECT_EQ(json["skipped"][4]["poles"], 7);
+  EXPECT_EQ(json["skipped"][4]["reason"], "cause B");
+}
+
 TEST(SpecPlot, TheEnvelopeIsTakenOnTheSweepsOwnPoints) {
   struct Case {
     const char* label;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "numtext/engineering_units.h"
 
@@ -130,14 +133,20 @@ std::string orderText(const std::vector<SpecBand>& bands,
            std::to_string(kLargestOrder) +
            " can be realized with these terminations\n";
   }
-  if (!search.unrealizable.empty()) {
-    std::string orders;
-    for (const int order : search.unrealizable) {
-      orders += (orders.empty() ? "" : ", ") + std::to_string(order);
+  // One line a reason, in the order of its first skipped order.
+  std::vector<std::pair<std::string, std::string>> reasons;  // reason, orders
+  for (const SkippedOrder& skipped : search.skipped) {
+    auto same = std::find_if(reasons.begin(), reasons.end(), [&](auto& line) {
+      return line.first == skipped.reason;
+    });
+    if (same == reasons.end()) {
+      reasons.emplace_back(skipped.reason, std::to_string(skipped.order));
+    } else {
+      same->second += ", " + std::to_string(skipped.order);
     }
-    text += "  skipped N = " + orders +
-            ": an even-order Chebyshev filter these terminations cannot "
-            "realize\n";
+  }
+  for (const auto& [reason, orders] : reasons) {
+    text += "  skipped N = " + orders + ": " + reason + "\n";
   }
   return text;
 }
@@ -161,7 +170,14 @@ nlohmann::ordered_json orderJson(const std::vector<SpecBand>& bands,
                                  : nlohmann::ordered_json(nullptr);
   json["below"] = trial(search.below);
   json["closest"] = trial(search.best);
-  json["unrealizable"] = search.unrealizable;
+  nlohmann::ordered_json orders = nlohmann::ordered_json::array();
+  nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
+  for (const SkippedOrder& order : search.skipped) {
+    orders.push_back(order.order);
+    skipped.push_back({{"poles", order.order}, {"reason", order.reason}});
+  }
+  json["unrealizable"] = orders;
+  json["skipped"] = skipped;
   return json;
 }
 

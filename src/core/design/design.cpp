@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -54,20 +55,87 @@ FrequencyBand commandBand(const DesignRequest& options) {
   return bandstopTransformation(options.lowerEdge, options.upperEdge);
 }
 
-// A load range of the synthesis (ratios to the source) in ohms.
+// One synthesis of the design's response: load (a ratio to the source)
+// and form.
+using Synthesizer = std::function<PrototypeSynthesis(
+    double load, bool seriesFirst, LoadSearch search)>;
+
+// The load ratio the command designs for when given --rl `text` with the
+// request's --rs: the resistances are read as single floats.
+std::optional<double> loadRatioOf(const std::string& text,
+                                  const DesignRequest& options) {
+  char* end = nullptr;
+  const auto ohms = static_cast<float>(std::strtod(text.c_str(), &end));
+  if (end == text.c_str() || *end != '\0') return std::nullopt;
+  if (!(ohms >= kLowestResistance && ohms <= kHighestResistance)) {
+    return std::nullopt;
+  }
+  return static_cast<double>(ohms) /
+         static_cast<double>(options.prototype.rSource);
+}
+
+// One end of a suggested --rl range as printed: the value to six digits
+// where the design takes that text, else the six digits rounded into the
+// range (up for its lower end), where it takes that; nothing where neither
+// designs.
+std::optional<std::string> loadEnd(double ohms, bool lower,
+                                   const DesignRequest& options,
+                                   const std::function<bool(double)>& designs) {
+  const double scale =
+      std::pow(10.0, std::floor(std::log10(ohms)) - 5);  // the sixth digit
+  const double inward =
+      (lower ? std::ceil(ohms / scale) : std::floor(ohms / scale)) * scale;
+  for (const double value : {ohms, inward}) {
+    const std::string text = sixDigits(value);
+    const std::optional<double> ratio = loadRatioOf(text, options);
+    if (ratio && designs(*ratio)) return text;
+  }
+  return std::nullopt;
+}
+
+// The refusal of a load the synthesis cannot build in this form: the range
+// of --rl that does (the synthesis's, in ohms, within the loads --rl
+// accepts, each printed end tried) and the other form, where it builds
+// this load.
 std::string loadRangeRefusal(const char* response, const DesignRequest& options,
                              const PrototypeSynthesis& synthesis,
-                             bool seriesFirst) {
-  const double rs = options.prototype.rSource;
+                             bool seriesFirst, const Synthesizer& synthesize) {
+  const auto designs = [&](bool form) {
+    return [&synthesize, form](double ratio) {
+      return synthesize(ratio, form, LoadSearch::kNone).ok();
+    };
+  };
+  const double rs = static_cast<double>(options.prototype.rSource);
   std::string text =
       std::string("this ") + response + "filter cannot be built for --rl " +
       trimmed(printedNumber(options.prototype.rLoad)) + " ohms in the " +
       (seriesFirst ? "series-first" : "shunt-first") + " form";
-  if (synthesis.maxLoad > 0) {
-    text += "; choose --rl from " + sixDigits(synthesis.minLoad * rs) + " to " +
-            unitText(synthesis.maxLoad * rs, "ohms", Digits::significant(6));
+  std::vector<std::string> ways;
+  const double low =
+      std::max(synthesis.minLoad * rs, static_cast<double>(kLowestResistance));
+  const double high =
+      std::min(synthesis.maxLoad * rs, static_cast<double>(kHighestResistance));
+  if (synthesis.maxLoad > 0 && low <= high) {
+    const auto from = loadEnd(low, true, options, designs(seriesFirst));
+    const auto to = loadEnd(high, false, options, designs(seriesFirst));
+    if (from && to && *from == *to) {
+      ways.push_back("choose --rl " + *from + " ohms");
+    } else if (from && to) {
+      ways.push_back("choose --rl from " + *from + " to " + *to + " ohms");
+    }
   }
-  return text + ", or --first " + (seriesFirst ? "shunt" : "series");
+  const std::string other =
+      std::string("--first ") + (seriesFirst ? "shunt" : "series");
+  const double load = static_cast<double>(options.prototype.rLoad) / rs;
+  if (designs(!seriesFirst)(load)) ways.push_back(other);
+  if (ways.empty()) {
+    return text +
+           "; no other --rl builds it in this form, and the other form does "
+           "not either";
+  }
+  text += "; " + ways.front();
+  if (ways.size() > 1) text += ", or " + ways.back();
+  return text;
 }
 
 // A frequency in the header's displayed unit, four decimals.
@@ -101,47 +169,80 @@ std::string unrealizableRefusal(const PrototypeOutcome& outcome) {
 
 namespace {
 
+// The cause of an even-order Chebyshev design's refusal.
+constexpr const char* kChebyshevCause =
+    "an even-order Chebyshev filter these terminations cannot realize";
+
+// A refused design: the command's one line, and its cause alone (for the
+// order search).
+struct Refusal {
+  std::string error;
+  std::string cause;
+  bool refused() const { return !error.empty(); }
+};
+
 // Why a synthesis failed, as the command's one line: the precision it ran
 // out of, the loads it can be built for, or the synthesis's own reason.
-std::string synthesisRefusal(const DesignRequest& options, int poles,
-                             const PrototypeSynthesis& synthesis,
-                             const Design& general) {
+Refusal synthesisRefusal(const DesignRequest& options, int poles,
+                         const PrototypeSynthesis& synthesis,
+                         const Design& general, const Synthesizer& synthesize) {
   // "Elliptic " is no name: in a sentence it takes lower case.
-  std::string lowered = general.design.responseName;
-  if (options.synthesized == SynthesizedResponse::kElliptic) {
-    lowered = "elliptic ";
-  }
+  const bool elliptic = options.synthesized == SynthesizedResponse::kElliptic;
+  const std::string lowered =
+      elliptic ? "elliptic " : general.design.responseName;
   const char* name = lowered.c_str();
   if (synthesis.precisionExhausted) {
-    return std::string("this ") + name + "filter, N=" + std::to_string(poles) +
-           ", lies beyond the precision of its synthesis (its "
-           "stop band too close to the passband for the order); "
-           "widen the stop band or lower --poles";
+    // Only a wider stop band or a lower order brings a design back within
+    // the digits: neither the other form nor another load does.
+    const std::string why =
+        elliptic ? " (its stop band too close to the passband for the order)"
+                 : "";
+    return {std::string("this ") + name + "filter, N=" + std::to_string(poles) +
+                ", lies beyond the precision of its synthesis" + why + "; " +
+                (elliptic ? "widen the stop band or lower --poles"
+                          : "lower --poles"),
+            std::string("beyond the precision of the ") + name + "synthesis" +
+                (elliptic ? " (the stop band too close to the passband for "
+                            "the order)"
+                          : "")};
   }
   if (synthesis.maxLoad > 0 || synthesis.minLoad > 0 ||
       synthesis.error.starts_with("load ") ||
       synthesis.error.starts_with("no reflection")) {
-    return loadRangeRefusal(name, options, synthesis, general.seriesFirst);
+    return {
+        loadRangeRefusal(name, options, synthesis, general.seriesFirst,
+                         synthesize),
+        std::string("the ") + name + "filter cannot be built for --rl " +
+            trimmed(printedNumber(options.prototype.rLoad)) + " ohms in the " +
+            (general.seriesFirst ? "series-first" : "shunt-first") + " form"};
   }
-  return std::string("this ") + name +
-         "filter cannot be designed: " + synthesis.error;
+  return {std::string("this ") + name +
+              "filter cannot be designed: " + synthesis.error,
+          std::string("the ") + name +
+              "filter cannot be designed: " + synthesis.error};
 }
 
 // The synthesized prototype of a Bessel, Gaussian, Legendre or elliptic
 // design into `general` (its ladder, its transmission zeros and, for an
 // elliptic one, its stop band and ripple), or the refusal of it.
-std::string synthesizePrototype(const DesignRequest& options, int poles,
-                                double r, Design& general) {
-  PrototypeSynthesis synthesis;
+Refusal synthesizePrototype(const DesignRequest& options, int poles, double r,
+                            Design& general) {
+  Synthesizer synthesize;
   switch (options.synthesized) {
     case SynthesizedResponse::kBessel:
-      synthesis = besselLadder(poles, r, general.seriesFirst);
+      synthesize = [poles](double load, bool form, LoadSearch search) {
+        return besselLadder(poles, load, form, search);
+      };
       break;
     case SynthesizedResponse::kGaussian:
-      synthesis = gaussianLadder(poles, r, general.seriesFirst);
+      synthesize = [poles](double load, bool form, LoadSearch search) {
+        return gaussianLadder(poles, load, form, search);
+      };
       break;
     case SynthesizedResponse::kLegendre:
-      synthesis = legendreLadder(poles, r, general.seriesFirst);
+      synthesize = [poles](double load, bool form, LoadSearch search) {
+        return legendreLadder(poles, load, form, search);
+      };
       break;
     case SynthesizedResponse::kElliptic:
     case SynthesizedResponse::kNone: {
@@ -156,20 +257,28 @@ std::string synthesizePrototype(const DesignRequest& options, int poles,
                         : prototypeFrequency(general.band,
                                              options.stopEdge.value_or(0)));
       if (!stopband.ok()) {
-        return "--elliptic: N=" + std::to_string(poles) + ": " + stopband.error;
+        return {
+            "--elliptic: N=" + std::to_string(poles) + ": " + stopband.error,
+            "--elliptic: " + stopband.error};
       }
       general.stopband = stopband;
       general.rippleDb = options.ellipticRippleDb;
-      synthesis = ellipticLadder(poles, options.ellipticRippleDb,
-                                 stopband.stopEdge, r, general.seriesFirst);
+      synthesize = [poles, ripple = options.ellipticRippleDb,
+                    edge = stopband.stopEdge](double load, bool form,
+                                              LoadSearch search) {
+        return ellipticLadder(poles, ripple, edge, load, form, search);
+      };
       break;
     }
   }
-  if (!synthesis.ok())
-    return synthesisRefusal(options, poles, synthesis, general);
+  PrototypeSynthesis synthesis =
+      synthesize(r, general.seriesFirst, LoadSearch::kOnRefusal);
+  if (!synthesis.ok()) {
+    return synthesisRefusal(options, poles, synthesis, general, synthesize);
+  }
   general.prototype = std::move(synthesis.ladder);
   general.prototypeZeros = std::move(synthesis.transmissionZeros);
-  return "";
+  return {};
 }
 
 // The stand-in record of a general design: the screens' transformation of
@@ -244,6 +353,7 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
   const PrototypeOutcome screensOutcome = prototypeDesign(screens);
   if (!screensOutcome.realizable && !synthesized) {
     outcome.error = unrealizableRefusal(screensOutcome);
+    outcome.cause = kChebyshevCause;
     return outcome;
   }
 
@@ -255,9 +365,10 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
   if (synthesized) {
     general.seriesFirst = seriesFirstFor(options);
     general.design.responseName = responseNameOf(options.synthesized);
-    if (std::string error = synthesizePrototype(options, poles, r, general);
-        !error.empty()) {
-      outcome.error = std::move(error);
+    if (Refusal refusal = synthesizePrototype(options, poles, r, general);
+        refusal.refused()) {
+      outcome.error = std::move(refusal.error);
+      outcome.cause = std::move(refusal.cause);
       return outcome;
     }
   } else {
@@ -312,6 +423,7 @@ DesignOutcome designFilter(const DesignRequest& request, int poles) {
   if (!screens.realizable) {
     // The load range the not-realizable screen suggests.
     outcome.error = unrealizableRefusal(screens);
+    outcome.cause = kChebyshevCause;
     return outcome;
   }
   Design designed;
@@ -414,18 +526,19 @@ CircuitRecord transformedCircuit(const DesignRequest& options,
   return circuit;
 }
 
-std::optional<Ladder> designedLadder(const DesignRequest& options, int poles) {
+OrderDesign designedLadder(const DesignRequest& options, int poles) {
   if (options.general()) {
     DesignOutcome outcome = generalDesign(options, poles);
-    if (!outcome.design) return std::nullopt;
-    return std::move(outcome.design->ladder);
+    if (!outcome.design) return {std::nullopt, std::move(outcome.cause)};
+    return {std::move(outcome.design->ladder), ""};
   }
   PrototypeRequest request = options.prototype;
   request.poleCount = static_cast<float>(poles);
   const PrototypeOutcome outcome = prototypeDesign(request);
-  if (!outcome.realizable) return std::nullopt;
-  return circuitLadder(transformedCircuit(options, outcome.design),
-                       outcome.design, ValueSource::kUnrounded);
+  if (!outcome.realizable) return {std::nullopt, kChebyshevCause};
+  return {circuitLadder(transformedCircuit(options, outcome.design),
+                        outcome.design, ValueSource::kUnrounded),
+          ""};
 }
 
 double ladderRoundingCostDb(const FrequencyBand& band, const Ladder& files,

@@ -9,6 +9,7 @@
 #include "core/ladder/ladder_files.h"
 #include "core/ladder/ladder_response.h"
 #include "core/ladder/prototype_ladders.h"
+#include "core/mask/smallest_order.h"
 #include "core/prototype/filter_design.h"
 #include "core/prototype/prototype_design.h"
 #include "core/synthesis/synthesis.h"
@@ -77,6 +78,10 @@ struct Design {
 struct DesignOutcome {
   std::optional<Design> design;
   std::string error;
+  // The refusal's cause alone, without the order or a way out: what the
+  // order search says of an order it skips ("an even-order Chebyshev
+  // filter these terminations cannot realize").
+  std::string cause;
 };
 
 // The design of `request` with `poles` poles.
@@ -102,9 +107,9 @@ bool seriesFirstFor(const DesignRequest& request);
 CircuitRecord transformedCircuit(const DesignRequest& request,
                                  const FilterDesign& design);
 
-// The ladder as designed with `poles` poles, or nothing where that order
-// cannot be designed: what the order search tries.
-std::optional<Ladder> designedLadder(const DesignRequest& request, int poles);
+// The ladder as designed with `poles` poles, or none and the cause where
+// that order cannot be designed: what the order search tries.
+OrderDesign designedLadder(const DesignRequest& request, int poles);
 
 // The header of a general design's circuit files: the stand-in record's
 // (title, "N= 5 ", the cut-off or the band edges, units, sweep, names),

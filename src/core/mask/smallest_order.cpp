@@ -9,12 +9,12 @@ OrderSearch smallestOrder(const std::vector<MaskBand>& mask,
   OrderSearch search;
   std::optional<OrderTrial> previous;
   for (int order = kSmallestOrder; order <= kLargestOrder; ++order) {
-    const std::optional<Ladder> ladder = designForOrder(order);
-    if (!ladder) {
-      search.unrealizable.push_back(order);
+    OrderDesign design = designForOrder(order);
+    if (!design.ladder) {
+      search.skipped.push_back({order, std::move(design.reason)});
       continue;
     }
-    OrderTrial trial{order, evaluateMask(*ladder, mask)};
+    OrderTrial trial{order, evaluateMask(*design.ladder, mask)};
     if (trial.result.passes) {
       search.chosen = std::move(trial);
       search.below = std::move(previous);

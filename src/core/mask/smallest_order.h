@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/ladder/ladder_response.h"
@@ -13,10 +14,23 @@ namespace korvel {
 inline constexpr int kSmallestOrder = 2;
 inline constexpr int kLargestOrder = 20;
 
-// The ladder of one order N as the caller designs it (the prototype and
-// its transformation), or nothing where that order cannot be realized (an
-// even-order Chebyshev between equal terminations, say).
-using OrderDesigner = std::function<std::optional<Ladder>(int order)>;
+// One order as the caller designs it: the ladder (the prototype and its
+// transformation), or none and the reason why that order cannot be
+// realized, a phrase that does not name the order, so that the orders
+// skipped for one cause can be said together ("an even-order Chebyshev
+// filter these terminations cannot realize").
+struct OrderDesign {
+  std::optional<Ladder> ladder;
+  std::string reason;
+};
+using OrderDesigner = std::function<OrderDesign(int order)>;
+
+// An order the search skipped and the designer's reason.
+struct SkippedOrder {
+  int order = 0;
+  std::string reason;
+  bool operator==(const SkippedOrder&) const = default;
+};
 
 // One order tried and the mask's result on its ladder.
 struct OrderTrial {
@@ -38,8 +52,8 @@ struct OrderSearch {
   // result. Nothing when an order passes or none could be realized.
   std::optional<OrderTrial> best;
   // The orders skipped as unrealizable, in ascending order, up to the
-  // chosen one (or all of them when none passes).
-  std::vector<int> unrealizable;
+  // chosen one (or all of them when none passes), each with its reason.
+  std::vector<SkippedOrder> skipped;
 };
 
 // Tries N = kSmallestOrder, kSmallestOrder + 1, ... kLargestOrder in turn

@@ -67,11 +67,24 @@ Poly besselDenominator(int n) {
   return scaled(scaledVariable(theta, w3), 1 / theta[0]);
 }
 
-// The Hurwitz polynomial with E(0) = 1 whose |E(jw)|^2 is p(w^2), p(0) = 1:
-// the left-half-plane roots of p(-s^2).
-WidePoly hurwitzFactor(const Poly& p) {
+// An all-pole response: its Hurwitz denominator E(s), E(0) = 1, and
+// |E(jw)|^2 as a polynomial in x = w^2.
+struct AllPoleResponse {
+  WidePoly e;
+  WidePoly magnitude;
+};
+
+// The response whose |E(jw)|^2 is p(w^2), p(0) = 1: E from the
+// left-half-plane roots of p(-s^2), and p itself as the magnitude. E's own
+// |E(jw)|^2, multiplied out from those roots, has every coefficient only to
+// rounding, and where p has an exact zero (the x term of an even-order
+// Legendre, whose reflection has a double zero at DC) the rounding's sign
+// decides the roots of the reflection: a tiny positive x there is a false
+// pair of reflection zeros on the axis, which lifts F(s) a degree above
+// E(s) and no ladder follows.
+AllPoleResponse factoredResponse(const Poly& p) {
   const WidePoly e = fromRootSet(leftHalfPlaneRoots(widen(p)), 1);
-  return scaled(e, 1 / e[0]);
+  return {scaled(e, 1 / e[0]), widen(p)};
 }
 
 // 1 + sum_{k=1..n} (x / a^2)^k / k!, with a^2 such that the sum is 2 at
@@ -142,25 +155,27 @@ Poly legendreMagnitude(int n) {
   return result;
 }
 
-std::string validateAllPole(int n, double rLoad) {
+std::string validateOrder(int n) {
   if (n < 2 || n > 20) {
     return "order " + std::to_string(n) + " is outside 2 to 20";
-  }
-  if (!(rLoad >= synthesis_detail::kMinLoad &&
-        rLoad <= synthesis_detail::kMaxLoad)) {
-    return "load " + synthesis_detail::numberText(rLoad) +
-           " is outside 0.001 to 1000";
   }
   return "";
 }
 
-// The ladder of the response |S21|^2 = K / |E(jw)|^2.
+bool acceptedLoad(double rLoad) {
+  return rLoad >= synthesis_detail::kMinLoad &&
+         rLoad <= synthesis_detail::kMaxLoad;
+}
+
+// The ladder of the response |S21|^2 = K / |E(jw)|^2: the reflection
+// |F(jw)|^2 = |E(jw)|^2 - K.
 // refineValues false: only whether the load can be built.
-PrototypeSynthesis allPoleOnce(const WidePoly& e, double rLoad,
+PrototypeSynthesis allPoleOnce(const AllPoleResponse& response, double rLoad,
                                bool seriesFirst, bool refineValues = true) {
   PrototypeSynthesis result;
+  const WidePoly& e = response.e;
   const Real load = seriesFirst ? Real(1) / rLoad : Real(rLoad);
-  WidePoly reflection = squaredMagnitude(e);
+  WidePoly reflection = response.magnitude;
   reflection[0] = static_cast<Wide>(1 - synthesis_detail::mismatch(load));
   const auto f =
       synthesis_detail::reflectionNumerator(reflection, e.back(), load);
@@ -181,18 +196,22 @@ PrototypeSynthesis allPoleOnce(const WidePoly& e, double rLoad,
   return result;
 }
 
-PrototypeSynthesis allPole(const WidePoly& e, double rLoad, bool seriesFirst) {
-  PrototypeSynthesis result = allPoleOnce(e, rLoad, seriesFirst);
-  if (result.precisionExhausted) {
-    result.error = "order " + std::to_string(e.size() - 1) + ": " +
-                   result.error + " in the working precision";
-  } else if (!result.ok()) {
-    const auto range = synthesis_detail::realizableLoads(
-        [&](double r) { return allPoleOnce(e, r, seriesFirst, false).ok(); });
-    result.error = synthesis_detail::loadRangeText(rLoad, range);
-    result.minLoad = range.minLoad;
-    result.maxLoad = range.maxLoad;
+PrototypeSynthesis allPole(const AllPoleResponse& response, double rLoad,
+                           bool seriesFirst, LoadSearch search) {
+  const bool accepted = acceptedLoad(rLoad);
+  PrototypeSynthesis result;
+  if (accepted) {
+    result = allPoleOnce(response, rLoad, seriesFirst);
+  } else {
+    result.error = "load " + synthesis_detail::numberText(rLoad) +
+                   " is outside 0.001 to 1000";
   }
+  synthesis_detail::completeRefusal(
+      result, rLoad, accepted, search,
+      [&](double r, bool refineValues) {
+        return allPoleOnce(response, r, seriesFirst, refineValues);
+      },
+      "order " + std::to_string(response.e.size() - 1));
   return result;
 }
 
@@ -204,25 +223,31 @@ PrototypeSynthesis refusal(std::string error) {
 
 }  // namespace
 
-PrototypeSynthesis besselLadder(int n, double rLoad, bool seriesFirst) {
-  if (std::string error = validateAllPole(n, rLoad); !error.empty()) {
+PrototypeSynthesis besselLadder(int n, double rLoad, bool seriesFirst,
+                                LoadSearch search) {
+  if (std::string error = validateOrder(n); !error.empty()) {
     return refusal(error);
   }
-  return allPole(widen(besselDenominator(n)), rLoad, seriesFirst);
+  const WidePoly e = widen(besselDenominator(n));
+  return allPole({e, squaredMagnitude(e)}, rLoad, seriesFirst, search);
 }
 
-PrototypeSynthesis gaussianLadder(int n, double rLoad, bool seriesFirst) {
-  if (std::string error = validateAllPole(n, rLoad); !error.empty()) {
+PrototypeSynthesis gaussianLadder(int n, double rLoad, bool seriesFirst,
+                                  LoadSearch search) {
+  if (std::string error = validateOrder(n); !error.empty()) {
     return refusal(error);
   }
-  return allPole(hurwitzFactor(gaussianMagnitude(n)), rLoad, seriesFirst);
+  return allPole(factoredResponse(gaussianMagnitude(n)), rLoad, seriesFirst,
+                 search);
 }
 
-PrototypeSynthesis legendreLadder(int n, double rLoad, bool seriesFirst) {
-  if (std::string error = validateAllPole(n, rLoad); !error.empty()) {
+PrototypeSynthesis legendreLadder(int n, double rLoad, bool seriesFirst,
+                                  LoadSearch search) {
+  if (std::string error = validateOrder(n); !error.empty()) {
     return refusal(error);
   }
-  return allPole(hurwitzFactor(legendreMagnitude(n)), rLoad, seriesFirst);
+  return allPole(factoredResponse(legendreMagnitude(n)), rLoad, seriesFirst,
+                 search);
 }
 
 }  // namespace korvel

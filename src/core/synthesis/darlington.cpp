@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace korvel::synthesis_detail {
 
@@ -397,7 +399,8 @@ PrototypeLadder dualLadder(const PrototypeLadder& ladder) {
 
 namespace korvel::synthesis_detail {
 
-LoadRange realizableLoads(const std::function<bool(double)>& builds) {
+LoadRange realizableLoads(const std::function<bool(double)>& builds,
+                          const std::function<bool(double)>& designs) {
   constexpr int kSteps = 48;  // 8 points per decade over six decades
   auto loadAt = [](double t) {
     return kMinLoad * std::pow(kMaxLoad / kMinLoad, t / kSteps);
@@ -409,22 +412,80 @@ LoadRange realizableLoads(const std::function<bool(double)>& builds) {
     }
   }
   if (start < 0) return {};
-  // Bisection in the logarithm between a building and a failing load.
-  auto edge = [&](double good, double bad) {
+  // Bisection in the logarithm between a load that passes `test` and one
+  // that fails it.
+  auto edge = [&](double good, double bad,
+                  const std::function<bool(double)>& test) {
     for (int i = 0; i < 40 && std::abs(good - bad) > 1e-11 * kSteps; ++i) {
       const double mid = (good + bad) / 2;
-      (builds(loadAt(mid)) ? good : bad) = mid;
+      (test(loadAt(mid)) ? good : bad) = mid;
     }
-    return loadAt(good);
+    return good;
   };
-  LoadRange range;
   int top = start;
   while (top < kSteps && builds(loadAt(top + 1))) ++top;
-  range.maxLoad = top == kSteps ? kMaxLoad : edge(top, top + 1);
+  const double high = top == kSteps ? kSteps : edge(top, top + 1, builds);
   int bottom = start;
   while (bottom > 0 && builds(loadAt(bottom - 1))) --bottom;
-  range.minLoad = bottom == 0 ? kMinLoad : edge(bottom, bottom - 1);
+  const double low = bottom == 0 ? 0 : edge(bottom, bottom - 1, builds);
+
+  // The values of a load that builds may still fail to converge: the range
+  // is what designs. A point of the grid or an end is taken as it is or,
+  // where that does not design, to six digits: a load of exactly 1 designs
+  // where one a hair below it loses the digits of the nearly double
+  // reflection zeros of an even order.
+  const auto load = [&](double t) {  // the grid's ends exactly
+    return t == kSteps ? kMaxLoad : t == 0 ? kMinLoad : loadAt(t);
+  };
+  const auto designedNear = [&](double t) -> std::optional<double> {
+    const double exact = load(t);
+    if (designs(exact)) return exact;
+    const double rounded = std::strtod(numberText(exact).c_str(), nullptr);
+    if (rounded != exact && rounded >= kMinLoad && rounded <= kMaxLoad &&
+        designs(rounded)) {
+      return rounded;
+    }
+    return std::nullopt;
+  };
+  double anchor = -1;
+  for (const double t : {static_cast<double>(start), high, low}) {
+    if (anchor < 0 && designedNear(t)) anchor = t;
+  }
+  if (anchor < 0) return {};
+  // An end that designs near where it builds, or where the designs stop
+  // between it and the anchor.
+  const auto confirmed = [&](double end) {
+    if (const std::optional<double> near = designedNear(end)) return *near;
+    const double t = edge(anchor, end, designs);
+    return t == anchor ? *designedNear(anchor) : loadAt(t);
+  };
+  LoadRange range;
+  range.maxLoad = confirmed(high);
+  range.minLoad = confirmed(low);
   return range;
+}
+
+void completeRefusal(
+    PrototypeSynthesis& result, double rLoad, bool accepted, LoadSearch search,
+    const std::function<PrototypeSynthesis(double, bool)>& once,
+    const std::string& design) {
+  if (result.ok()) return;
+  if (!result.precisionExhausted && search == LoadSearch::kOnRefusal) {
+    const LoadRange range =
+        realizableLoads([&](double r) { return once(r, false).ok(); },
+                        [&](double r) { return once(r, true).ok(); });
+    if (range.empty() || (accepted && range.contains(rLoad))) {
+      result.precisionExhausted = true;
+      result.error = "no load designs it";
+    } else {
+      if (accepted) result.error = loadRangeText(rLoad, range);
+      result.minLoad = range.minLoad;
+      result.maxLoad = range.maxLoad;
+    }
+  }
+  if (result.precisionExhausted) {
+    result.error = design + ": " + result.error + " in the working precision";
+  }
 }
 
 std::string numberText(double value) {
@@ -435,10 +496,9 @@ std::string numberText(double value) {
 }
 
 std::string loadRangeText(double load, const LoadRange& range) {
-  const std::string head = "load " + numberText(load) + " is not realizable";
-  if (range.maxLoad == 0) return head + " in this form, nor is any other";
-  return head + " in this form: " + numberText(range.minLoad) + " to " +
-         numberText(range.maxLoad);
+  return "load " + numberText(load) +
+         " is not realizable in this form: " + numberText(range.minLoad) +
+         " to " + numberText(range.maxLoad);
 }
 
 }  // namespace korvel::synthesis_detail

@@ -82,21 +82,47 @@ namespace korvel::synthesis_detail {
 inline constexpr double kMinLoad = 1e-3;
 inline constexpr double kMaxLoad = 1e3;
 
-// The interval of loads for which `builds(load)` succeeds, found on a
-// logarithmic grid over kMinLoad..kMaxLoad (starting from the grid point
-// nearest 1 that builds) and refined by bisection to a relative 1E-9. An
-// end of the range that reaches the end of the grid is kMinLoad or
-// kMaxLoad. {0, 0} when no load builds.
+// The interval of loads that design, found by trying: first with
+// `builds(load)` (the extraction alone, cheap), on a logarithmic grid over
+// kMinLoad..kMaxLoad starting from the grid point nearest 1 that builds and
+// refined by bisection to a relative 1E-9; then confirmed with
+// `designs(load)` (the whole synthesis, its values refined): a point that
+// designs (the grid point it started from, else an end) and each end, as
+// found or to six digits (a load of exactly 1, where one a hair below it
+// loses the digits of the nearly double reflection zeros of an even
+// order), else drawn in by bisection towards that point. An end of the
+// range that reaches the end of the grid is kMinLoad or kMaxLoad. {0, 0}
+// when no load builds, or none of the three points designs.
 struct LoadRange {
   double minLoad = 0;
   double maxLoad = 0;
+  bool empty() const { return !(maxLoad > 0); }
+  bool contains(double load) const {
+    return load >= minLoad && load <= maxLoad;
+  }
 };
-LoadRange realizableLoads(const std::function<bool(double)>& builds);
+LoadRange realizableLoads(const std::function<bool(double)>& builds,
+                          const std::function<bool(double)>& designs);
+
+// A refusal made whole. `result` is the synthesis of `rLoad` (`accepted`
+// false for a load outside kMinLoad..kMaxLoad, refused before it was
+// tried), `once(load, refineValues)` the synthesis of any other load. With
+// LoadSearch::kOnRefusal a refused load gets the realizable range and the
+// text of loadRangeText (a load outside the accepted ones keeps its own
+// text). Where no load designs, or the refused load lies inside the range
+// that does (its neighbours on both sides build), the refusal is the
+// working precision's: precisionExhausted, and every such refusal's text
+// begins with `design` ("order 13, stop-band edge 1.00089").
+void completeRefusal(
+    PrototypeSynthesis& result, double rLoad, bool accepted, LoadSearch search,
+    const std::function<PrototypeSynthesis(double, bool)>& once,
+    const std::string& design);
 
 // Six significant digits, shortest form: 0.5 -> "0.5", 1e-3 -> "0.001".
 std::string numberText(double value);
 
-// A one-line refusal for a load outside the realizable range:
+// A one-line refusal for a load outside the realizable range (not empty:
+// where no load designs, the refusal is the working precision's):
 //   "load 3 is not realizable in this form: 0.001 to 1"
 std::string loadRangeText(double load, const LoadRange& range);
 

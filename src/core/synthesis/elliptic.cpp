@@ -333,7 +333,8 @@ EllipticStopband ellipticStopbandForAttenuation(int n, double rippleDb,
 }
 
 PrototypeSynthesis ellipticLadder(int n, double rippleDb, double stopEdge,
-                                  double rLoad, bool seriesFirst) {
+                                  double rLoad, bool seriesFirst,
+                                  LoadSearch search) {
   PrototypeSynthesis result;
   const EllipticStopband band = ellipticStopbandForEdge(n, rippleDb, stopEdge);
   if (!band.ok()) {
@@ -345,27 +346,23 @@ PrototypeSynthesis ellipticLadder(int n, double rippleDb, double stopEdge,
                    " gives more than 300 dB attenuation";
     return result;
   }
-  if (!(rLoad >= synthesis_detail::kMinLoad &&
-        rLoad <= synthesis_detail::kMaxLoad)) {
-    result.error = "load " + synthesis_detail::numberText(rLoad) +
-                   " is outside 0.001 to 1000";
-    return result;
-  }
   const Characteristic ch = characteristicForEdge(n, stopEdge);
   const Real epsilon2 = rippleFactor2(rippleDb);
-  result = ellipticOnce(ch, epsilon2, rLoad, seriesFirst);
-  if (result.precisionExhausted) {
-    result.error = "order " + std::to_string(n) + ", stop-band edge " +
-                   synthesis_detail::numberText(stopEdge) + ": " +
-                   result.error + " in the working precision";
-  } else if (!result.ok()) {
-    const auto range = synthesis_detail::realizableLoads([&](double r) {
-      return ellipticOnce(ch, epsilon2, r, seriesFirst, false).ok();
-    });
-    result.error = synthesis_detail::loadRangeText(rLoad, range);
-    result.minLoad = range.minLoad;
-    result.maxLoad = range.maxLoad;
+  const bool accepted = rLoad >= synthesis_detail::kMinLoad &&
+                        rLoad <= synthesis_detail::kMaxLoad;
+  if (accepted) {
+    result = ellipticOnce(ch, epsilon2, rLoad, seriesFirst);
+  } else {
+    result.error = "load " + synthesis_detail::numberText(rLoad) +
+                   " is outside 0.001 to 1000";
   }
+  synthesis_detail::completeRefusal(
+      result, rLoad, accepted, search,
+      [&](double r, bool refineValues) {
+        return ellipticOnce(ch, epsilon2, r, seriesFirst, refineValues);
+      },
+      "order " + std::to_string(n) + ", stop-band edge " +
+          synthesis_detail::numberText(stopEdge));
   return result;
 }
 

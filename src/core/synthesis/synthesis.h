@@ -58,17 +58,29 @@ struct PrototypeSynthesis {
   // The finite transmission zeros (notch frequencies, rad/s) in the order
   // of their arms from the source; empty for the all-pole responses.
   std::vector<double> transmissionZeros;
-  // The loads this response and form can be built for, filled in when a
-  // load is refused for being out of that range; an end at 0.001 or 1000
-  // is the limit of the loads accepted at all.
+  // The loads this response and form can be built for (found by trying
+  // them, every one of them designs), filled in when a load is refused for
+  // being out of that range or outside the loads accepted at all; an end at
+  // 0.001 or 1000 is the limit of the loads accepted.
   double minLoad = 0;
   double maxLoad = 0;
-  // True when the design exists but the working precision ran out before
-  // its element values converged (very high orders with a stop-band edge
-  // very close to the passband); false for every other refusal.
+  // True when the design is taken to exist but the working precision ran
+  // out (very high orders with a stop-band edge very close to the
+  // passband): its element values did not converge, a negative element
+  // came out of an expansion that had already lost its digits, or, after
+  // the search for the loads that build, no load at all designs it or the
+  // refused load lies inside the range that does. False for every other
+  // refusal.
   bool precisionExhausted = false;
   bool ok() const { return error.empty(); }
 };
+
+// What a refused load is followed by: the search for the loads that can
+// be built (a hundred trial syntheses and more), or nothing, where only
+// whether this one builds is asked (its refusal then carries no range,
+// and precisionExhausted only where the values did not converge or the
+// expansion lost its digits).
+enum class LoadSearch { kOnRefusal, kNone };
 
 // The all-pole responses: a ladder of n alternating elements (n = 2..20)
 // for a load 0.001 <= rLoad <= 1000, 3 dB below its DC level at 1 rad/s.
@@ -88,15 +100,18 @@ struct PrototypeSynthesis {
 // The reflection zeros are taken in the left half plane, which puts the
 // largest element next to the source (tables print it from the other end):
 //   n = 3, rLoad = 1, shunt first: C 2.2034, L 0.9705, C 0.3374
-PrototypeSynthesis besselLadder(int n, double rLoad, bool seriesFirst);
+PrototypeSynthesis besselLadder(int n, double rLoad, bool seriesFirst,
+                                LoadSearch search = LoadSearch::kOnRefusal);
 
 // Gaussian: |S21|^2 = K / (1 + sum_{k=1..n} (w/a)^(2k) / k!), the
 // truncated series of exp((w/a)^2), with a set for 3 dB at 1 rad/s.
-PrototypeSynthesis gaussianLadder(int n, double rLoad, bool seriesFirst);
+PrototypeSynthesis gaussianLadder(int n, double rLoad, bool seriesFirst,
+                                  LoadSearch search = LoadSearch::kOnRefusal);
 
 // Legendre ("optimum L"): |S21|^2 = K / (1 + L_n(w^2)), L_n the monotonic
 // polynomial of the steepest cut-off, L_n(0) = 0, L_n(1) = 1.
-PrototypeSynthesis legendreLadder(int n, double rLoad, bool seriesFirst);
+PrototypeSynthesis legendreLadder(int n, double rLoad, bool seriesFirst,
+                                  LoadSearch search = LoadSearch::kOnRefusal);
 
 // The elliptic response: equal ripple rippleDb in the passband 0..1 rad/s,
 // equal minimum attenuation from the stop-band edge Omega_s (> 1) upwards,
@@ -135,7 +150,8 @@ PrototypeSynthesis legendreLadder(int n, double rLoad, bool seriesFirst);
 //   n = 3, 0.17729 dB, stopEdge 2.790428, rLoad 1, shunt first:
 //   C 1.12149, L 1.05926 || C 0.0924741 (notch 3.19513), C 1.12149
 PrototypeSynthesis ellipticLadder(int n, double rippleDb, double stopEdge,
-                                  double rLoad, bool seriesFirst);
+                                  double rLoad, bool seriesFirst,
+                                  LoadSearch search = LoadSearch::kOnRefusal);
 
 // The stop-band edge and the minimum stop-band attenuation of an elliptic
 // ladder, each found from the other; `error` as above.

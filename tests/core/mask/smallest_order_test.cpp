@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@
 #include "textbook_filters.h"
 
 namespace korvel {
+
+// A skipped order as a failure shows it.
+void PrintTo(const SkippedOrder& skipped, std::ostream* out) {
+  *out << "N = " << skipped.order << " (" << skipped.reason << ")";
+}
+
 namespace {
 
 using testing::Shape;
@@ -90,22 +97,26 @@ std::vector<MaskBand> maskOf(const OrderCase& c) {
 // The designer a caller would write: the prototype of order n placed so
 // that its loss at the passband edge is Ap (a Butterworth's 3 dB point
 // moved by (10^(Ap/10) - 1)^(1/2n), a Chebyshev's ripple band edge on it).
+constexpr const char* kEvenOrder = "even order";
+
 OrderDesigner designerOf(const OrderCase& c) {
-  return [c](int n) -> std::optional<Ladder> {
+  return [c](int n) -> OrderDesign {
     if (c.family == Family::kChebyshevEqualEnds && n % 2 == 0) {
-      return std::nullopt;
+      return {std::nullopt, kEvenOrder};
     }
     if (c.family != Family::kButterworth) {
-      return testing::textbookLadder(testing::chebyshevValues(n, c.passDb),
-                                     c.shape, 50, kEdge, kBandwidth);
+      return {testing::textbookLadder(testing::chebyshevValues(n, c.passDb),
+                                      c.shape, 50, kEdge, kBandwidth),
+              ""};
     }
     const double k = std::pow(10.0, c.passDb / 10) - 1;
     const double shift = std::pow(k, 1.0 / (2 * n));  // edge / f3
     const double edge = c.shape == Shape::kLowpass    ? kEdge / shift
                         : c.shape == Shape::kHighpass ? kEdge * shift
                                                       : kEdge;
-    return testing::textbookLadder(testing::butterworthValues(n), c.shape, 50,
-                                   edge, kBandwidth / shift);
+    return {testing::textbookLadder(testing::butterworthValues(n), c.shape, 50,
+                                    edge, kBandwidth / shift),
+            ""};
   };
 }
 
@@ -177,9 +188,11 @@ TEST(SmallestOrderTest, TheOrderIsTheTextbookFormulasRoundedUp) {
     EXPECT_NEAR(search.below->result.worstMarginDb,
                 stopLossDb(c, below) - c.stopDb, 0.001);
 
-    std::vector<int> skipped;
-    for (int n = 2; oddOnly && n < expected; n += 2) skipped.push_back(n);
-    EXPECT_EQ(search.unrealizable, skipped);
+    std::vector<SkippedOrder> skipped;
+    for (int n = 2; oddOnly && n < expected; n += 2) {
+      skipped.push_back({n, kEvenOrder});
+    }
+    EXPECT_EQ(search.skipped, skipped);
   }
 }
 
@@ -188,21 +201,26 @@ TEST(SmallestOrderTest, TheProgramsOwnChebyshevDesignsSkipEvenOrders) {
   // even orders are not realizable there, and the search skips them.
   const OrderCase c{Family::kChebyshevEqualEnds, Shape::kLowpass, 0.5, 80, 2.2};
   const double epsilon = rippleFactor(0.5f);
-  const OrderDesigner design = [&](int n) -> std::optional<Ladder> {
+  const OrderDesigner design = [&](int n) -> OrderDesign {
     const auto poles = static_cast<float>(n);
-    if (!isChebyshevRealizable(poles, 1, epsilon)) return std::nullopt;
+    if (!isChebyshevRealizable(poles, 1, epsilon)) {
+      return {std::nullopt, kEvenOrder};
+    }
     const PrototypeValues values =
         korvel::chebyshevValues(poles, 1, epsilon, 1);
     std::vector<double> g(static_cast<std::size_t>(n) + 2, 1.0);
     for (int k = 1; k <= n; ++k) {
       g[static_cast<std::size_t>(k)] = values[static_cast<std::size_t>(k)];
     }
-    return testing::textbookLadder(g, Shape::kLowpass, 50, kEdge);
+    return {testing::textbookLadder(g, Shape::kLowpass, 50, kEdge), ""};
   };
   const OrderSearch search = smallestOrder(maskOf(c), design);
   ASSERT_TRUE(search.chosen.has_value());
   EXPECT_EQ(search.chosen->order, 9);  // the formula gives 7.69: 8 is even
-  EXPECT_EQ(search.unrealizable, (std::vector<int>{2, 4, 6, 8}));
+  EXPECT_EQ(
+      search.skipped,
+      (std::vector<SkippedOrder>{
+          {2, kEvenOrder}, {4, kEvenOrder}, {6, kEvenOrder}, {8, kEvenOrder}}));
   ASSERT_TRUE(search.below.has_value());
   EXPECT_EQ(search.below->order, 7);
   EXPECT_EQ(search.below->result.worstBand, 1u);
@@ -221,7 +239,7 @@ TEST(SmallestOrderTest, WhenNoOrderPassesTheClosestIsReported) {
   EXPECT_FALSE(search.best->result.passes);
   EXPECT_NEAR(search.best->result.worstMarginDb,
               stopLossDb(c, kLargestOrder) - 200, 0.001);
-  EXPECT_TRUE(search.unrealizable.empty());
+  EXPECT_TRUE(search.skipped.empty());
 }
 
 TEST(SmallestOrderTest, EdgeCasesOfTheSearch) {
@@ -231,7 +249,12 @@ TEST(SmallestOrderTest, EdgeCasesOfTheSearch) {
     std::optional<int> chosen;
     std::optional<int> below;
     std::optional<int> best;
-    std::vector<int> unrealizable;
+    std::vector<int> skipped;  // each with the designer's reason
+  };
+  // The reason of an order without a ladder, one for each parity: the
+  // search keeps each order's own.
+  const auto reasonOf = [](int n) {
+    return std::string(n % 2 == 0 ? "even" : "odd") + " order";
   };
   // An easy mask: order 2 passes it already.
   const OrderCase easy{Family::kButterworth, Shape::kLowpass, 3, 3, 2.0};
@@ -239,14 +262,16 @@ TEST(SmallestOrderTest, EdgeCasesOfTheSearch) {
   const std::vector<Case> cases = {
       {"order 2 passes", butterworth, 2, std::nullopt, std::nullopt, {}},
       {"nothing can be realized",
-       [](int) -> std::optional<Ladder> { return std::nullopt; },
+       [&](int n) -> OrderDesign {
+         return {std::nullopt, reasonOf(n)};
+       },
        std::nullopt,
        std::nullopt,
        std::nullopt,
        {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
       {"only from order 4 up: no order below",
-       [&](int n) -> std::optional<Ladder> {
-         if (n < 4) return std::nullopt;
+       [&](int n) -> OrderDesign {
+         if (n < 4) return {std::nullopt, reasonOf(n)};
          return butterworth(n);
        },
        4,
@@ -264,7 +289,9 @@ TEST(SmallestOrderTest, EdgeCasesOfTheSearch) {
               c.below);
     EXPECT_EQ(search.best ? std::optional(search.best->order) : std::nullopt,
               c.best);
-    EXPECT_EQ(search.unrealizable, c.unrealizable);
+    std::vector<SkippedOrder> skipped;
+    for (const int n : c.skipped) skipped.push_back({n, reasonOf(n)});
+    EXPECT_EQ(search.skipped, skipped);
   }
 }
 

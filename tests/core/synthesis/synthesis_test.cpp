@@ -35,6 +35,7 @@ struct EvenOracle {
   std::vector<double> reflectionX, transmissionX;
 };
 #include "core/synthesis/elliptic_oracle.inc"
+#include "core/synthesis/legendre_oracle.inc"
 
 double db(double power) { return 10 * std::log10(power); }
 
@@ -108,7 +109,7 @@ TEST(BesselLadderTest, PublishedThirdOrder) {
 // where the load allows it.
 struct AllPoleResponse {
   const char* name;
-  PrototypeSynthesis (*synthesize)(int, double, bool);
+  PrototypeSynthesis (*synthesize)(int, double, bool, LoadSearch);
   std::function<double(double)> (*target)(int);
 };
 const AllPoleResponse kAllPole[] = {
@@ -137,7 +138,8 @@ TEST(AllPoleLadderTest, MatchesItsDefinitionAndLosesNoPower) {
           // first below the source, a series inductor above it.
           if (n % 2 == 0 && r != 1 && seriesFirst != (r > 1)) continue;
           const std::string what = label(response.name, n, r, seriesFirst);
-          const PrototypeSynthesis p = response.synthesize(n, r, seriesFirst);
+          const PrototypeSynthesis p =
+              response.synthesize(n, r, seriesFirst, LoadSearch::kOnRefusal);
           ASSERT_TRUE(p.ok()) << what << ": " << p.error;
           ASSERT_EQ(p.ladder.branches.size(), static_cast<std::size_t>(n))
               << what;
@@ -156,6 +158,34 @@ TEST(AllPoleLadderTest, MatchesItsDefinitionAndLosesNoPower) {
           EXPECT_NEAR(db(transmission(p.ladder, 1) / transmission(p.ladder, 0)),
                       -3.0103, 1e-4)
               << what;
+        }
+      }
+    }
+  }
+}
+
+// Every Legendre order, on every form the load allows, against Papoulis'
+// polynomials L_n multiplied out in exact fractions (legendre_oracle.py).
+// The even orders at equal terminations have a double reflection zero at
+// DC: L_n(w^2) starts at w^4.
+TEST(LegendreLadderTest, EveryOrderMatchesPapoulisPolynomial) {
+  for (const LegendreOracle& oracle : kLegendreOracle) {
+    const int n = oracle.n;
+    for (double r : {1.0, 1.002, 0.5, 2.0, 0.1, 10.0}) {
+      for (bool seriesFirst : {false, true}) {
+        if (n % 2 == 0 && r != 1 && seriesFirst != (r > 1)) continue;
+        const std::string what = label("legendre", n, r, seriesFirst);
+        const PrototypeSynthesis p = legendreLadder(n, r, seriesFirst);
+        ASSERT_TRUE(p.ok()) << what << ": " << p.error;
+        ASSERT_EQ(p.ladder.branches.size(), static_cast<std::size_t>(n))
+            << what;
+        const double k = mismatch(r);
+        for (std::size_t i = 0; i < std::size(kLegendreFrequencies); ++i) {
+          const double w = kLegendreFrequencies[i];
+          if (oracle.lossDb[i] > 150) continue;
+          EXPECT_NEAR(-db(transmission(p.ladder, w) / k), oracle.lossDb[i],
+                      1e-6)
+              << what << " w=" << w;
         }
       }
     }
@@ -436,6 +466,65 @@ TEST(SynthesisTest, Refusals) {
   }
 }
 
+// Where no load at all designs a response, the digits ran out, however
+// the failing step looked: the refusal is the precision's, with no range.
+TEST(SynthesisTest, ALadderNoLoadDesignsIsBeyondThePrecision) {
+  struct Case {
+    const char* what;
+    int n;
+    double rippleDb, attenuationDb, r;
+  } cases[] = {
+      {"elliptic n=13 0.5 dB 40 dB", 13, 0.5, 40, 1},
+      {"elliptic n=11 3 dB 30 dB", 11, 3, 30, 1},
+      {"elliptic n=20 0.1 dB 100 dB, twice the source", 20, 0.1, 100, 2},
+  };
+  for (const Case& c : cases) {
+    const EllipticStopband band =
+        ellipticStopbandForAttenuation(c.n, c.rippleDb, c.attenuationDb);
+    ASSERT_TRUE(band.ok()) << c.what << ": " << band.error;
+    for (bool seriesFirst : {false, true}) {
+      const std::string what = label(c.what, c.n, c.r, seriesFirst);
+      const PrototypeSynthesis p =
+          ellipticLadder(c.n, c.rippleDb, band.stopEdge, c.r, seriesFirst);
+      EXPECT_FALSE(p.ok()) << what;
+      EXPECT_TRUE(p.precisionExhausted) << what << ": " << p.error;
+      EXPECT_NE(p.error.find("working precision"), std::string::npos)
+          << what << ": " << p.error;
+      EXPECT_EQ(p.maxLoad, 0) << what;
+    }
+  }
+}
+
+// A load outside those accepted keeps its own refusal and carries the
+// range the form builds, each end of which designs.
+TEST(SynthesisTest, ALoadOutsideThoseAcceptedCarriesTheRange) {
+  struct Case {
+    const char* what;
+    std::function<PrototypeSynthesis(double)> synthesize;
+    double refusedLoad;
+  } cases[] = {
+      {"bessel n=20 series first",
+       [](double r) { return besselLadder(20, r, true); }, 2e7},
+      {"gaussian n=20 series first",
+       [](double r) { return gaussianLadder(20, r, true); }, 2e7},
+      {"legendre n=5 shunt first",
+       [](double r) { return legendreLadder(5, r, false); }, 2e4},
+      {"elliptic n=5 shunt first",
+       [](double r) { return ellipticLadder(5, 0.5, 1.3, r, false); }, 1e-5},
+  };
+  for (const Case& c : cases) {
+    const PrototypeSynthesis p = c.synthesize(c.refusedLoad);
+    ASSERT_FALSE(p.ok()) << c.what;
+    EXPECT_NE(p.error.find("is outside 0.001 to 1000"), std::string::npos)
+        << c.what << ": " << p.error;
+    EXPECT_FALSE(p.precisionExhausted) << c.what;
+    ASSERT_GT(p.maxLoad, p.minLoad) << c.what;
+    for (double load : {p.minLoad, p.maxLoad}) {
+      EXPECT_TRUE(c.synthesize(load).ok()) << c.what << " at " << load;
+    }
+  }
+}
+
 // A refused load comes with the range that can be built: a load just inside
 // it builds, one just outside does not.
 TEST(SynthesisTest, UnrealizableLoadsReportTheirRange) {
@@ -452,6 +541,14 @@ TEST(SynthesisTest, UnrealizableLoadsReportTheirRange) {
       {"elliptic n=6 shunt first above the source",
        [](double r) { return ellipticLadder(6, 0.5, 1.2, r, false); }, 2, 0.001,
        1},
+      // Steep even orders: a load a hair below the source loses the digits
+      // of the nearly double reflection zeros, equal terminations do not.
+      {"elliptic n=14 3 dB edge 1.0132 shunt first above the source",
+       [](double r) { return ellipticLadder(14, 3, 1.01319945, r, false); }, 2,
+       0.001, 1},
+      {"elliptic n=16 0.1 dB edge 1.0413 series first below the source",
+       [](double r) { return ellipticLadder(16, 0.1, 1.04125442, r, true); },
+       0.5, 1, 1000},
       // A steep seventh order with small ripple needs a load below the
       // source for positive elements.
       {"elliptic n=7 0.01 dB edge 1.048 equal terminations",
@@ -471,7 +568,9 @@ TEST(SynthesisTest, UnrealizableLoadsReportTheirRange) {
       EXPECT_NEAR(p.minLoad, c.minLoad, 1e-6 * c.minLoad) << c.what;
       EXPECT_NEAR(p.maxLoad, c.maxLoad, 1e-6 * c.maxLoad) << c.what;
     }
-    for (double inside : {p.minLoad * 1.001, p.maxLoad / 1.001}) {
+    // Found by trying: the ends themselves design.
+    for (double inside :
+         {p.minLoad, p.maxLoad, p.minLoad * 1.001, p.maxLoad / 1.001}) {
       EXPECT_TRUE(c.synthesize(inside).ok()) << c.what << " at " << inside;
     }
     if (p.maxLoad < 1000) {

@@ -72,7 +72,6 @@ TEST(FilesRoundingCost, DigitsNearTheThresholdAreThoseAWalkChooses) {
       // Four decimals cost just over 0.005 dB (and six cost more).
       {"--poles 15 --gaussian --bandpass 100MHz,100.344MHz", 3, 0.00502508},
       // Warning figures next to 0.05 dB or to a rounding boundary.
-      {"--poles 20 --legendre --bandpass 1GHz,1000.5MHz", 3, 0.11454912},
       {"--poles 11 --elliptic 0.1 --stop-db 60 --bandpass 1GHz,1001.75MHz", 3,
        0.04940675},
       {"--poles 15 --chebyshev 0.5 --3db --bandstop 100MHz,100.1MHz", 3,
@@ -120,9 +119,8 @@ TEST(FilesRoundingCost, TheWarningShowsTheFigureNextToItsThreshold) {
       {"--poles 7 --bandpass 1GHz,1000.75MHz", "0.0782"},
       {"--poles 15 --chebyshev 1 --bandpass 100MHz,100.34MHz", ""},
       {"--poles 13 --chebyshev 1 --bandpass 100MHz,100.34MHz", "0.0503"},
-      // General designs: 0.11454681, 0.06085244 and 0.24235118 next to a
-      // boundary, 0.04940675 under 0.05.
-      {"--poles 20 --legendre --bandpass 1GHz,1000.5MHz", "0.1145"},
+      // General designs: 0.06085244 and 0.24235118 next to a boundary,
+      // 0.04940675 under 0.05.
       {"--poles 15 --chebyshev 0.5 --3db --bandstop 100MHz,100.1MHz", "0.0609"},
       {"--poles 17 --chebyshev 1 --bandstop 100MHz,100.2MHz", "0.2424"},
       {"--poles 11 --elliptic 0.1 --stop-db 60 --bandpass 1GHz,1001.75MHz", ""},

@@ -128,6 +128,29 @@ TEST(ReportText, BytesBecomeUtf8AndLongValuesAreCut) {
   EXPECT_EQ(echoed(std::string(41, 'x')), std::string(37, 'x') + "...");
 }
 
+// Terminal text and table figures: control bytes visible, no signed zero.
+TEST(ReportText, ControlBytesShowAndZerosLoseTheirSign) {
+  struct Case {
+    const char* in;
+    const char* visible;
+  } shown[] = {
+      {"plain", "plain"},
+      {"a\x1b[2Jb", "a\\x1B[2Jb"},         // an escape sequence, harmless
+      {"t\tab\x7f\n", "t\\x09ab\\x7F\n"},  // the line feed stays
+  };
+  for (const Case& c : shown) EXPECT_EQ(visible(c.in), c.visible) << c.in;
+  struct Zero {
+    const char* in;
+    const char* out;
+  } zeros[] = {
+      {"   -0.0000   -3.0103\n", "    0.0000   -3.0103\n"},
+      {"-0.000000 x", " 0.000000 x"},              // at the start, any decimals
+      {"  -0.0001  -0.00", "  -0.0001   0.00"},    // a small value keeps it
+      {"a-0.0000 -0.0000x", "a-0.0000 -0.0000x"},  // no word of its own
+  };
+  for (const Zero& z : zeros) EXPECT_EQ(unsignedZeros(z.in), z.out) << z.in;
+}
+
 TEST(Plot, FrequencyGrowsToTheRightAndDecibelsFallDownwards) {
   const FrequencyAxis axis{57.5, 137.5};
   EXPECT_DOUBLE_EQ(plotX(axis, 57.5), kPlotLeft);

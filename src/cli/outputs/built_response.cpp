@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "cli/text/shell_text.h"
 #include "core/circuit/written_numbers.h"
 #include "numtext/engineering_units.h"
 
@@ -230,8 +231,8 @@ std::string builtResponseText(const BuiltResponse& response,
     }
   }
   if (shown.empty()) return "";
-  return pointsTableText(response, shown) + "\n" +
-         measuredFiguresText(response, shown);
+  return unsignedZeros(pointsTableText(response, shown) + "\n" +
+                       measuredFiguresText(response, shown));
 }
 
 void addBuiltResponseJson(nlohmann::ordered_json& responseJson,

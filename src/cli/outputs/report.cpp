@@ -195,7 +195,7 @@ std::string responseText(const ResponseTable& table) {
     }
     text += line;
   }
-  return text;
+  return unsignedZeros(text);
 }
 
 nlohmann::ordered_json circuitJson(const CircuitRecord& circuit,

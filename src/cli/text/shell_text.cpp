@@ -80,6 +80,22 @@ std::string visible(std::string_view text) {
   return shown;
 }
 
+std::string unsignedZeros(std::string text) {
+  const auto blank = [&](std::size_t i) {
+    return i >= text.size() || text[i] == ' ' || text[i] == '\n';
+  };
+  for (std::size_t i = 0; i + 3 < text.size(); ++i) {
+    if (text[i] != '-' || !(i == 0 || text[i - 1] == ' ') ||
+        text.compare(i + 1, 2, "0.") != 0) {
+      continue;
+    }
+    std::size_t end = i + 3;
+    while (end < text.size() && text[end] == '0') ++end;
+    if (end > i + 3 && blank(end)) text[i] = ' ';
+  }
+  return text;
+}
+
 std::string echoed(std::string_view text) {
   if (text.size() <= 40) return visible(text);
   return visible(text.substr(0, 37)) + "...";

@@ -17,6 +17,13 @@ namespace korvel::cli {
 // "a\x1B[2Jb".
 std::string visible(std::string_view text);
 
+// A table's text with every figure that rounded to zero unsigned: each
+// word "-0.0000" (any count of zeros after the point) becomes " 0.0000",
+// the blank keeping the columns; a sign says which way a value lies, and a
+// value shown as zero lies neither way:
+//   "   -0.0000   -3.0103" -> "    0.0000   -3.0103"
+std::string unsignedZeros(std::string text);
+
 // A value as messages echo it: at most 40 characters, a longer one cut to
 // its first 37 and "...", its control characters visible.
 std::string echoed(std::string_view text);

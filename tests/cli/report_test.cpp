@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <sstream>
@@ -149,6 +150,15 @@ TEST(ReportText, ControlBytesShowAndZerosLoseTheirSign) {
       {"a-0.0000 -0.0000x", "a-0.0000 -0.0000x"},  // no word of its own
   };
   for (const Zero& z : zeros) EXPECT_EQ(unsignedZeros(z.in), z.out) << z.in;
+  // Levels below -300 dB (a notch, a perfect match) are no figures; their
+  // differences are left out.
+  EXPECT_EQ(dbCell(-3.0103, 12, 4), "     -3.0103");
+  EXPECT_EQ(dbCell(-838.7441, 12, 4), "  below -300");
+  EXPECT_EQ(dbCell(-std::numeric_limits<double>::infinity(), 12, 4),
+            "  below -300");
+  EXPECT_EQ(dbCell(std::nan(""), 12, 4), "  below -300");
+  EXPECT_EQ(dbDifferenceCell(-838.7441, -573.78, 12, 6), std::string(12, ' '));
+  EXPECT_EQ(dbDifferenceCell(-3.0107, -3.0103, 12, 6), "    0.000400");
 }
 
 TEST(Plot, FrequencyGrowsToTheRightAndDecibelsFallDownwards) {

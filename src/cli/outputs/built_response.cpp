@@ -113,12 +113,12 @@ std::string pointsTableText(const BuiltResponse& response,
       const SParameters& y = row.db[shown[1]];
       const double dx = delay(row.response[shown[0]].groupDelay);
       const double dy = delay(row.response[shown[1]].groupDelay);
-      std::snprintf(
-          line, sizeof line,
-          "%-24s%14.4f%12.4f%12.4f%12.4f%12.4f%12.4f%14.4f%14.4f%14.4f\n",
-          row.point.label.c_str(), row.point.shown, shownDb(x.s21Db),
-          shownDb(y.s21Db), shownDb(y.s21Db) - shownDb(x.s21Db),
-          shownDb(x.s11Db), shownDb(y.s11Db), dx, dy, dy - dx);
+      std::snprintf(line, sizeof line, "%-24s%14.4f", row.point.label.c_str(),
+                    row.point.shown);
+      text += line + dbCell(x.s21Db, 12, 4) + dbCell(y.s21Db, 12, 4) +
+              dbDifferenceCell(x.s21Db, y.s21Db, 12, 4) +
+              dbCell(x.s11Db, 12, 4) + dbCell(y.s11Db, 12, 4);
+      std::snprintf(line, sizeof line, "%14.4f%14.4f%14.4f\n", dx, dy, dy - dx);
       text += line;
     }
     return text;
@@ -300,17 +300,12 @@ std::string sweepResponseText(const std::vector<NamedLadder>& ladders,
     }
     for (const bool s21 : {true, false}) {
       for (const SParameters& each : db) {
-        // A figure that rounds to 0 has no sign: "0.0000", never
-        // "-0.0000".
-        const double figure = shownDb(s21 ? each.s21Db : each.s11Db);
-        std::snprintf(cell, sizeof cell, "%14.4f",
-                      std::abs(figure) < 0.00005 ? 0.0 : figure);
-        text += cell;
+        text += dbCell(s21 ? each.s21Db : each.s11Db, 14, 4);
       }
     }
     text += "\n";
   }
-  return text;
+  return unsignedZeros(text);
 }
 
 }  // namespace korvel::cli

@@ -52,14 +52,6 @@ nlohmann::ordered_json decibels(double db) {
   return db;
 }
 
-// A dB value for the text tables: nothing deeper than the column's floor,
-// so that a perfect match (-infinity) shows as a number.
-double shownDb(double db) {
-  constexpr double kDeepest = -999.9999;
-  if (!(db >= kDeepest)) return kDeepest;
-  return db;
-}
-
 // The decimal exponent of a unit whose multiplier is a power of ten ("pF"
 // -12, "MHZ" 6), or nothing.
 std::optional<int> unitExponent(const std::string& unit) {
@@ -181,19 +173,16 @@ std::string responseText(const ResponseTable& table) {
   }
   text += line;
   for (const ResponseRow& row : table.rows) {
+    std::snprintf(line, sizeof line, "%-24s%14.4f", row.point.label.c_str(),
+                  row.point.shown);
+    text +=
+        line + dbCell(row.files.s21Db, 12, 4) + dbCell(row.files.s11Db, 12, 4);
     if (withDesign) {
-      std::snprintf(line, sizeof line,
-                    "%-24s%14.4f%12.4f%12.4f%12.4f%12.4f%12.6f\n",
-                    row.point.label.c_str(), row.point.shown,
-                    shownDb(row.files.s21Db), shownDb(row.files.s11Db),
-                    shownDb(row.design->s21Db), shownDb(row.design->s11Db),
-                    shownDb(row.files.s21Db) - shownDb(row.design->s21Db));
-    } else {
-      std::snprintf(line, sizeof line, "%-24s%14.4f%12.4f%12.4f\n",
-                    row.point.label.c_str(), row.point.shown,
-                    shownDb(row.files.s21Db), shownDb(row.files.s11Db));
+      text += dbCell(row.design->s21Db, 12, 4) +
+              dbCell(row.design->s11Db, 12, 4) +
+              dbDifferenceCell(row.design->s21Db, row.files.s21Db, 12, 6);
     }
-    text += line;
+    text += "\n";
   }
   return unsignedZeros(text);
 }

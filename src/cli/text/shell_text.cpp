@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 #include "numtext/engineering_units.h"
 #include "platform/cp437.h"
@@ -94,6 +95,25 @@ std::string unsignedZeros(std::string text) {
     if (end > i + 3 && blank(end)) text[i] = ' ';
   }
   return text;
+}
+
+std::string dbCell(double db, int width, int decimals) {
+  char cell[64];
+  if (!(db >= kDeepestShownDb)) {
+    std::snprintf(cell, sizeof cell, "%*s", width, "below -300");
+  } else {
+    std::snprintf(cell, sizeof cell, "%*.*f", width, decimals, db);
+  }
+  return cell;
+}
+
+std::string dbDifferenceCell(double a, double b, int width, int decimals) {
+  if (!(a >= kDeepestShownDb) || !(b >= kDeepestShownDb)) {
+    return std::string(static_cast<std::size_t>(width), ' ');
+  }
+  char cell[64];
+  std::snprintf(cell, sizeof cell, "%*.*f", width, decimals, b - a);
+  return cell;
 }
 
 std::string echoed(std::string_view text) {

@@ -24,6 +24,20 @@ std::string visible(std::string_view text);
 //   "   -0.0000   -3.0103" -> "    0.0000   -3.0103"
 std::string unsignedZeros(std::string text);
 
+// The deepest level the tables show as a number: below it (at a notch, or
+// at a perfect match) a level is no figure a bench could measure.
+inline constexpr double kDeepestShownDb = -300;
+
+// A level in dB as a table's cell, right-aligned in `width` with
+// `decimals`: "    -3.0103", or "below -300" under kDeepestShownDb (and for
+// no number at all).
+std::string dbCell(double db, int width, int decimals);
+
+// The difference b - a of two levels as a cell: blank where either lies
+// below kDeepestShownDb, since two depths no bench resolves differ by
+// nothing that means anything.
+std::string dbDifferenceCell(double a, double b, int width, int decimals);
+
 // A value as messages echo it: at most 40 characters, a longer one cut to
 // its first 37 and "...", its control characters visible.
 std::string echoed(std::string_view text);

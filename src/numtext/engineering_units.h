@@ -41,7 +41,8 @@ std::string unitText(double value, std::string_view unit, Digits digits);
 
 // SI PREFIXES
 
-// The powers of ten the prefixes stand for, pico to tera.
+// The powers of ten the prefixes stand for, femto to tera.
+inline constexpr int kFemto = -15;
 inline constexpr int kPico = -12;
 inline constexpr int kNano = -9;
 inline constexpr int kMicro = -6;
@@ -54,7 +55,8 @@ inline constexpr int kTera = 12;
 
 // Which prefixes a unit takes and where one gives way to the next.
 struct PrefixRule {
-  // Two of the powers above, kPico to kTera, `lowest` not above `highest`.
+  // Two of the powers above, kFemto to kTera, `lowest` not above
+  // `highest`.
   int lowest = kPico;
   int highest = kTera;
   // A value takes a prefix once it reads at least 1 in it when rounded to
@@ -119,9 +121,17 @@ std::string engineeringText(double value, std::string_view unit,
 // The styles in use.
 
 // Part values on a schematic and in the report's tables: four significant
-// digits, p to G: "47 nH", "1.2 kΩ", "1.5e-15 F".
+// digits, f to G, so that every value reads at least 1 in its unit: "47
+// nH", "1.2 kΩ", "680 fF" (a value below 1 fF keeps its exponent,
+// "1.5e-16 F").
 inline constexpr EngineeringStyle kPartValues{
-    4, {kPico, kGiga, 4, true, "\u00B5"}, PrefixRounding::kOnce};
+    4, {kFemto, kGiga, 4, true, "\u00B5"}, PrefixRounding::kOnce};
+
+// Part values in the batch command's text tables: six significant digits,
+// f to G, each reading at least 1 and under 1000 in its unit, micro as
+// "u" so that the columns stay ASCII: "470 uH", "470 pF", "680 fF".
+inline constexpr EngineeringStyle kTablePartValues{
+    6, {kFemto, kGiga, 6, false, "u"}, PrefixRounding::kAfterScaling};
 
 // Frequencies in Hz, kHz, MHz, GHz or THz, six significant digits: "100
 // MHz", "2.4 GHz", "0.159155 Hz".

@@ -58,14 +58,14 @@ def text_of(e):
     return " ".join(t.strip() for t in e.itertext() if t.strip())
 
 
-PREFIX = {"p": 1e-12, "n": 1e-9, "µ": 1e-6, "u": 1e-6, "m": 1e-3, "": 1.0,
+PREFIX = {"f": 1e-15, "p": 1e-12, "n": 1e-9, "µ": 1e-6, "u": 1e-6, "m": 1e-3, "": 1.0,
           "k": 1e3, "M": 1e6, "G": 1e9}
 
 
 def values_in(label_text):
     """Every 'number prefix-unit' in a label, in SI units."""
     found = []
-    for m in re.finditer(r"(-?[0-9.]+(?:e[+-]?[0-9]+)?) ([pnµumkMG]?)(H|F|Ω)",
+    for m in re.finditer(r"(-?[0-9.]+(?:e[+-]?[0-9]+)?) ([fpnµumkMG]?)(H|F|Ω)",
                          label_text):
         found.append(float(m.group(1)) * PREFIX[m.group(2)])
     return found

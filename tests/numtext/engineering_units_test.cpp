@@ -50,9 +50,10 @@ TEST(EngineeringText, FourSignificantDigitsUnderTheRightPrefix) {
       {0, "F", "0 F"},
       {-2.5e3, "Ω", "-2.5 kΩ"},
       {-4.7e-8, "H", "-47 nH"},
-      // Beyond p and G: exponent notation.
-      {9.9e-13, "F", "9.9e-13 F"},
-      {1.5e-15, "F", "1.5e-15 F"},
+      // Below 1 pF in fF; beyond f and G: exponent notation.
+      {9.9e-13, "F", "990 fF"},
+      {1.5e-15, "F", "1.5 fF"},
+      {1.5e-16, "F", "1.5e-16 F"},  // below 1 fF: no prefix reads it
       {999.9e9, "Ω", "999.9 GΩ"},
       {1e12, "Ω", "1e+12 Ω"},
       {std::numeric_limits<double>::infinity(), "H", "inf H"},

@@ -36,8 +36,7 @@ std::string builtDescription(const BuiltFilter& filter) {
   return text.empty() ? "the designed values" : text;
 }
 
-std::string builtTableText(const BuiltFilter& filter,
-                           const CircuitRecord& circuit) {
+std::string builtTableText(const BuiltFilter& filter) {
   if (!filter.built) return "";
   std::string text = "\nAs built: " + builtDescription(filter) + "\n";
   char line[160];
@@ -49,19 +48,13 @@ std::string builtTableText(const BuiltFilter& filter,
                   "Standard", "Difference");
     text += line;
     for (const StandardValueChange& change : filter.changes) {
-      const bool inductor = change.kind == PartKind::kInductor;
-      const std::string& unit =
-          inductor ? circuit.inductanceUnit : circuit.capacitanceUnit;
-      const double multiplier =
-          inductor
-              ? unitValue(circuit.inductanceUnit, circuit.inductanceScale)
-              : unitValue(circuit.capacitanceUnit, circuit.capacitanceScale);
+      // Each value in the unit its own size asks for (never "470000 nH"
+      // beside "0.47 uH").
+      const char* unit = change.kind == PartKind::kInductor ? "H" : "F";
       std::snprintf(
           line, sizeof line, "%-8s%16s%16s%12s %%\n", change.name.c_str(),
-          unitText(change.designed / multiplier, unit, Digits::significant(6))
-              .c_str(),
-          unitText(change.standard / multiplier, unit, Digits::significant(6))
-              .c_str(),
+          engineeringText(change.designed, unit, kTablePartValues).c_str(),
+          engineeringText(change.standard, unit, kTablePartValues).c_str(),
           numberText(change.differencePercent, Digits::decimals(2, true))
               .c_str());
       text += line;

@@ -19,12 +19,11 @@ namespace korvel::cli {
 // filter is the design (LF-ended lines, a blank line first):
 //   As built: E12 standard values (nearest in the logarithmic sense)
 //   Part         Designed      Standard   Difference
-//   L2       159.155 nH     150 nH          -5.75 %
+//   L2            159.155 nH          150 nH       -5.75 %
 // and with a Q option the loss resistors:
 //   Loss: inductors Q 100, capacitors lossless, at 100 MHz ...
 //   RL2     0.999999 ohms in series with L2
-std::string builtTableText(const BuiltFilter& filter,
-                           const CircuitRecord& circuit);
+std::string builtTableText(const BuiltFilter& filter);
 
 // The same as JSON: series, Q values and their frequency, the model, each
 // part's designed and standard value in SI units and the difference in

@@ -228,7 +228,7 @@ std::string designText(const DesignResult& result) {
   std::string text = design.specified
                          ? componentTableText(design.record, design.design)
                          : generalTableText(design);
-  text += builtTableText(filter, design.record);
+  text += builtTableText(filter);
   if (result.request.outputs.response) {
     text += "\n" + responseText(result.response) + "\n" +
             builtResponseText(result.extended,

@@ -202,7 +202,7 @@ std::string designComponentsHtml(const CircuitRecord& circuit,
   html += preformattedHtml((tableText != nullptr
                                 ? *tableText
                                 : componentTableText(circuit, design)) +
-                           builtTableText(filter, circuit));
+                           builtTableText(filter));
   return html;
 }
 

@@ -109,6 +109,23 @@ TEST(DesignJson, BandpassValuesAndPointsAreTheShownDecimals) {
                             "siUnit": "H"})"));
 }
 
+// An elliptic design's zeros come in one order, ascending, as the prototype
+// (rad/s) and as the real notches (Hz); the ladder's arms hold them in
+// another (7 poles: the middle arm's zero is the lowest).
+TEST(DesignJson, TheZerosAscendInBothUnits) {
+  const json figures =
+      designJson({"--poles", "7", "--elliptic", "0.1", "--stop-db", "60",
+                  "--lowpass", "1MHz"})["figures"];
+  const std::vector<double> zeros = figures["prototypeZeros"];
+  const std::vector<double> notches = figures["notchesHz"];
+  ASSERT_EQ(zeros.size(), 3u);
+  ASSERT_EQ(notches.size(), 3u);
+  for (std::size_t i = 0; i < zeros.size(); ++i) {
+    if (i > 0) EXPECT_LT(zeros[i - 1], zeros[i]) << i;
+    EXPECT_NEAR(notches[i], zeros[i] * 1e6, 1e-6 * notches[i]) << i;
+  }
+}
+
 TEST(ReportText, BytesBecomeUtf8AndLongValuesAreCut) {
   struct Case {
     const char* bytes;

@@ -317,7 +317,9 @@ constexpr OptionRow kDesignOptions[] = {
      OptionTakes::kValue, "cauer ellip"},
     {"--stop-db", "AS",
      "with --elliptic: the least attenuation of the stop band, above the "
-     "ripple, up to 300 dB; its edge is reported",
+     "ripple, up to 300 dB, counted from the pass band's peak (which lies "
+     "below 0 dB with unequal terminations; a mask counts from 0 dB); its "
+     "edge is reported",
      OptionTakes::kValue, "stopband attenuation"},
     {"--stop-edge", "F",
      "with --elliptic: where the stop band begins (rad/s for a prototype; "

@@ -151,10 +151,13 @@ std::string generalTableText(const Design& general) {
       text += (i == 0 ? " " : " and ") +
               shownHertz(general.figures.stopEdgesHz[i], record);
     }
+    // The synthesis counts the attenuation from the pass band's peak, which
+    // with unequal terminations lies below 0 dB; a mask counts from 0 dB.
+    const bool unequal = general.ladder.rSource != general.ladder.rLoad;
     text += ", at least " +
             unitText(general.stopband->attenuationDb, "dB",
                      Digits::significant(6)) +
-            "\n";
+            (unequal ? " below the pass band's peak" : "") + "\n";
   }
   if (!general.figures.notchesHz.empty()) {
     text += "Notches at";
@@ -235,7 +238,10 @@ nlohmann::ordered_json generalFiguresJson(const Design& general) {
     json["stopAttenuationDb"] = general.stopband->attenuationDb;
     json["prototypeStopEdge"] = general.stopband->stopEdge;
   }
-  json["prototypeZeros"] = general.prototypeZeros;
+  // Ascending, as notchesHz are.
+  std::vector<double> zeros = general.prototypeZeros;
+  std::sort(zeros.begin(), zeros.end());
+  json["prototypeZeros"] = zeros;
   return json;
 }
 

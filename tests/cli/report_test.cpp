@@ -121,7 +121,9 @@ TEST(DesignJson, TheZerosAscendInBothUnits) {
   ASSERT_EQ(zeros.size(), 3u);
   ASSERT_EQ(notches.size(), 3u);
   for (std::size_t i = 0; i < zeros.size(); ++i) {
-    if (i > 0) EXPECT_LT(zeros[i - 1], zeros[i]) << i;
+    if (i > 0) {
+      EXPECT_LT(zeros[i - 1], zeros[i]) << i;
+    }
     EXPECT_NEAR(notches[i], zeros[i] * 1e6, 1e-6 * notches[i]) << i;
   }
 }

@@ -128,6 +128,27 @@ TEST(DesignJson, TheZerosAscendInBothUnits) {
   }
 }
 
+// At a bandstop's notch the transmission vanishes: its delay is undefined,
+// and the table says so rather than print a number.
+TEST(ResponseText, TheDelayAtANotchIsUndefined) {
+  MemoryFileSystem files;
+  std::ostringstream out, err;
+  CommandIo io{out, err, files, {}};
+  ASSERT_EQ(runCommand({"design", "--poles", "4", "--bessel", "--bandstop",
+                        "10MHz,12MHz", "--response"},
+                       io),
+            0)
+      << err.str();
+  const std::string text = out.str();
+  const std::size_t table = text.find("Delay and return loss");
+  ASSERT_NE(table, std::string::npos) << text;
+  const std::size_t centre = text.find("\ncentre", table);
+  ASSERT_NE(centre, std::string::npos) << text;
+  const std::string line =
+      text.substr(centre + 1, text.find('\n', centre + 1) - centre - 1);
+  EXPECT_NE(line.find("undefined"), std::string::npos) << line;
+}
+
 TEST(ReportText, BytesBecomeUtf8AndLongValuesAreCut) {
   struct Case {
     const char* bytes;

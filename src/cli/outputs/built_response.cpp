@@ -21,14 +21,6 @@ nlohmann::ordered_json finiteOrNull(double value) {
   return value;
 }
 
-// A dB value for the text tables, as the response table shows one: a
-// perfect match (-infinity) at the column's floor.
-double shownDb(double db) {
-  constexpr double kDeepest = -999.9999;
-  if (!(db >= kDeepest)) return kDeepest;
-  return db;
-}
-
 // A frequency in the response table's unit: rad/s for a prototype, else
 // the record's frequency unit.
 double shownFrequency(const ResponsePoints& points, double hertz) {
@@ -91,8 +83,22 @@ std::string pointsTableText(const BuiltResponse& response,
     }
   }
   const PrefixedUnit unit = delayUnit(delays);
-  const auto delay = [&](double seconds) {
-    return std::isfinite(seconds) ? seconds / unit.multiplier : 0.0;
+  // The delay of a point where the transmission vanishes (below the
+  // tables' deepest level, or no number at all) is undefined: its phase
+  // has no slope to speak of.
+  const auto defined = [](const TwoPortResponse& at, const SParameters& db) {
+    return std::isfinite(at.groupDelay) && db.s21Db >= kDeepestShownDb;
+  };
+  const auto delayCell = [&](const TwoPortResponse& at, const SParameters& db,
+                             int width) {
+    char cell[64];
+    if (!defined(at, db)) {
+      std::snprintf(cell, sizeof cell, "%*s", width, "undefined");
+    } else {
+      std::snprintf(cell, sizeof cell, "%*.4f", width,
+                    at.groupDelay / unit.multiplier);
+    }
+    return std::string(cell);
   };
   const std::string& frequencyUnit = response.points.shownUnit;
   char line[256];
@@ -111,15 +117,21 @@ std::string pointsTableText(const BuiltResponse& response,
     for (const BuiltResponseRow& row : response.rows) {
       const SParameters& x = row.db[shown[0]];
       const SParameters& y = row.db[shown[1]];
-      const double dx = delay(row.response[shown[0]].groupDelay);
-      const double dy = delay(row.response[shown[1]].groupDelay);
+      const TwoPortResponse& rx = row.response[shown[0]];
+      const TwoPortResponse& ry = row.response[shown[1]];
       std::snprintf(line, sizeof line, "%-24s%14.4f", row.point.label.c_str(),
                     row.point.shown);
       text += line + dbCell(x.s21Db, 12, 4) + dbCell(y.s21Db, 12, 4) +
               dbDifferenceCell(x.s21Db, y.s21Db, 12, 4) +
-              dbCell(x.s11Db, 12, 4) + dbCell(y.s11Db, 12, 4);
-      std::snprintf(line, sizeof line, "%14.4f%14.4f%14.4f\n", dx, dy, dy - dx);
-      text += line;
+              dbCell(x.s11Db, 12, 4) + dbCell(y.s11Db, 12, 4) +
+              delayCell(rx, x, 14) + delayCell(ry, y, 14);
+      if (defined(rx, x) && defined(ry, y)) {
+        std::snprintf(line, sizeof line, "%14.4f\n",
+                      (ry.groupDelay - rx.groupDelay) / unit.multiplier);
+        text += line;
+      } else {
+        text += std::string(14, ' ') + "\n";
+      }
     }
     return text;
   }
@@ -130,10 +142,20 @@ std::string pointsTableText(const BuiltResponse& response,
                 "Delay", "Return loss");
   text += line;
   for (const BuiltResponseRow& row : response.rows) {
-    std::snprintf(line, sizeof line, "%-24s%14.4f%12.4f%13.4f\n",
-                  row.point.label.c_str(), row.point.shown,
-                  delay(row.response[i].groupDelay), -shownDb(row.db[i].s11Db));
-    text += line;
+    std::snprintf(line, sizeof line, "%-24s%14.4f", row.point.label.c_str(),
+                  row.point.shown);
+    // The return loss of no number (a broken DC path at 0 Hz) is
+    // undefined; that of a perfect match, above the tables' depth.
+    const double s11 = row.db[i].s11Db;
+    char loss[32];
+    if (std::isnan(s11)) {
+      std::snprintf(loss, sizeof loss, "%13s", "undefined");
+    } else if (!(s11 >= kDeepestShownDb)) {
+      std::snprintf(loss, sizeof loss, "%13s", "above 300");
+    } else {
+      std::snprintf(loss, sizeof loss, "%13.4f", -s11);
+    }
+    text += line + delayCell(row.response[i], row.db[i], 12) + loss + "\n";
   }
   return text;
 }
@@ -210,10 +232,13 @@ std::string measuredFiguresText(const BuiltResponse& response,
                 f(response.returnLossAbove->toHz)
           : ", " + f(response.returnLossFromHz) + " to " +
                 f(response.returnLossToHz);
-  figureRow("worst return loss" + searched + " " + frequencyUnit + " (dB)",
-            [&](const LadderFigures& x) {
-              return fourDecimals(std::min(x.worst.returnLossDb, 999.9999));
-            });
+  figureRow(
+      "worst return loss" + searched + " " + frequencyUnit + " (dB)",
+      [&](const LadderFigures& x) {
+        return std::isnan(x.worst.returnLossDb)
+                   ? std::string("undefined")
+                   : fourDecimals(std::min(x.worst.returnLossDb, 999.9999));
+      });
   figureRow("  where" + u,
             [&](const LadderFigures& x) { return f(x.worst.hertz); });
   return text;

@@ -85,7 +85,8 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     std::vector<NamedLadder> every = {{"files", filter.files},
                                       {"design", filter.designed}};
     if (filter.built) every.push_back({"built", *filter.built});
-    result.extended = builtResponse(design.record, std::move(every));
+    result.extended = builtResponse(design.record, std::move(every),
+                                    passbandLevelDb(request));
   }
   // The mask, judged on the filter, and the tolerance trials; the plot
   // draws the mask and the trials' envelope.

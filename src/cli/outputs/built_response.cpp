@@ -223,14 +223,20 @@ std::string measuredFiguresText(const BuiltResponse& response,
             [&](const LadderFigures& x) {
               return fourDecimals(x.passband.insertionLossDb);
             });
+  const std::string level = response.returnLossLevelDb > 0
+                                ? " where S21 is above " +
+                                      numberText(-response.returnLossLevelDb,
+                                                 Digits::significant(6)) +
+                                      " dB"
+                                : std::string();
   const std::string searched =
       response.returnLossAbove
-          ? " below the lower edge and above the upper edge, " +
+          ? level + " below the lower edge and above the upper edge, " +
                 f(response.returnLossFromHz) + " to " +
                 f(response.returnLossToHz) + " and " +
                 f(response.returnLossAbove->fromHz) + " to " +
                 f(response.returnLossAbove->toHz)
-          : ", " + f(response.returnLossFromHz) + " to " +
+          : level + ", " + f(response.returnLossFromHz) + " to " +
                 f(response.returnLossToHz);
   figureRow(
       "worst return loss" + searched + " " + frequencyUnit + " (dB)",

@@ -548,4 +548,27 @@ double ladderRoundingCostDb(const FrequencyBand& band, const Ladder& files,
       .worstDb;
 }
 
+double passbandLevelDb(const DesignRequest& request) {
+  switch (request.synthesized) {
+    case SynthesizedResponse::kElliptic:
+      return 0;
+    case SynthesizedResponse::kBessel:
+    case SynthesizedResponse::kGaussian:
+    case SynthesizedResponse::kLegendre:
+      return 1;
+    case SynthesizedResponse::kNone:
+      break;
+  }
+  switch (request.prototype.response) {
+    case PrototypeResponse::kChebyshevRippleBand:
+      return 0;
+    case PrototypeResponse::kChebyshevThreeDb:
+      return static_cast<double>(request.prototype.rippleDb);
+    case PrototypeResponse::kButterworth:
+    case PrototypeResponse::kTypedIn:
+      break;
+  }
+  return 1;
+}
+
 }  // namespace korvel

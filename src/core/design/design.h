@@ -135,4 +135,13 @@ Ladder asWrittenLadder(const Ladder& ladder, const LadderFileHeader& header);
 double ladderRoundingCostDb(const FrequencyBand& band, const Ladder& files,
                             const Ladder& design);
 
+// The level down to which a design's pass band reaches, for the figures
+// judged in it (the worst return loss): 0 where its cut-off or band edges
+// are the edges of its ripple band (a Chebyshev's ripple band, an
+// elliptic design), the ripple of a Chebyshev cut off at 3 dB (its ripple
+// band lies inside), and 1 dB for the responses cut off at 3 dB
+// (Butterworth, Bessel, Gaussian, Legendre, typed-in values), at whose
+// 3 dB edges every filter reflects half its power.
+double passbandLevelDb(const DesignRequest& request);
+
 }  // namespace korvel

@@ -1,9 +1,42 @@
 #include "core/judge/response_figures.h"
 
 namespace korvel {
+namespace {
+
+// The frequency between `inside` (where S21 is above -levelDb) and `edge`
+// nearest the edge at which `ladder`'s S21 is still -levelDb or above: a
+// walk from the edge inwards to the first point above the level, then
+// halving the step. A ripple touching the level inside the band is passed
+// by: the walk starts at the edge.
+double levelEdge(const Ladder& ladder, double inside, double edge,
+                 double levelDb) {
+  constexpr double kTolerance = 1e-9;  // dB
+  const auto above = [&](double hertz) {
+    return ladderResponse(ladder, hertz).s21Db >= -levelDb - kTolerance;
+  };
+  if (above(edge)) return edge;
+  constexpr int kSteps = 2000;
+  double outer = edge;
+  for (int i = 1; i <= kSteps; ++i) {
+    const double hertz = edge + (inside - edge) * i / kSteps;
+    if (above(hertz)) {
+      double inner = hertz;
+      for (int k = 0; k < 60; ++k) {
+        const double middle = (inner + outer) / 2;
+        (above(middle) ? inner : outer) = middle;
+      }
+      return inner;
+    }
+    outer = hertz;
+  }
+  return inside;
+}
+
+}  // namespace
 
 BuiltResponse builtResponse(const CircuitRecord& circuit,
-                            std::vector<NamedLadder> ladders) {
+                            std::vector<NamedLadder> ladders,
+                            double passLevelDb) {
   BuiltResponse result;
   result.ladders = std::move(ladders);
   result.points = responsePoints(circuit);
@@ -27,6 +60,39 @@ BuiltResponse builtResponse(const CircuitRecord& circuit,
       result.returnLossAbove = BuiltResponse::Range{
           result.passband.upperHz, 10 * result.passband.upperHz};
       break;
+  }
+  if (passLevelDb > 0 && !result.ladders.empty()) {
+    const NamedLadder* reference = &result.ladders.front();
+    for (const NamedLadder& ladder : result.ladders) {
+      if (ladder.key == "design") reference = &ladder;
+    }
+    const Ladder& design = reference->ladder;
+    const Passband& band = result.passband;
+    result.returnLossLevelDb = passLevelDb;
+    switch (band.shape) {
+      case PassbandShape::kLowpass:
+        result.returnLossToHz =
+            levelEdge(design, 1e-3 * band.upperHz, band.upperHz, passLevelDb);
+        break;
+      case PassbandShape::kHighpass:
+        result.returnLossFromHz =
+            levelEdge(design, 10 * band.lowerHz, band.lowerHz, passLevelDb);
+        break;
+      case PassbandShape::kBandpass: {
+        const double centre = band.referenceHz();
+        result.returnLossFromHz =
+            levelEdge(design, centre, band.lowerHz, passLevelDb);
+        result.returnLossToHz =
+            levelEdge(design, centre, band.upperHz, passLevelDb);
+        break;
+      }
+      case PassbandShape::kBandstop:
+        result.returnLossToHz =
+            levelEdge(design, 1e-3 * band.lowerHz, band.lowerHz, passLevelDb);
+        result.returnLossAbove->fromHz =
+            levelEdge(design, 10 * band.upperHz, band.upperHz, passLevelDb);
+        break;
+    }
   }
   for (const ResponsePoint& point : result.points.points) {
     BuiltResponseRow row;

@@ -47,13 +47,22 @@ struct BuiltResponse {
     double toHz = 0;
   };
   std::optional<Range> returnLossAbove;
+  // Above 0: the band searched ends where the design's S21 falls to
+  // -returnLossLevelDb (a 3 dB design's return loss at its 3 dB edge is
+  // always 3.0103 dB, which says nothing); 0: at the band's edges.
+  double returnLossLevelDb = 0;
   std::vector<BuiltResponseRow> rows;
   std::vector<LadderFigures> figures;  // one per ladder
 };
 
 // The responses of `ladders` at responsePoints(circuit) and their figures
 // over recordPassband(circuit).
+//
+// With `passLevelDb` above 0, the worst return loss is looked for only
+// where the "design" ladder (else the first) keeps S21 above -passLevelDb:
+// each band edge moved inwards to that level.
 BuiltResponse builtResponse(const CircuitRecord& circuit,
-                            std::vector<NamedLadder> ladders);
+                            std::vector<NamedLadder> ladders,
+                            double passLevelDb = 0);
 
 }  // namespace korvel

@@ -13,6 +13,7 @@
 #include "core/design/build.h"
 #include "core/design/design.h"
 #include "core/judge/mask_judgement.h"
+#include "core/judge/response_figures.h"
 #include "core/ladder/ladder_response.h"
 #include "core/ladder/standard_values.h"
 
@@ -180,6 +181,36 @@ TEST(DesignRoad, TheMaskIsJudgedOnBothFiltersAndTheTrialsOnTheBuiltOne) {
     EXPECT_EQ(judged.which, "as built");
     EXPECT_EQ(tried, &*filter.built);
   }
+}
+
+// A 3 dB design's return loss is judged where it means something: up to
+// where its S21 falls to -1 dB (a 5-pole Butterworth's (10^0.1 - 1)^(1/10)
+// of the cut-off), where it is -10 log10(1 - 10^-0.1) = 6.8683 dB; a
+// Chebyshev's over its ripple band, up to the cut-off.
+TEST(DesignRoad, TheReturnLossIsJudgedWhereThePassBandMeansIt) {
+  const DesignRequest butterworth = lowpass(5, 1e6);
+  const Design design = designed(butterworth);
+  const double level = passbandLevelDb(butterworth);
+  EXPECT_EQ(level, 1);
+  const BuiltResponse judged =
+      builtResponse(design.record, {{"design", design.ladder}}, level);
+  const double edge = 1e6 * std::pow(std::pow(10.0, 0.1) - 1, 0.1);
+  EXPECT_NEAR(judged.returnLossToHz, edge, 1e-6 * edge);
+  ASSERT_EQ(judged.figures.size(), 1u);
+  EXPECT_NEAR(judged.figures[0].worst.returnLossDb,
+              -10 * std::log10(1 - std::pow(10.0, -0.1)), 2e-3);
+
+  DesignRequest chebyshev = lowpass(5, 1e6);
+  chebyshev.prototype.response = PrototypeResponse::kChebyshevRippleBand;
+  chebyshev.prototype.rippleDb = 0.5f;
+  EXPECT_EQ(passbandLevelDb(chebyshev), 0);
+  const Design rippled = designed(chebyshev);
+  const BuiltResponse ripple =
+      builtResponse(rippled.record, {{"design", rippled.ladder}}, 0);
+  EXPECT_EQ(ripple.returnLossToHz, 1e6);
+  // The ripple's own return loss: |S11|^2 = 1 - 10^(-0.05).
+  EXPECT_NEAR(ripple.figures[0].worst.returnLossDb,
+              -10 * std::log10(1 - std::pow(10.0, -0.05)), 2e-3);
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ struct Prefix {
 };
 
 // Femto to tera, one a power of a thousand.
-constexpr Prefix kPrefixes[] = {
-    {kFemto, 1e-15, "f"}, {kPico, 1e-12, "p"}, {kNano, 1e-9, "n"},
-    {kMicro, 1e-6, ""},
-    {kMilli, 1e-3, "m"}, {kUnprefixed, 1, ""}, {kKilo, 1e3, "k"},
-    {kMega, 1e6, "M"},   {kGiga, 1e9, "G"},    {kTera, 1e12, "T"}};
+constexpr Prefix kPrefixes[] = {{kFemto, 1e-15, "f"}, {kPico, 1e-12, "p"},
+                                {kNano, 1e-9, "n"},   {kMicro, 1e-6, ""},
+                                {kMilli, 1e-3, "m"},  {kUnprefixed, 1, ""},
+                                {kKilo, 1e3, "k"},    {kMega, 1e6, "M"},
+                                {kGiga, 1e9, "G"},    {kTera, 1e12, "T"}};
 
 const Prefix& prefixOf(int exponent) {
   return kPrefixes[(exponent - kFemto) / 3];

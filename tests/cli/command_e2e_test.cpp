@@ -222,6 +222,38 @@ TEST(KorvelCommands, AReportListsOnlyWhatWasWritten) {
   }
 }
 
+// The edges of the ranges as the messages state them, and a file replaced
+// through the atomic write keeps the mode it had, even one the umask could
+// not make.
+TEST(KorvelCommands, RangeEdgesHoldAndAReplacedFileKeepsItsMode) {
+  Folder folder;
+  EXPECT_EQ(
+      folder.korvel("design --poles 3 --lowpass 1MHz --q-inductor 1").status,
+      0);
+  const CommandResult below =
+      folder.korvel("design --poles 3 --lowpass 1MHz --q-inductor 0.999");
+  EXPECT_EQ(below.status, 2);
+  EXPECT_EQ(
+      below.err,
+      "korvel design: --q-inductor 0.999 is out of range; use 1 to 1E6\n");
+  // 999999.9 Hz is shown as the engineer writes it: 1 MHz, not 1000 kHz.
+  const CommandResult shown =
+      folder.korvel("design --poles 3 --lowpass 999999.9 --q-inductor 100");
+  EXPECT_NE(shown.out.find("F = 1 MHz\n"), std::string::npos) << shown.out;
+
+  ASSERT_EQ(
+      folder.korvel("design --poles 3 --lowpass 1MHz --spice m.cir").status, 0);
+  fs::permissions(folder / "m.cir",
+                  fs::perms::owner_read | fs::perms::owner_write);
+  const CommandResult again = runShell(
+      "cd " + shellQuote(folder.path().string()) + " && umask 022 && " +
+      shellQuote(kKorvel) + " design --poles 3 --lowpass 2MHz --spice m.cir");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(fs::status(folder / "m.cir").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(readFile(folder / "m.cir").find("2.0000 MHZ"), std::string::npos);
+}
+
 TEST(KorvelCommands, ResponseAgreesWithNgspiceOnTheWrittenFile) {
   if (!testing::ngspiceAvailable()) GTEST_SKIP() << "ngspice is not installed";
   Folder folder;

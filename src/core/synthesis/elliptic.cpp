@@ -60,14 +60,15 @@ MeanSteps meanSteps(Real k) {
   return steps;
 }
 
-// The complete elliptic integral of the first kind, modulus k.
-Real completeIntegral(Real k) {
-  return std::numbers::pi_v<Real> / (2 * meanSteps(k).a.back());
+// The complete elliptic integral of the first kind of the modulus whose
+// mean steps these are.
+Real completeIntegral(const MeanSteps& steps) {
+  return std::numbers::pi_v<Real> / (2 * steps.a.back());
 }
 
-// Jacobi's sn(u, k) for real u, by the descending Landen transformation.
-Real ellipticSine(Real u, Real k) {
-  const MeanSteps steps = meanSteps(k);
+// Jacobi's sn(u, k) for real u, by the descending Landen transformation
+// over the mean steps of k (one set for every u of a modulus).
+Real ellipticSine(Real u, const MeanSteps& steps) {
   const std::size_t last = steps.a.size() - 1;
   Real phi = std::ldexp(steps.a[last] * u, static_cast<int>(last));
   for (std::size_t i = last; i > 0; --i) {
@@ -103,11 +104,12 @@ Real squaredCharacteristic(const Characteristic& ch, Real x) {
 // Omega_s of the plain function; even orders mapped to type b.
 Characteristic characteristic(int n, Real k) {
   Characteristic ch;
-  const Real quarter = completeIntegral(k);
+  const MeanSteps steps = meanSteps(k);
+  const Real quarter = completeIntegral(steps);
   const int pairs = n / 2;
   if (n % 2 == 1) {
     for (int i = 1; i <= pairs; ++i) {
-      const Real z = ellipticSine(2 * i * quarter / n, k);
+      const Real z = ellipticSine(2 * i * quarter / n, steps);
       ch.reflectionZeros.push_back(z * z);
       ch.transmissionZeros.push_back(1 / (k * k * z * z));
     }
@@ -119,7 +121,7 @@ Characteristic characteristic(int n, Real k) {
     // f(0) = z1^2, f(1) = 1, f(infinity) = p^2 for the highest pole p.
     std::vector<Real> zeros;
     for (int i = 1; i <= pairs; ++i) {
-      const Real z = ellipticSine((2 * i - 1) * quarter / n, k);
+      const Real z = ellipticSine((2 * i - 1) * quarter / n, steps);
       zeros.push_back(z * z);
     }
     const Real z1 = zeros.front();

@@ -115,6 +115,17 @@ inline constexpr double kDcSeriesAid = 1E-9;
 std::string ladderSpiceText(const Ladder& ladder,
                             const LadderFileHeader& header);
 
+// A termination as the files print it: the shortest decimal that reads
+// back as the value, in the printed-number form of the record's
+// terminations, with an E exponent where one is needed, never the double
+// form's D, which SPICE does not read as an exponent (ngspice takes
+// "1.000000047497451D-03" for -3 ohms). A value that is a single, as every
+// termination typed in is, is written with the single's digits, so that 0.1
+// typed in prints as " .1 " and not as the double it widens to:
+//   50 -> " 50 "   0.001f -> " .001 "   50.12345f -> " 50.12345 "
+//   1E-9f -> " 1E-09 "   1E6f -> " 1000000 "   16777216.0f -> " 1.6777216E+07 "
+std::string ladderTerminationText(double ohms);
+
 // The first part whose value no circuit file can carry (0, or not a
 // finite number), by its reference name, or nothing when every value can
 // be written. Such a ladder must not be written.

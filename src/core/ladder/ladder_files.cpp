@@ -422,6 +422,36 @@ std::string ladderTerminationText(double ohms) {
   return (text.front() == '-' ? "" : " ") + text + " ";
 }
 
+LadderFileHeader builtFileHeader(LadderFileHeader header,
+                                 std::optional<ESeries> series,
+                                 const ComponentQ& q, double rippleDb) {
+  std::vector<std::string>& lines = header.titleLines;
+  const auto shortest = [](double value) {
+    return trimmed(ladderTerminationText(value));
+  };
+  const bool named = std::any_of(
+      lines.begin(), lines.end(),
+      [](const std::string& l) { return l.starts_with("Passband ripple="); });
+  if (rippleDb > 0 && !named) {
+    lines.push_back("Passband ripple=" + writtenNumber(rippleDb, "#####.####") +
+                    " dB");
+  }
+  if (series) {
+    lines.push_back("Standard values= " + std::string(seriesName(*series)));
+  }
+  const bool inductors = std::isfinite(q.inductorQ);
+  const bool capacitors = std::isfinite(q.capacitorQ);
+  if (inductors) lines.push_back("Inductor Q= " + shortest(q.inductorQ));
+  if (capacitors) lines.push_back("Capacitor Q= " + shortest(q.capacitorQ));
+  if (inductors || capacitors) {
+    const double unit = unitValue(header.frequencyUnit, header.frequencyScale);
+    lines.push_back(
+        "Q frequency=" + writtenNumber(q.hertz / unit, "#####.####") + " " +
+        header.frequencyUnit);
+  }
+  return header;
+}
+
 std::optional<std::string> unwritableLadderPart(const Ladder& ladder) {
   for (const Part& part : ladderParts(ladder)) {
     if (!std::isfinite(part.value) || part.value == 0) return part.name;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,69 @@ TEST(FileCheck, OnePartOffByAFewPerCentFails) {
         EXPECT_GT(check.passBand.worstDb, kPassBandLimitDb) << label;
       }
     }
+  }
+}
+
+// A build's files (standard values, loss resistors, or both; of the
+// screens' responses and of the general ones) name the build, and the
+// check compares them with it: every unchanged file passes, and a part
+// changed in the PSPICE file (an inductor's loss resistor doubled, a
+// capacitor's a quarter, a standard value 5 % larger) fails.
+TEST(FileCheck, ABuildIsCheckedAgainstTheBuildItsHeaderNames) {
+  const Response butterworth{"Butterworth", PrototypeResponse::kButterworth, 0};
+  const Response chebyshev{"Chebyshev 0.1",
+                           PrototypeResponse::kChebyshevRippleBand, 0.1f};
+  const Termination equal{"50 50", 50, 50, false};
+  const Band lowpass{"", BandTransformation::kLowpass, 100e6f, 0, 0};
+  const Band bandpass{"", BandTransformation::kBandpass, 0, 88e6f, 108e6f};
+  const auto built =
+      [](DesignRequest r, std::optional<ESeries> series,
+         std::optional<double> inductorQ, std::optional<double> capacitorQ,
+         SynthesizedResponse synthesized = SynthesizedResponse::kNone) {
+        r.built.series = series;
+        r.built.inductorQ = inductorQ;
+        r.built.capacitorQ = capacitorQ;
+        r.synthesized = synthesized;
+        return r;
+      };
+  struct Case {
+    const char* label;
+    DesignRequest design;
+    const char* prefix;  // the PSPICE line of the part changed
+    double factor;
+  } cases[] = {
+      {"Butterworth lowpass, inductors of Q 100",
+       built(request(butterworth, equal, 5, lowpass), std::nullopt, 100,
+             std::nullopt),
+       " RL2 103  2 ", 2},
+      {"Chebyshev bandpass, E12 and Q 100 and 400",
+       built(request(chebyshev, equal, 5, bandpass), ESeries::kE12, 100, 400),
+       " RL2 103  203 ", 2},
+      {"Bessel lowpass in E12 values",
+       built(request(butterworth, equal, 5, lowpass), ESeries::kE12,
+             std::nullopt, std::nullopt, SynthesizedResponse::kBessel),
+       " L2 1  2 ", 1.05},
+      {"Bessel lowpass, capacitors of Q 50",
+       built(request(butterworth, equal, 5, lowpass), std::nullopt,
+             std::nullopt, 50, SynthesizedResponse::kBessel),
+       " RC3 2  0 ", 0.25},
+  };
+  for (const Case& c : cases) {
+    const auto files = filesOf(c.design, c.label);
+    ASSERT_FALSE(files.empty()) << c.label;
+    for (const auto& [name, text] : files) {
+      const FileCheck check = checked(text, std::string(c.label) + " " + name);
+      EXPECT_TRUE(check.checked)
+          << c.label << " " << name << ": " << check.notChecked;
+      EXPECT_TRUE(check.passed())
+          << c.label << " " << name << ": " << check.mismatch << " pass band "
+          << check.passBand.worstDb << " dB, stop band "
+          << check.stopBand.worstDb << " dB";
+    }
+    std::string text = files.at("s.cir");
+    ASSERT_TRUE(scaleValue(text, c.prefix, c.factor)) << c.label << "\n"
+                                                      << text;
+    EXPECT_FALSE(checked(text, c.label).passed()) << c.label << " changed";
   }
 }
 

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -170,12 +169,10 @@ TEST(LadderWriterTerminations, NgspiceRunsThePspiceFileAsTheDesign) {
   }
 }
 
-// korvel check of every file: a lossless design passes; a build with loss
-// resistors departs from the lossless design its header names by its loss,
-// which is the same at every impedance level.
+// korvel check of every file: a design, and a build with loss resistors
+// against the build its header names, pass.
 TEST(LadderWriterTerminations, TheCheckReadsEachFileAsItsDesign) {
   for (const Filter& filter : filters()) {
-    double lossDb = std::numeric_limits<double>::quiet_NaN();
     for (const Terminations& t : kTerminations) {
       DesignRequest request = filter.request;
       request.prototype.rSource = t.rSource;
@@ -191,15 +188,9 @@ TEST(LadderWriterTerminations, TheCheckReadsEachFileAsItsDesign) {
         const FileCheck check = checkFile(file);
         EXPECT_TRUE(check.checked) << label << ": " << check.notChecked;
         EXPECT_TRUE(check.mismatch.empty()) << label << ": " << check.mismatch;
-        if (!request.built.lossy()) {
-          EXPECT_TRUE(check.passed())
-              << label << ": pass band " << check.passBand.worstDb
-              << " dB, stop band " << check.stopBand.worstDb << " dB";
-          continue;
-        }
-        if (std::isnan(lossDb)) lossDb = check.passBand.worstDb;
-        EXPECT_GT(check.passBand.worstDb, kPassBandLimitDb) << label;
-        EXPECT_NEAR(check.passBand.worstDb, lossDb, 1e-3) << label;
+        EXPECT_TRUE(check.passed())
+            << label << ": pass band " << check.passBand.worstDb
+            << " dB, stop band " << check.stopBand.worstDb << " dB";
       }
     }
   }

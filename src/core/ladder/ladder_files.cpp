@@ -408,13 +408,14 @@ std::string ladderTerminationText(double ohms) {
       (exact && printed.find('D') == std::string::npos)) {
     return printed;
   }
-  // Otherwise the shortest digits that read back as the value.
+  // Otherwise the shortest digits that read back as the value, plain or
+  // with an exponent as %g would lay them out.
   char buffer[64];
   const std::to_chars_result written =
       isSingle ? std::to_chars(buffer, buffer + sizeof buffer, single,
-                               std::chars_format::scientific)
+                               std::chars_format::general)
                : std::to_chars(buffer, buffer + sizeof buffer, ohms,
-                               std::chars_format::scientific);
+                               std::chars_format::general);
   std::string text(buffer, written.ptr);
   for (char& c : text) {
     if (c == 'e') c = 'E';

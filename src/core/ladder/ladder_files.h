@@ -125,7 +125,8 @@ std::string ladderSpiceText(const Ladder& ladder,
 // termination typed in is, is written with the single's digits, so that 0.1
 // typed in prints as " .1 " and not as the double it widens to:
 //   50 -> " 50 "   0.001f -> " .001 "   50.12345f -> " 50.12345 "
-//   1E-9f -> " 1E-09 "   1E6f -> " 1000000 "   16777216.0f -> " 1.6777216E+07 "
+//   1E-9f -> " 1E-09 "   1E6f -> " 1000000 "   33.333333f -> " 33.333332 "
+//   16777216.0f -> " 16777216 "   1.2345678E-9f -> " 1.2345678E-09 "
 std::string ladderTerminationText(double ohms);
 
 // The header of a build's files: the design's header with the build after

@@ -14,6 +14,7 @@
 
 #include "core/check/file_check.h"
 #include "core/check/file_reading.h"
+#include "core/design/build.h"
 #include "core/design/design.h"
 #include "core/design/design_request.h"
 #include "core/ladder/component_loss.h"
@@ -80,9 +81,11 @@ std::vector<Filter> filters() {
 struct Terminations {
   float rSource, rLoad;
 };
+// 33.333333 is the single 33.33333206..., which seven digits do not
+// carry.
 constexpr Terminations kTerminations[] = {
-    {0.001f, 0.001f}, {0.05f, 0.05f},         {1, 1},
-    {50, 50},         {50.12345f, 50.12345f}, {1e6f, 1e6f},
+    {0.001f, 0.001f},       {0.05f, 0.05f},           {1, 1},       {50, 50},
+    {50.12345f, 50.12345f}, {33.333333f, 33.333333f}, {1e6f, 1e6f},
 };
 
 // The design's own S21, from its unrounded ladder (with the loss of the
@@ -185,6 +188,23 @@ TEST(LadderWriterTerminations, TheCheckReadsEachFileAsItsDesign) {
                                   std::to_string(t.rSource) + " ohms, " + name;
         const CheckedFile file = readCheckedFile(text);
         ASSERT_FALSE(file.refusal) << label << ": " << file.refusal->reason;
+        // The terminations read back as the model of what the files hold
+        // says; a general design's as the singles typed in (a build of the
+        // screens' responses keeps its record's seven digits, as the
+        // record's own files print them).
+        const DesignOutcome outcome = designFilter(
+            request,
+            static_cast<int>(std::lround(request.prototype.poleCount)));
+        ASSERT_TRUE(outcome.design) << label;
+        const BuiltFilter build = buildFilter(*outcome.design, request.built);
+        const Ladder& model = build.built ? *build.built : build.files;
+        EXPECT_EQ(file.ladder.rSource, model.rSource) << label;
+        EXPECT_EQ(file.ladder.rLoad, model.rLoad) << label;
+        if (!outcome.design->specified) {
+          EXPECT_EQ(static_cast<float>(file.ladder.rSource), t.rSource)
+              << label;
+          EXPECT_EQ(static_cast<float>(file.ladder.rLoad), t.rLoad) << label;
+        }
         const FileCheck check = checkFile(file);
         EXPECT_TRUE(check.checked) << label << ": " << check.notChecked;
         EXPECT_TRUE(check.mismatch.empty()) << label << ": " << check.mismatch;

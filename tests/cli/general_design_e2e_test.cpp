@@ -244,8 +244,9 @@ TEST(GeneralDesignCommand, MaskOrderAndYieldWorkOnAnEllipticDesign) {
 
 // A build with loss resistors is no circuit record, but check reads every
 // file KORVEL writes: such a file is shown as the ladder it holds, with the
-// built response, and checked against the lossless design its header
-// names: parts of Q 1E6 pass, inductors of Q 20 depart from it.
+// built response, and checked against the build its header names (the
+// standard values and the Q of its parts): a build of Q 1E6 and one of E12
+// values and inductors of Q 20 both pass.
 TEST(GeneralDesignCommand, CheckReadsTheFilesOfABuildWithItsLosses) {
   Folder folder;
   struct Case {
@@ -253,7 +254,7 @@ TEST(GeneralDesignCommand, CheckReadsTheFilesOfABuildWithItsLosses) {
     int status;
   } cases[] = {
       {"--q-inductor 1E6 --q-capacitor 1E6", 0},
-      {"--series E12 --q-inductor 20", 3},
+      {"--series E12 --q-inductor 20", 0},
   };
   for (const Case& c : cases) {
     const json report = reportOf(

@@ -188,16 +188,22 @@ std::string circuitFileText(const DesignResult& result, CircuitFormat format,
       format == CircuitFormat::kTouchstone ? ladderTouchstoneText
       : format == CircuitFormat::kMmicad   ? ladderMmicadText
                                            : ladderSpiceText;
+  // A build's ladder files name the build after the design.
+  const auto named = [&](const LadderFileHeader& header) {
+    return filter.built ? builtFileHeader(header, filter.request.series,
+                                          filter.q, design.rippleDb)
+                        : header;
+  };
   if (!design.specified) {
     return ladderText(filter.built ? *filter.built : filter.designed,
-                      generalFileHeader(design, record));
+                      named(generalFileHeader(design, record)));
   }
   // With a Q option the files carry the built ladder itself, each loss
   // resistor beside its part; otherwise the record's own files, with the
   // standard values in its fields where --series asks for them.
   if (filter.request.lossy()) {
     return ladderText(*filter.built,
-                      recordFileHeader(record, filter.writtenDesign));
+                      named(recordFileHeader(record, filter.writtenDesign)));
   }
   return recordText(record, filter.writtenDesign);
 }

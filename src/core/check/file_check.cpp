@@ -11,8 +11,11 @@
 #include "core/check/record_bands.h"
 #include "core/check/record_design.h"
 #include "core/check/record_fit.h"
+#include "core/design/build.h"
 #include "core/design/design.h"
+#include "core/ladder/component_loss.h"
 #include "core/ladder/ladder_figures.h"
+#include "core/ladder/standard_values.h"
 
 namespace korvel {
 namespace {
@@ -94,24 +97,49 @@ double stopBandFloorDb(const Design& designed) {
   return stopFloor;
 }
 
+// The ladders a general file is compared with: the design (or the build
+// its header names) as the files write it and unrounded.
+struct Reference {
+  Ladder written;
+  Ladder unrounded;
+};
+Reference referenceOf(const Design& designed, const BuiltRequest& built) {
+  Reference reference{
+      asWrittenLadder(designed.ladder,
+                      generalFileHeader(designed, designed.record)),
+      designed.ladder};
+  if (!built.differs()) return reference;
+  const BuiltFilter filter = buildFilter(designed, built);
+  if (!filter.built) return reference;
+  reference.written = *filter.built;
+  Ladder unrounded = designed.ladder;
+  if (built.series) {
+    unrounded = standardValueLadder(unrounded, *built.series).ladder;
+  }
+  if (built.lossy()) unrounded = lossyLadder(unrounded, filter.q);
+  reference.unrounded = std::move(unrounded);
+  return reference;
+}
+
 // The general file's ladder against its design, as the files write it and
 // unrounded: the nearer in the pass band counts in both bands.
 void compareWithDesign(const Ladder& file, const Design& designed,
-                       FileCheck& check) {
+                       const BuiltRequest& built, FileCheck& check) {
   const FrequencyBand& band = designed.band;
   const JudgedBands bands = judgedBands(band);
-  const Ladder written = asWrittenLadder(
-      designed.ladder, generalFileHeader(designed, designed.record));
+  const Reference reference = referenceOf(designed, built);
+  const Ladder& written = reference.written;
   const BandComparison passWritten =
       s21Departure(file, written, bands.pass, kPassBandLimitDb, kFloorDb);
   const BandComparison passUnrounded = s21Departure(
-      file, designed.ladder, bands.pass, kPassBandLimitDb, kFloorDb);
+      file, reference.unrounded, bands.pass, kPassBandLimitDb, kFloorDb);
   const bool unrounded = passUnrounded.worstDb < passWritten.worstDb;
-  check.against =
-      unrounded ? "the unrounded design" : "the design as the files write it";
+  const std::string what = built.differs() ? "build" : "design";
+  check.against = unrounded ? "the unrounded " + what
+                            : "the " + what + " as the files write it";
   check.passBand = unrounded ? passUnrounded : passWritten;
   check.stopBand =
-      s21Departure(file, unrounded ? designed.ladder : written, bands.stop,
+      s21Departure(file, unrounded ? reference.unrounded : written, bands.stop,
                    kStopBandLimitDb, stopBandFloorDb(designed));
   check.lowerHz =
       band.transformation == korvel::Transformation::kLowpass ||
@@ -119,7 +147,8 @@ void compareWithDesign(const Ladder& file, const Design& designed,
           ? band.cutoffHz
           : band.lowerHz;
   check.upperHz = band.upperHz;
-  check.roundingCostDb = ladderRoundingCostDb(band, written, designed.ladder);
+  check.roundingCostDb =
+      ladderRoundingCostDb(band, written, reference.unrounded);
 }
 
 }  // namespace
@@ -178,7 +207,7 @@ FileCheck checkGeneralFile(const Ladder& file, const GeneralFileDesign& named,
                      std::to_string(design.ladder.branches.size());
     return check;
   }
-  compareWithDesign(file, design, check);
+  compareWithDesign(file, design, named.options->built, check);
   return check;
 }
 

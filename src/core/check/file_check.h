@@ -36,9 +36,11 @@ namespace korvel {
 // prototype, lowpass or highpass carries its values and nothing else, so
 // there is nothing to compare them with: it is reported as not checked.
 //
-// A general design's file is compared on the grids of judgedBands
-// (ladder_comparison.h), both curves floored where a bench stops
-// resolving them: at kFloorDb, and in the stop band of a design with
+// A general design's file is compared with the design (or, where its
+// header names a build after the design, builtFileHeader, with that build
+// made again) on the grids of judgedBands (ladder_comparison.h), both
+// curves floored where a bench stops resolving them: at kFloorDb, and in
+// the stop band of a design with
 // notches 40 dB below its least stop-band attenuation (an elliptic's; 60
 // dB below the edges for a bandstop's notch), since the files' digits move
 // a notch a little and the depth beside an ideal notch is no figure of the
@@ -59,7 +61,9 @@ struct FileCheck {
   double lowerHz = 0;  // the frequencies designed with: the
   double upperHz = 0;  // cut-off (lowerHz alone) or the edges
   // What the file was compared with: "the design as the files write it"
-  // or "the unrounded design", whichever it departs from less.
+  // or "the unrounded design", whichever it departs from less ("the build
+  // as the files write it", "the unrounded build" where the header names a
+  // build).
   std::string against;
   BandComparison passBand;
   BandComparison stopBand;

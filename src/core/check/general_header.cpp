@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/circuit/written_numbers.h"
+#include "core/ladder/standard_values.h"
 #include "core/prototype/prototypes.h"
 
 namespace korvel {
@@ -197,6 +198,33 @@ std::string nameSynthesizedResponse(const std::vector<std::string>& lines,
   return "";
 }
 
+// The build the header's lines name after the design's (builtFileHeader):
+// the series of standard values, the Q of each kind of part and where
+// they hold. Nothing is built where none is named.
+void readBuild(const std::vector<std::string>& lines, BuiltRequest& built) {
+  const auto after = [&lines](const std::string& label) {
+    const std::string* line = lineStarting(lines, label);
+    return line != nullptr
+               ? std::optional(trimmedText(line->substr(label.size())))
+               : std::nullopt;
+  };
+  if (const auto series = after("Standard values=")) {
+    built.series = seriesNamed(*series);
+  }
+  const auto q = [&after](const std::string& label) -> std::optional<double> {
+    const auto text = after(label);
+    if (!text) return std::nullopt;
+    const std::optional<double> value = readWrittenNumber(*text);
+    if (!value || !(*value > 0)) return std::nullopt;
+    return value;
+  };
+  built.inductorQ = q("Inductor Q=");
+  built.capacitorQ = q("Capacitor Q=");
+  if (const std::string* line = lineStarting(lines, "Q frequency=")) {
+    built.qAtHertz = headerHertz(*line);
+  }
+}
+
 }  // namespace
 
 GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
@@ -241,6 +269,7 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
                                                 seriesFirst, options, result);
     if (!result.notChecked.empty()) return result;
   }
+  readBuild(lines, options.built);
   result.options = std::move(options);
   return result;
 }

@@ -148,6 +148,20 @@ double writtenStep(double displayed, double tolerance) {
   return std::pow(10.0, exponent - decimals);
 }
 
+std::vector<BranchParts> filePartsOf(const CircuitRecord& circuit,
+                                     const FilterDesign& design) {
+  std::vector<BranchParts> parts = partsOf(circuit, design);
+  for (BranchParts& branch : parts) {
+    for (WrittenPart* part : {&branch.inductance, &branch.capacitance}) {
+      if (part->present) {
+        part->step = writtenStep(part->displayed, 0);
+        part->plainStep = writtenStep(part->displayed, 1E-300);
+      }
+    }
+  }
+  return parts;
+}
+
 RecordModel::RecordModel(const CircuitRecord& circuitIn,
                          const FilterDesign& designIn, int kindIn,
                          Family familyIn)
@@ -155,15 +169,7 @@ RecordModel::RecordModel(const CircuitRecord& circuitIn,
       design(designIn),
       kind(kindIn),
       family(familyIn),
-      fileParts(partsOf(circuitIn, designIn)) {
-  for (BranchParts& parts : fileParts) {
-    for (WrittenPart* part : {&parts.inductance, &parts.capacitance}) {
-      if (part->present) {
-        part->step = writtenStep(part->displayed, 0);
-        part->plainStep = writtenStep(part->displayed, 1E-300);
-      }
-    }
-  }
+      fileParts(filePartsOf(circuitIn, designIn)) {
   const double multiplier =
       unitValue(circuit.frequencyUnit, circuit.frequencyScale);
   if (kind == 4) {
@@ -302,7 +308,9 @@ bool roundsToTheFile(const RecordModel& model, const std::vector<double>& x) {
 Ladder valueLadder(const CircuitRecord& circuit, const FilterDesign& design,
                    const Redesign* again) {
   Ladder ladder = circuitLadder(circuit, design, ValueSource::kAsWritten);
-  const std::vector<BranchParts> file = partsOf(circuit, design);
+  // With the steps of the file's last digits: a designed value is the
+  // file's own only where it rounds to the file's digits.
+  const std::vector<BranchParts> file = filePartsOf(circuit, design);
   std::vector<BranchParts> designed;
   double tolerance = 0;
   if (again != nullptr) {
@@ -318,7 +326,10 @@ Ladder valueLadder(const CircuitRecord& circuit, const FilterDesign& design,
       if (k < designed.size() && (designed[k].*member).present) {
         const WrittenPart& d = designed[k].*member;
         const double value = d.displayed * (d.multiplier / f.multiplier);
-        if (std::abs(value - f.displayed) > 0.5 * f.stepFor(tolerance) * 1.02) {
+        // Within one step of the file's last digit the value is the
+        // file's: a narrow band's fit cannot always find the header's
+        // frequencies to the digit its many-digit values need.
+        if (std::abs(value - f.displayed) > f.stepFor(tolerance) * 1.02) {
           shown = asWrittenValue(value, tolerance);
         }
       }

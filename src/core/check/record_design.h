@@ -63,6 +63,11 @@ struct BranchParts {
 std::vector<BranchParts> partsOf(const CircuitRecord& circuit,
                                  const FilterDesign& design);
 
+// partsOf with the step of each value's last digit as the file writes it
+// (writtenStep), four decimals and plain: the file's parts to compare with.
+std::vector<BranchParts> filePartsOf(const CircuitRecord& circuit,
+                                     const FilterDesign& design);
+
 // The step of the last digit the files write for a part's displayed value
 // (writtenValue): 1E-4 for "    7.9578", 1E-7 for " 0.0139320", 1E-9 for
 // "4.00000E-04".
@@ -138,8 +143,9 @@ bool roundsToTheFile(const RecordModel& model, const std::vector<double>& x);
 
 // The file's ladder with each value replaced: by the file's own value as
 // it stands (`again` null), or by the design's as the files write it, where
-// a designed value that rounds to the file's digits (within a hair, for the
-// fit's last bits) is the file's.
+// a designed value within one step of the file's last digit (filePartsOf)
+// is the file's; any value further off is the design's, so that a changed
+// value shows as the departure it makes.
 Ladder valueLadder(const CircuitRecord& circuit, const FilterDesign& design,
                    const Redesign* again);
 

@@ -64,8 +64,10 @@ class FileText {
 };
 
 // The two-port's ends as a file prints them. The texts are the caller's,
-// since the record prints its singles and the ladder its doubles, and a
-// printed single can differ from the printed double of the same value.
+// since the record prints its singles as the screens do and the ladder
+// writers print the shortest digits that read back as the value
+// (ladderTerminationText), which for a single of more than seven digits
+// differ.
 struct FilePorts {
   std::string outputNode;  // the output node, printed: " 3 "
   std::string sourceNode;  // the PSPICE source's node: "100"

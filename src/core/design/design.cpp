@@ -10,6 +10,7 @@
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
 #include "core/ladder/ladder_comparison.h"
+#include "core/ladder/ladder_files.h"
 #include "core/prototype/prototypes.h"
 #include "core/transform/prototype_circuit.h"
 #include "core/transform/transformations.h"
@@ -488,8 +489,7 @@ Ladder asWrittenLadder(const Ladder& ladder, const LadderFileHeader& header) {
       unitValue(header.capacitanceUnit, header.capacitanceScale);
   const double tolerance = header.valueTolerance;
   const auto terminal = [](double ohms) {
-    return readWrittenNumber(printedNumber(static_cast<float>(ohms)))
-        .value_or(ohms);
+    return readWrittenNumber(ladderTerminationText(ohms)).value_or(ohms);
   };
   written.rSource = terminal(ladder.rSource);
   written.rLoad = terminal(ladder.rLoad);

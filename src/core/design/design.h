@@ -127,8 +127,8 @@ LadderFileHeader generalFileHeader(const Design& general,
 // The ladder as the circuit files of `header` write it: every L and C in
 // the header's displayed units through the files' four decimals (more
 // where they would not carry it), every resistor in ohms likewise, the
-// terminations as printed numbers; what a simulator reading the files
-// sees.
+// terminations as the files print them (ladderTerminationText); what a
+// simulator reading the files sees.
 Ladder asWrittenLadder(const Ladder& ladder, const LadderFileHeader& header);
 
 // What the files' digits cost a design: s21Departure over its pass bands.

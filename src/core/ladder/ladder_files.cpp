@@ -1,6 +1,7 @@
 #include "core/ladder/ladder_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -175,13 +176,13 @@ std::string partValue(const Part& part, const Units& units, double tolerance) {
 }
 
 // The ladder's ends: its output node, the PSPICE source at node B, the
-// terminations printed as the doubles they are.
+// terminations in their shortest digits.
 circuit_text::FilePorts portsOf(const Ladder& ladder, const Layout& layout) {
   circuit_text::FilePorts ports;
   ports.outputNode = nodeText(layout.outputNode);
   ports.sourceNode = std::to_string(layout.block);
-  ports.sourceText = printedNumber(ladder.rSource);
-  ports.loadText = printedNumber(ladder.rLoad);
+  ports.sourceText = ladderTerminationText(ladder.rSource);
+  ports.loadText = ladderTerminationText(ladder.rLoad);
   ports.source = ladder.rSource;
   ports.load = ladder.rLoad;
   return ports;
@@ -391,6 +392,65 @@ std::string ladderSpiceText(const Ladder& ladder,
     }
   };
   return circuit_text::spiceFile(header, portsOf(ladder, layout), elements);
+}
+
+std::string ladderTerminationText(double ohms) {
+  const float single = static_cast<float>(ohms);
+  const bool isSingle =
+      std::isfinite(ohms) && static_cast<double>(single) == ohms;
+  // The free form, where it reads back as the value and needs no D.
+  const std::string printed =
+      isSingle ? printedNumber(single) : printedNumber(ohms);
+  const std::optional<double> back = readWrittenNumber(printed);
+  const bool exact =
+      back && (isSingle ? static_cast<float>(*back) == single : *back == ohms);
+  if (!std::isfinite(ohms) ||
+      (exact && printed.find('D') == std::string::npos)) {
+    return printed;
+  }
+  // Otherwise the shortest digits that read back as the value, plain or
+  // with an exponent as %g would lay them out.
+  char buffer[64];
+  const std::to_chars_result written =
+      isSingle ? std::to_chars(buffer, buffer + sizeof buffer, single,
+                               std::chars_format::general)
+               : std::to_chars(buffer, buffer + sizeof buffer, ohms,
+                               std::chars_format::general);
+  std::string text(buffer, written.ptr);
+  for (char& c : text) {
+    if (c == 'e') c = 'E';
+  }
+  return (text.front() == '-' ? "" : " ") + text + " ";
+}
+
+LadderFileHeader builtFileHeader(LadderFileHeader header,
+                                 std::optional<ESeries> series,
+                                 const ComponentQ& q, double rippleDb) {
+  std::vector<std::string>& lines = header.titleLines;
+  const auto shortest = [](double value) {
+    return trimmed(ladderTerminationText(value));
+  };
+  const bool named = std::any_of(
+      lines.begin(), lines.end(),
+      [](const std::string& l) { return l.starts_with("Passband ripple="); });
+  if (rippleDb > 0 && !named) {
+    lines.push_back("Passband ripple=" + writtenNumber(rippleDb, "#####.####") +
+                    " dB");
+  }
+  if (series) {
+    lines.push_back("Standard values= " + std::string(seriesName(*series)));
+  }
+  const bool inductors = std::isfinite(q.inductorQ);
+  const bool capacitors = std::isfinite(q.capacitorQ);
+  if (inductors) lines.push_back("Inductor Q= " + shortest(q.inductorQ));
+  if (capacitors) lines.push_back("Capacitor Q= " + shortest(q.capacitorQ));
+  if (inductors || capacitors) {
+    const double unit = unitValue(header.frequencyUnit, header.frequencyScale);
+    lines.push_back(
+        "Q frequency=" + writtenNumber(q.hertz / unit, "#####.####") + " " +
+        header.frequencyUnit);
+  }
+  return header;
 }
 
 std::optional<std::string> unwritableLadderPart(const Ladder& ladder) {

@@ -7,7 +7,9 @@
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/circuit_record.h"
 #include "core/circuit/file_sections.h"
+#include "core/ladder/component_loss.h"
 #include "core/ladder/ladder_response.h"
+#include "core/ladder/standard_values.h"
 #include "core/prototype/filter_design.h"
 
 namespace korvel {
@@ -114,6 +116,30 @@ inline constexpr double kDcSeriesAid = 1E-9;
 //   " RC1 202  2 21213.2034"      " RC2 2  0  5303.3009"
 std::string ladderSpiceText(const Ladder& ladder,
                             const LadderFileHeader& header);
+
+// A termination as the files print it: the shortest decimal that reads
+// back as the value, in the printed-number form of the record's
+// terminations, with an E exponent where one is needed, never the double
+// form's D, which SPICE does not read as an exponent (ngspice takes
+// "1.000000047497451D-03" for -3 ohms). A value that is a single, as every
+// termination typed in is, is written with the single's digits, so that 0.1
+// typed in prints as " .1 " and not as the double it widens to:
+//   50 -> " 50 "   0.001f -> " .001 "   50.12345f -> " 50.12345 "
+//   1E-9f -> " 1E-09 "   1E6f -> " 1000000 "   33.333333f -> " 33.333332 "
+//   16777216.0f -> " 16777216 "   1.2345678E-9f -> " 1.2345678E-09 "
+std::string ladderTerminationText(double ohms);
+
+// The header of a build's files: the design's header with the build after
+// its lines, so that a reader can build the same filter again:
+//   "Standard values= E12"               the series, with --series
+//   "Inductor Q= 100", "Capacitor Q= 300" each finite Q, shortest digits
+//   "Q frequency=  100.0000 MHZ"         where they hold, in the header's
+//                                        frequency unit
+// and, where the design is a Chebyshev one (rippleDb above 0) and the
+// header names no ripple, "Passband ripple=    0.5000 dB".
+LadderFileHeader builtFileHeader(LadderFileHeader header,
+                                 std::optional<ESeries> series,
+                                 const ComponentQ& q, double rippleDb);
 
 // The first part whose value no circuit file can carry (0, or not a
 // finite number), by its reference name, or nothing when every value can

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,164 @@ TEST(FileCheck, AChangedValueFailsWithItsWorstPoint) {
     EXPECT_GE(check.passBand.atHz, check.passBand.fromHz);
     EXPECT_LE(check.passBand.atHz, check.passBand.toHz);
     EXPECT_GT(check.passBand.atHz, 0);
+  }
+}
+
+// The value written after `prefix` in `text` times `factor`, in the same
+// decimals and the same width: "    5.3650" x 1.05 -> "    5.6333".
+bool scaleValue(std::string& text, const std::string& prefix, double factor) {
+  const std::size_t at = text.find(prefix);
+  if (at == std::string::npos) return false;
+  const std::size_t start = at + prefix.size();
+  const std::size_t first = text.find_first_not_of(' ', start);
+  const std::size_t end = text.find_first_not_of("0123456789.", first);
+  const std::string number = text.substr(first, end - first);
+  const std::size_t point = number.find('.');
+  const int decimals = point == std::string::npos
+                           ? 0
+                           : static_cast<int>(number.size() - point - 1);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%*.*f", static_cast<int>(end - start),
+                decimals, std::stod(number) * factor);
+  text.replace(start, end - start, buffer);
+  return true;
+}
+
+// One part of a record's file made 1, 5 or 10 % larger, in each format:
+// the check compares the file with its design, not with itself, and fails
+// (exit status 3), while the unchanged files pass. A part is made 1 %
+// larger where that moves S21 by more than the pass band's 0.05 dB (a
+// highpass's end inductor moves it by 0.013 dB, which passes).
+TEST(FileCheck, OnePartOffByAFewPerCentFails) {
+  const Response butterworth{"Butterworth", PrototypeResponse::kButterworth, 0};
+  const Response chebyshev{"Chebyshev 0.5",
+                           PrototypeResponse::kChebyshevRippleBand, 0.5f};
+  const Termination equal{"50 50", 50, 50, false};
+  struct Part {
+    const char* file;
+    const char* prefix;  // what comes before the value on its line
+  };
+  struct Case {
+    const char* label;
+    DesignRequest design;
+    std::vector<Part> parts;
+    std::vector<double> factors = {1.01, 1.05, 1.10};
+  } cases[] = {
+      {"prototype L2",
+       request(butterworth, equal, 5, {"", BandTransformation::kNone, 0, 0, 0}),
+       {{"s.cir", " L2 1  2 "},
+        {"t.ckt", " IND 1  2 L="},
+        {"m.ckt", " IND 1  2 L="}}},
+      {"lowpass L2",
+       request(chebyshev, equal, 5,
+               {"", BandTransformation::kLowpass, 100e6f, 0, 0}),
+       {{"s.cir", " L2 1  2 "},
+        {"t.ckt", " IND 1  2 L="},
+        {"m.ckt", " IND 1  2 L="}}},
+      {"highpass L1",
+       request(butterworth, equal, 5,
+               {"", BandTransformation::kHighpass, 2.4e9f, 0, 0}),
+       {{"s.cir", " L1 1  0 "},
+        {"t.ckt", " IND 1  0 L="},
+        {"m.ckt", " IND 1  0 L="}},
+       {1.05, 1.10}},
+      {"highpass L3",
+       request(butterworth, equal, 5,
+               {"", BandTransformation::kHighpass, 2.4e9f, 0, 0}),
+       {{"s.cir", " L3 2  0 "},
+        {"t.ckt", " IND 2  0 L="},
+        {"m.ckt", " IND 2  0 L="}}},
+      {"bandpass L3",
+       request(chebyshev, equal, 5,
+               {"", BandTransformation::kBandpass, 0, 88e6f, 108e6f}),
+       {{"s.cir", " L3 2  0 "},
+        {"t.ckt", " PLC 2  0 L="},
+        {"m.ckt", " PRLC 2  0 L="}}},
+  };
+  for (const Case& c : cases) {
+    const auto files = filesOf(c.design, c.label);
+    ASSERT_FALSE(files.empty()) << c.label;
+    for (const Part& part : c.parts) {
+      const std::string& original = files.at(part.file);
+      EXPECT_TRUE(checked(original, c.label).passed())
+          << c.label << " " << part.file << " unchanged";
+      for (const double factor : c.factors) {
+        const std::string label = std::string(c.label) + " x" +
+                                  std::to_string(factor) + " in " + part.file;
+        std::string text = original;
+        ASSERT_TRUE(scaleValue(text, part.prefix, factor)) << label;
+        ASSERT_NE(text, original) << label;
+        const FileCheck check = checked(text, label);
+        EXPECT_TRUE(check.checked) << label;
+        EXPECT_FALSE(check.passed())
+            << label << ": pass band " << check.passBand.worstDb
+            << " dB, stop band " << check.stopBand.worstDb << " dB";
+        EXPECT_GT(check.passBand.worstDb, kPassBandLimitDb) << label;
+      }
+    }
+  }
+}
+
+// A build's files (standard values, loss resistors, or both; of the
+// screens' responses and of the general ones) name the build, and the
+// check compares them with it: every unchanged file passes, and a part
+// changed in the PSPICE file (an inductor's loss resistor doubled, a
+// capacitor's a quarter, a standard value 5 % larger) fails.
+TEST(FileCheck, ABuildIsCheckedAgainstTheBuildItsHeaderNames) {
+  const Response butterworth{"Butterworth", PrototypeResponse::kButterworth, 0};
+  const Response chebyshev{"Chebyshev 0.1",
+                           PrototypeResponse::kChebyshevRippleBand, 0.1f};
+  const Termination equal{"50 50", 50, 50, false};
+  const Band lowpass{"", BandTransformation::kLowpass, 100e6f, 0, 0};
+  const Band bandpass{"", BandTransformation::kBandpass, 0, 88e6f, 108e6f};
+  const auto built =
+      [](DesignRequest r, std::optional<ESeries> series,
+         std::optional<double> inductorQ, std::optional<double> capacitorQ,
+         SynthesizedResponse synthesized = SynthesizedResponse::kNone) {
+        r.built.series = series;
+        r.built.inductorQ = inductorQ;
+        r.built.capacitorQ = capacitorQ;
+        r.synthesized = synthesized;
+        return r;
+      };
+  struct Case {
+    const char* label;
+    DesignRequest design;
+    const char* prefix;  // the PSPICE line of the part changed
+    double factor;
+  } cases[] = {
+      {"Butterworth lowpass, inductors of Q 100",
+       built(request(butterworth, equal, 5, lowpass), std::nullopt, 100,
+             std::nullopt),
+       " RL2 103  2 ", 2},
+      {"Chebyshev bandpass, E12 and Q 100 and 400",
+       built(request(chebyshev, equal, 5, bandpass), ESeries::kE12, 100, 400),
+       " RL2 103  203 ", 2},
+      {"Bessel lowpass in E12 values",
+       built(request(butterworth, equal, 5, lowpass), ESeries::kE12,
+             std::nullopt, std::nullopt, SynthesizedResponse::kBessel),
+       " L2 1  2 ", 1.05},
+      {"Bessel lowpass, capacitors of Q 50",
+       built(request(butterworth, equal, 5, lowpass), std::nullopt,
+             std::nullopt, 50, SynthesizedResponse::kBessel),
+       " RC3 2  0 ", 0.25},
+  };
+  for (const Case& c : cases) {
+    const auto files = filesOf(c.design, c.label);
+    ASSERT_FALSE(files.empty()) << c.label;
+    for (const auto& [name, text] : files) {
+      const FileCheck check = checked(text, std::string(c.label) + " " + name);
+      EXPECT_TRUE(check.checked)
+          << c.label << " " << name << ": " << check.notChecked;
+      EXPECT_TRUE(check.passed())
+          << c.label << " " << name << ": " << check.mismatch << " pass band "
+          << check.passBand.worstDb << " dB, stop band "
+          << check.stopBand.worstDb << " dB";
+    }
+    std::string text = files.at("s.cir");
+    ASSERT_TRUE(scaleValue(text, c.prefix, c.factor)) << c.label << "\n"
+                                                      << text;
+    EXPECT_FALSE(checked(text, c.label).passed()) << c.label << " changed";
   }
 }
 

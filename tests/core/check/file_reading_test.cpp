@@ -132,6 +132,8 @@ TEST(FileReading, RefusesWhatItCannotShow) {
 // A file of a synthesized response, and a build with loss resistors of
 // the screens' responses, are no records: each is read as the ladder it
 // holds, shown with the record of the design its header names, and
+// checked against the build the header's last lines name (a Chebyshev
+// build's ripple among them). Without those lines the same file is
 // checked against the lossless design, so that the loss shows.
 TEST(FileReading, WhatIsNoRecordIsReadAsItsLadder) {
   DesignRequest elliptic = lowpass(PrototypeResponse::kButterworth, 5, 100e6f);
@@ -148,19 +150,32 @@ TEST(FileReading, WhatIsNoRecordIsReadAsItsLadder) {
     const char* label;
     DesignRequest request;
     const char* responseName;
+    bool unnamed;  // the build's lines taken out of the header
     bool checked;
     bool passed;
   } cases[] = {
-      {"elliptic", elliptic, "Elliptic ", true, true},
+      {"elliptic", elliptic, "Elliptic ", false, true, true},
+      {"Butterworth of Q 100", lossy, "Butterworth ", false, true, true},
+      {"Chebyshev of Q 100", lossyChebyshev, "Chebyshev ", false, true, true},
       // The inductors' loss, about 0.3 dB at the cut-off, is a departure.
-      {"Butterworth of Q 100", lossy, "Butterworth ", true, false},
-      // No header of a Chebyshev build names its ripple.
-      {"Chebyshev of Q 100", lossyChebyshev, "Chebyshev ", false, true},
+      {"Butterworth of Q 100, unnamed", lossy, "Butterworth ", true, true,
+       false},
+      // Without the build's lines, no header of a Chebyshev build names its
+      // ripple.
+      {"Chebyshev of Q 100, unnamed", lossyChebyshev, "Chebyshev ", true, false,
+       true},
   };
   for (const Case& c : cases) {
     const auto files = filesOf(c.request);
-    for (const auto& [name, text] : files) {
+    for (auto [name, text] : files) {
       SCOPED_TRACE(std::string(c.label) + " " + name);
+      for (const char* label :
+           {"Passband ripple=", "Inductor Q=", "Q frequency="}) {
+        const std::size_t at = text.find(label);
+        if (!c.unnamed || at == std::string::npos) continue;
+        const std::size_t start = text.rfind('\n', at) + 1;
+        text.erase(start, text.find('\n', at) + 1 - start);
+      }
       const CheckedFile file = readCheckedFile(text);
       ASSERT_FALSE(file.refusal) << file.refusal->reason;
       EXPECT_TRUE(file.general);

@@ -38,11 +38,16 @@ std::optional<std::map<std::string, std::string>> writtenFiles(
           std::string (*ladderText)(const Ladder&, const LadderFileHeader&)) {
         CircuitRecord record = filter.writtenRecord;
         record.*field = name;
+        const auto named = [&](const LadderFileHeader& header) {
+          return filter.built ? builtFileHeader(header, request.built.series,
+                                                filter.q, designed.rippleDb)
+                              : header;
+        };
         if (general)
-          return ladderText(ladder, generalFileHeader(designed, record));
+          return ladderText(ladder, named(generalFileHeader(designed, record)));
         if (fromLadder) {
-          return ladderText(ladder,
-                            recordFileHeader(record, filter.writtenDesign));
+          return ladderText(
+              ladder, named(recordFileHeader(record, filter.writtenDesign)));
         }
         return recordText(record, filter.writtenDesign);
       };

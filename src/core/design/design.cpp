@@ -337,7 +337,8 @@ void takeLadderUnits(const Ladder& ladder, CircuitRecord& record) {
 // The prototype ladder of a screens' design: for Butterworth and Chebyshev
 // its g values in full double precision (the screens' single pi/2 shifts
 // them in the sixth digit), in the design's order and form, between 1 ohm
-// and the load ratio in double; typed-in values as typed.
+// and the ratio of the decimals the terminations' singles stand for (as
+// the files print them); typed-in values as typed.
 PrototypeLadder exactPrototypeLadder(const PrototypeRequest& request,
                                      const FilterDesign& design) {
   if (request.response == PrototypeResponse::kTypedIn) {
@@ -347,7 +348,7 @@ PrototypeLadder exactPrototypeLadder(const PrototypeRequest& request,
   exact.prototypeValues = exactPrototypeValues(request, design);
   PrototypeLadder prototype = designPrototypeLadder(exact);
   prototype.rLoad =
-      static_cast<double>(request.rLoad) / static_cast<double>(request.rSource);
+      singleDecimal(request.rLoad) / singleDecimal(request.rSource);
   return prototype;
 }
 
@@ -465,7 +466,7 @@ DesignOutcome designFilter(const DesignRequest& request, int poles) {
     // are written from, stays the screens'.
     const double rSource = request.transformation == BandTransformation::kNone
                                ? 1.0
-                               : static_cast<double>(prototype.rSource);
+                               : singleDecimal(prototype.rSource);
     designed.ladder =
         prototypeBandLadder(designed.prototype, designed.band, rSource);
   }

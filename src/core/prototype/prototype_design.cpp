@@ -131,7 +131,7 @@ PrototypeValues exactPrototypeValues(const PrototypeRequest& request,
                                      const FilterDesign& design) {
   const int n = static_cast<int>(slot(design.poleCount));
   const double r =
-      static_cast<double>(request.rLoad) / static_cast<double>(request.rSource);
+      singleDecimal(request.rLoad) / singleDecimal(request.rSource);
   switch (request.response) {
     case PrototypeResponse::kButterworth:
       return exactButterworthValues(n, r, design.reverseOrder == 1);

@@ -41,8 +41,10 @@ const Response kResponses[] = {
     {"Chebyshev 0.5 dB --3db", PrototypeResponse::kChebyshevThreeDb, 0.5},
     {"Chebyshev 1 dB --3db", PrototypeResponse::kChebyshevThreeDb, 1},
 };
-// Load over source: equal, half and twice.
-const double kLoads[] = {1, 0.5, 2};
+// Load over source: equal, half and twice, and far from the source both
+// ways (where the closed forms' differences of nearly equal numbers are
+// formed directly).
+const double kLoads[] = {1, 0.5, 2, 1E-4, 1E4};
 
 constexpr double kSourceOhms = 50;
 
@@ -170,7 +172,7 @@ TEST(ExactDesign, EveryOrderMeetsItsClosedFormAtTheEdgeAndTwiceIt) {
   // Every order between equal ends of every response, and most of the
   // unequal ones (an even-order Chebyshev of 1 dB between 50 and 25 ohms
   // is not realizable).
-  EXPECT_GT(designs, 9 * 19 * 2);
+  EXPECT_GT(designs, 9 * 19 * 4);
 }
 
 // The symmetric 5-pole Butterworth is the golden ratio's ladder, to the
@@ -191,8 +193,7 @@ TEST(ExactDesign, FivePoleButterworthIsItsClosedForm) {
               1e-12);
 }
 
-// The prototype frequency W a real frequency maps to, and the real
-// frequencies of W = 1 and W = 2, by transformation.
+// A transformation of the prototype, by name.
 struct BandCase {
   const char* label;
   BandTransformation transformation;
@@ -302,7 +303,9 @@ TEST(ExactDesign, TheDesignedLadderIsTheRecordsPartForPart) {
                   << exact[k].name;
             }
             EXPECT_DOUBLE_EQ(design.ladder.rSource, record.rSource);
-            EXPECT_NEAR(design.ladder.rLoad / record.rLoad, 1, 1e-12);
+            // The load the decimal asks for (the record's is its single).
+            EXPECT_NEAR(design.ladder.rLoad / (record.rSource * r), 1, 1e-15);
+            EXPECT_NEAR(design.ladder.rLoad / record.rLoad, 1, 1e-7);
             const BuiltFilter built = buildFilter(design, {});
             const std::vector<Part> files = ladderParts(built.files);
             const std::vector<Part> written = ladderParts(circuitLadder(

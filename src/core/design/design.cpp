@@ -393,7 +393,7 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
     general.prototype = exactPrototypeLadder(request, general.design);
     if (request.response == PrototypeResponse::kChebyshevRippleBand ||
         request.response == PrototypeResponse::kChebyshevThreeDb) {
-      general.rippleDb = static_cast<double>(request.rippleDb);
+      general.rippleDb = singleDecimal(request.rippleDb);
     }
     general.seriesFirst = general.design.leadingElement == kSeriesInductorFirst;
   }
@@ -452,7 +452,7 @@ DesignOutcome designFilter(const DesignRequest& request, int poles) {
   designed.prototype = exactPrototypeLadder(prototype, designed.design);
   if (prototype.response == PrototypeResponse::kChebyshevRippleBand ||
       prototype.response == PrototypeResponse::kChebyshevThreeDb) {
-    designed.rippleDb = static_cast<double>(prototype.rippleDb);
+    designed.rippleDb = singleDecimal(prototype.rippleDb);
   }
   designed.seriesFirst = designed.design.leadingElement == kSeriesInductorFirst;
   if (prototype.response == PrototypeResponse::kTypedIn) {

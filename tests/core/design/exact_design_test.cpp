@@ -133,6 +133,9 @@ TEST(ExactDesign, EveryOrderMeetsItsClosedFormAtTheEdgeAndTwiceIt) {
         ++designs;
         const Design& design = *outcome.design;
         ASSERT_TRUE(design.specified);
+        // The ripple the design names is the one it has: 0.1 dB, not the
+        // single nearest it.
+        EXPECT_EQ(design.rippleDb, response.rippleDb);
         const Ladder& ladder = design.ladder;
         // The band edge: 3 dB below the peak, or the ripple.
         const double edgeDb =

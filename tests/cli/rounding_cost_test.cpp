@@ -64,7 +64,7 @@ TEST(FilesRoundingCost, DigitsNearTheThresholdAreThoseAWalkChooses) {
   } cases[] = {
       // The record's digits, their cost just under 0.005 dB.
       {"--poles 13 --legendre --bandstop 100MHz,100.6MHz", 1, 0.00499622},
-      {"--poles 17 --chebyshev 0.01 --bandstop 100MHz,100.2MHz", 1, 0.00498749},
+      {"--poles 14 --bandstop 100MHz,100.34MHz", 1, 0.00499338},
       {"--poles 5 --bessel --bandpass 100MHz,100.34MHz", 1, 0.00499399},
       // Four decimals cost too much; six are just enough.
       {"--poles 7 --legendre --bandpass 100MHz,100.2MHz", 2, 0.00499648},
@@ -74,8 +74,7 @@ TEST(FilesRoundingCost, DigitsNearTheThresholdAreThoseAWalkChooses) {
       // Warning figures next to 0.05 dB or to a rounding boundary.
       {"--poles 11 --elliptic 0.1 --stop-db 60 --bandpass 1GHz,1001.75MHz", 3,
        0.04940675},
-      {"--poles 15 --chebyshev 0.5 --3db --bandstop 100MHz,100.1MHz", 3,
-       0.06085244},
+      {"--poles 9 --chebyshev 1 --bandstop 100MHz,100.22MHz", 3, 0.05495016},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -112,17 +111,19 @@ TEST(FilesRoundingCost, TheWarningShowsTheFigureNextToItsThreshold) {
     const char* command;
     const char* figure;  // empty: no warning
   } cases[] = {
-      // The screens' designs: 0.08464953 and 0.07824928, within a
-      // millionth of a dB of a rounding boundary; 0.04949326 and
-      // 0.05025324, either side of 0.05.
-      {"--poles 17 --chebyshev 1 --bandpass 2.4GHz,2.41GHz", "0.0846"},
-      {"--poles 7 --bandpass 1GHz,1000.75MHz", "0.0782"},
-      {"--poles 15 --chebyshev 1 --bandpass 100MHz,100.34MHz", ""},
-      {"--poles 13 --chebyshev 1 --bandpass 100MHz,100.34MHz", "0.0503"},
-      // General designs: 0.06085244 and 0.24235118 next to a boundary,
+      // The screens' designs, their files against the design in full
+      // double precision: 0.09174976 and 0.34754990, within a millionth
+      // of a dB of a rounding boundary; 0.04996646 and 0.05010888, either
+      // side of 0.05.
+      {"--poles 9 --chebyshev 0.5 --bandpass 100MHz,100.13MHz", "0.0917"},
+      {"--poles 11 --chebyshev 0.5 --3db --bandpass 100MHz,100.19MHz",
+       "0.3475"},
+      {"--poles 16 --bandpass 100MHz,100.58MHz", ""},
+      {"--poles 19 --chebyshev 0.5 --bandpass 100MHz,100.85MHz", "0.0501"},
+      // General designs: 0.05495016 and 0.07485039 next to a boundary,
       // 0.04940675 under 0.05.
-      {"--poles 15 --chebyshev 0.5 --3db --bandstop 100MHz,100.1MHz", "0.0609"},
-      {"--poles 17 --chebyshev 1 --bandstop 100MHz,100.2MHz", "0.2424"},
+      {"--poles 9 --chebyshev 1 --bandstop 100MHz,100.22MHz", "0.0550"},
+      {"--poles 15 --chebyshev 1 --3db --bandstop 100MHz,100.25MHz", "0.0749"},
       {"--poles 11 --elliptic 0.1 --stop-db 60 --bandpass 1GHz,1001.75MHz", ""},
   };
   for (const Case& c : cases) {

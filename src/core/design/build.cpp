@@ -63,11 +63,15 @@ double defaultQHertz(const CircuitRecord& circuit) {
 }
 
 BuiltFilter builtFilter(const CircuitRecord& circuit,
-                        const FilterDesign& design,
+                        const FilterDesign& design, const Ladder& designed,
                         const BuiltRequest& request) {
   BuiltFilter filter;
   filter.request = request;
-  filter.designed = circuitLadder(circuit, design, ValueSource::kUnrounded);
+  // As designed: the design's own ladder (the double-precision one of a
+  // Butterworth or Chebyshev design), whose parts are the record's,
+  // position for position and named alike; the files, and the filter as
+  // built, are the record's as written.
+  filter.designed = designed;
   filter.files = circuitLadder(circuit, design, ValueSource::kAsWritten);
   filter.writtenRecord = circuit;
   filter.writtenDesign = design;
@@ -135,8 +139,9 @@ BuiltFilter generalBuiltFilter(const Design& general,
 }
 
 BuiltFilter buildFilter(const Design& design, const BuiltRequest& request) {
-  return design.specified ? builtFilter(design.record, design.design, request)
-                          : generalBuiltFilter(design, request);
+  return design.specified
+             ? builtFilter(design.record, design.design, design.ladder, request)
+             : generalBuiltFilter(design, request);
 }
 
 std::vector<LossResistor> lossResistors(const Ladder& ladder) {

@@ -63,9 +63,10 @@ std::optional<std::string> unwritablePart(const Design& design,
 double defaultQHertz(const CircuitRecord& circuit);
 
 // The filter as built from `circuit` and `design` (as the design screens
-// leave them) for `request`.
+// leave them) for `request`, `designed` its ladder as designed (the
+// design's ladder, whose parts are the record's, named alike).
 BuiltFilter builtFilter(const CircuitRecord& circuit,
-                        const FilterDesign& design,
+                        const FilterDesign& design, const Ladder& designed,
                         const BuiltRequest& request);
 
 // The loss resistors of a ladder (the parts named "RL..." and "RC...") and

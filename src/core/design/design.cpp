@@ -335,6 +335,24 @@ void takeLadderUnits(const Ladder& ladder, CircuitRecord& record) {
        record.capacitanceUnit);
 }
 
+// The prototype ladder of a screens' design: for Butterworth and Chebyshev
+// its g values in full double precision (the screens' single pi/2 shifts
+// them in the sixth digit), in the design's order and form, between 1 ohm
+// and the ratio of the decimals the terminations' singles stand for (as
+// the files print them); typed-in values as typed.
+PrototypeLadder exactPrototypeLadder(const PrototypeRequest& request,
+                                     const FilterDesign& design) {
+  if (request.response == PrototypeResponse::kTypedIn) {
+    return designPrototypeLadder(design);
+  }
+  FilterDesign exact = design;
+  exact.prototypeValues = exactPrototypeValues(request, design);
+  PrototypeLadder prototype = designPrototypeLadder(exact);
+  prototype.rLoad =
+      singleDecimal(request.rLoad) / singleDecimal(request.rSource);
+  return prototype;
+}
+
 }  // namespace
 
 DesignOutcome generalDesign(const DesignRequest& options, int poles) {
@@ -373,10 +391,10 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
       return outcome;
     }
   } else {
-    general.prototype = designPrototypeLadder(general.design);
+    general.prototype = exactPrototypeLadder(request, general.design);
     if (request.response == PrototypeResponse::kChebyshevRippleBand ||
         request.response == PrototypeResponse::kChebyshevThreeDb) {
-      general.rippleDb = static_cast<double>(request.rippleDb);
+      general.rippleDb = singleDecimal(request.rippleDb);
     }
     general.seriesFirst = general.design.leadingElement == kSeriesInductorFirst;
   }
@@ -432,14 +450,27 @@ DesignOutcome designFilter(const DesignRequest& request, int poles) {
   designed.design = screens.design;
   designed.record = transformedCircuit(request, designed.design);
   designed.band = commandBand(request);
-  designed.prototype = designPrototypeLadder(designed.design);
+  designed.prototype = exactPrototypeLadder(prototype, designed.design);
   if (prototype.response == PrototypeResponse::kChebyshevRippleBand ||
       prototype.response == PrototypeResponse::kChebyshevThreeDb) {
-    designed.rippleDb = static_cast<double>(prototype.rippleDb);
+    designed.rippleDb = singleDecimal(prototype.rippleDb);
   }
   designed.seriesFirst = designed.design.leadingElement == kSeriesInductorFirst;
-  designed.ladder =
-      circuitLadder(designed.record, designed.design, ValueSource::kUnrounded);
+  if (prototype.response == PrototypeResponse::kTypedIn) {
+    designed.ladder = circuitLadder(designed.record, designed.design,
+                                    ValueSource::kUnrounded);
+  } else {
+    // The ladder of the double-precision g values through the core's
+    // transformations with the true 2 pi: the record's parts, position for
+    // position and named alike, without the screens' single precision.
+    // The record itself, which the component table and the circuit files
+    // are written from, stays the screens'.
+    const double rSource = request.transformation == BandTransformation::kNone
+                               ? 1.0
+                               : singleDecimal(prototype.rSource);
+    designed.ladder =
+        prototypeBandLadder(designed.prototype, designed.band, rSource);
+  }
   designed.figures = bandFigures(designed.band, {}, std::nullopt);
   designed.valueTolerance = valueTolerance(designed.record);
   outcome.design = std::move(designed);
@@ -532,13 +563,10 @@ OrderDesign designedLadder(const DesignRequest& options, int poles) {
     if (!outcome.design) return {std::nullopt, std::move(outcome.cause)};
     return {std::move(outcome.design->ladder), ""};
   }
-  PrototypeRequest request = options.prototype;
-  request.poleCount = static_cast<float>(poles);
-  const PrototypeOutcome outcome = prototypeDesign(request);
-  if (!outcome.realizable) return {std::nullopt, kChebyshevCause};
-  return {circuitLadder(transformedCircuit(options, outcome.design),
-                        outcome.design, ValueSource::kUnrounded),
-          ""};
+  // The order search judges the ladder the design will have.
+  DesignOutcome outcome = designFilter(options, poles);
+  if (!outcome.design) return {std::nullopt, std::move(outcome.cause)};
+  return {std::move(outcome.design->ladder), ""};
 }
 
 double ladderRoundingCostDb(const FrequencyBand& band, const Ladder& files,

@@ -30,7 +30,9 @@ inline constexpr double kDigitsCostDb = 0.005;
 // Chebyshev or typed-in; prototype, lowpass, highpass or bandpass) is
 // `specified`: its `record` and `design` are those the screens make, its
 // component table and three circuit files are written from them as the
-// screens write them, and its ladder is the record's.
+// screens write them; its prototype and ladder are those of the same g
+// values in full double precision (typed-in values as typed, their ladder
+// the record's), part for part the record's.
 //
 // Any other design (a synthesized response, a bandstop of any response)
 // comes from a prototype ladder (synthesized, or the g values of a

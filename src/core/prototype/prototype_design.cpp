@@ -1,6 +1,7 @@
 #include "core/prototype/prototype_design.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 
@@ -116,6 +117,42 @@ PrototypeOutcome prototypeDesign(const PrototypeRequest& request,
   }
   design.pairCount = transformPairCount(n);
   return outcome;
+}
+
+double singleDecimal(float value) {
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  double result = static_cast<double>(value);
+  std::from_chars(buffer, end, result);
+  return result;
+}
+
+PrototypeValues exactPrototypeValues(const PrototypeRequest& request,
+                                     const FilterDesign& design) {
+  const int n = static_cast<int>(slot(design.poleCount));
+  const double r =
+      singleDecimal(request.rLoad) / singleDecimal(request.rSource);
+  switch (request.response) {
+    case PrototypeResponse::kButterworth:
+      return exactButterworthValues(n, r, design.reverseOrder == 1);
+    case PrototypeResponse::kChebyshevRippleBand:
+    case PrototypeResponse::kChebyshevThreeDb: {
+      const double epsilon = exactRippleFactor(singleDecimal(request.rippleDb));
+      const double factor =
+          request.response == PrototypeResponse::kChebyshevThreeDb
+              ? exactThreeDbFrequencyFactor(epsilon, n)
+              : 1.0;
+      return exactChebyshevValues(n, r, epsilon, factor);
+    }
+    case PrototypeResponse::kTypedIn:
+      break;
+  }
+  PrototypeValues typed{};
+  for (int i = 1; i <= n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    typed[k] = design.prototypeValues[k];
+  }
+  return typed;
 }
 
 }  // namespace korvel

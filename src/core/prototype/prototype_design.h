@@ -68,4 +68,18 @@ struct PrototypeOutcome {
 PrototypeOutcome prototypeDesign(const PrototypeRequest& request,
                                  const FilterDesign& base = {});
 
+// The g values of a finished design in full double precision, in the
+// design's order (its leadingElement and reverseOrder): for Butterworth and
+// Chebyshev the closed forms with the true pi, the load rLoad / rSource
+// and the ripple each formed of the decimals their singles stand for
+// (0.1f is 0.1 dB, 0.005f is 0.005 ohms); typed-in values as typed. Requires a
+// realizable design.
+//   N = 5 Butterworth, 50 and 50 ohms: 0.6180339887, 1.6180339887, 2, ...
+PrototypeValues exactPrototypeValues(const PrototypeRequest& request,
+                                     const FilterDesign& design);
+
+// The decimal a single stands for: the shortest decimal that reads back
+// as the same single, as a double. 0.1f -> 0.1, 50.0f -> 50.
+double singleDecimal(float value);
+
 }  // namespace korvel

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <utility>
 
 namespace korvel {
@@ -189,6 +190,103 @@ PrototypeValues chebyshevValues(float poleCount, float normalizedLoad,
   }
   for (float i = 1; i <= poleCount; i += 1) g[slot(i)] *= frequencyFactor;
   return g;
+}
+
+PrototypeValues exactButterworthValues(int poles, double r, bool reversed) {
+  PrototypeValues g{};
+  const double n = poles;
+  const double theta = std::numbers::pi / (2.0 * n);
+  const double s = 2.0 * std::sin(theta);
+  // alpha = |(1 - r) / (1 + r)|^(1/N), with 1 - alpha formed directly so
+  // that g(1) keeps its digits for a load far from the source.
+  double alpha = 0;
+  double oneMinusAlpha = 1;
+  if (r != 1.0) {
+    const double oneMinusRatio = 2.0 * std::fmin(r, 1.0) / (1.0 + r);
+    const double logAlpha = std::log1p(-oneMinusRatio) / n;
+    alpha = std::exp(logAlpha);
+    oneMinusAlpha = -std::expm1(logAlpha);
+  }
+  g[1] = r < 1.0 ? r / oneMinusAlpha * s : s / (r * oneMinusAlpha);
+  for (int k = 1; 2 * k <= poles; ++k) {
+    const double a = 2.0 * std::sin((4 * k - 3) * theta);
+    const double b = 2.0 * std::sin((4 * k - 1) * theta);
+    const double c = 2.0 * std::cos((4 * k - 2) * theta);
+    const double d = 2.0 * std::cos((4 * k) * theta);
+    const double e = 2.0 * std::sin((4 * k + 1) * theta);
+    const auto odd = static_cast<std::size_t>(2 * k - 1);
+    g[odd + 1] = a / (g[odd] * (1.0 - c * alpha + alpha * alpha)) * b;
+    g[odd + 2] = b / (g[odd + 1] * (1.0 - d * alpha + alpha * alpha)) * e;
+  }
+  // Only g(1..N) belong to the ladder.
+  for (auto i = static_cast<std::size_t>(poles) + 1; i < g.size(); ++i) {
+    g[i] = 0;
+  }
+  if (reversed) {
+    for (int i = 1; 2 * i <= poles; ++i) {
+      std::swap(g[static_cast<std::size_t>(i)],
+                g[static_cast<std::size_t>(poles + 1 - i)]);
+    }
+  }
+  return g;
+}
+
+PrototypeValues exactChebyshevValues(int poles, double r, double epsilon,
+                                     double frequencyFactor) {
+  PrototypeValues g{};
+  const double n = poles;
+  const double theta = std::numbers::pi / (2.0 * n);
+  double t = 4.0 * r / ((r + 1.0) * (r + 1.0));
+  if (poles % 2 == 0) t *= 1.0 + epsilon * epsilon;
+
+  // x = 2 sinh(u / N), y = 2 sinh(v / N), u = arsinh(1 / eps),
+  // v = arsinh(sqrt(1 - T) / eps); x - y from u - v directly (see
+  // chebyshevValues) so that a load far from the source keeps g(1)'s
+  // digits.
+  const double inverse = 1.0 / epsilon;
+  const double scaled = std::sqrt(std::fmax(1.0 - t, 0.0)) / epsilon;
+  const double u = std::asinh(inverse);
+  const double v = std::asinh(scaled);
+  const double x = 2.0 * std::sinh(u / n);
+  const double y = 2.0 * std::sinh(v / n);
+  const double spread =
+      std::asinh(t / (epsilon * epsilon) /
+                 (inverse * std::sqrt(1.0 + scaled * scaled) +
+                  scaled * std::sqrt(1.0 + inverse * inverse)));
+  const double xMinusY =
+      4.0 * std::cosh((u + v) / (2.0 * n)) * std::sinh(spread / (2.0 * n));
+
+  g[1] = 4.0 * std::sin(theta) / xMinusY;
+  for (int k = 1; 2 * k <= poles; ++k) {
+    const double a = 2.0 * std::sin((4 * k - 3) * theta);
+    const double b = 2.0 * std::sin((4 * k - 1) * theta);
+    const double e = 2.0 * std::sin((4 * k + 1) * theta);
+    const double c = 2.0 * std::cos((4 * k - 2) * theta);
+    const double d = 2.0 * std::cos((4 * k) * theta);
+    const double s2 = 2.0 * std::sin((4 * k - 2) * theta);
+    const double s4 = 2.0 * std::sin((4 * k) * theta);
+    const double d1 = x * x - c * x * y + y * y + s2 * s2;
+    const double d2 = x * x - d * x * y + y * y + s4 * s4;
+    const auto odd = static_cast<std::size_t>(2 * k - 1);
+    g[odd + 1] = 4.0 / (g[odd] * d1) * a * b;
+    g[odd + 2] = 4.0 / (g[odd + 1] * d2) * b * e;
+  }
+  // Only g(1..N) belong to the ladder.
+  for (auto i = static_cast<std::size_t>(poles) + 1; i < g.size(); ++i) {
+    g[i] = 0;
+  }
+  for (int i = 1; i <= poles; ++i) {
+    g[static_cast<std::size_t>(i)] *= frequencyFactor;
+  }
+  return g;
+}
+
+double exactRippleFactor(double rippleDb) {
+  return std::sqrt(std::expm1(rippleDb * std::numbers::ln10 / 10.0));
+}
+
+double exactThreeDbFrequencyFactor(double epsilon, int poles) {
+  return std::cosh(std::acosh(1.0 / epsilon) / poles);
 }
 
 RealizableLoadLimits realizableLoadLimits(double epsilon, float rSource) {

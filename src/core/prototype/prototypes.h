@@ -122,6 +122,38 @@ float leadingElementForLoad(float normalizedLoad);
 PrototypeValues chebyshevValues(float poleCount, float normalizedLoad,
                                 double epsilon, double frequencyFactor);
 
+// THE SAME DESIGNS IN FULL DOUBLE PRECISION
+//
+// butterworthPrototype and chebyshevValues keep the screens' single
+// stand-in for pi/2 and their single load, which shift the values in the
+// sixth digit (a symmetric 5-pole Butterworth reads g1 0.61803351 beside
+// g5 0.61803833). These give the same ladders, element for element in the
+// same order, from the same closed forms with the true pi and the load as
+// a double, so that a symmetric design is symmetric to the last digits and
+// its response meets its closed form at the band edge.
+
+// The Butterworth g(1..N) in source-to-load order: the recursion runs from
+// the load end and, where `reversed` (the screens' reverseOrder, set for
+// any load other than the source), the values are reversed as the screens
+// reverse them. 2 <= poles <= 20, 1E-12 <= r <= 1E12.
+//   N = 5, r = 1: 0.6180339887, 1.6180339887, 2, 1.6180339887, 0.6180339887
+PrototypeValues exactButterworthValues(int poles, double r, bool reversed);
+
+// The Chebyshev g(1..N) in source-to-load order for ripple factor epsilon,
+// every value multiplied by frequencyFactor (1 for the ripple band edge at
+// 1 rad/s, exactThreeDbFrequencyFactor for the 3 dB point there). Odd N,
+// or even N with T = 4r/(1+r)^2 (1+eps^2) <= 1.
+PrototypeValues exactChebyshevValues(int poles, double r, double epsilon,
+                                     double frequencyFactor);
+
+// The ripple factor sqrt(10^(ripple/10) - 1), formed without the
+// cancellation of a small ripple: 0.01 dB -> 0.0479929.
+double exactRippleFactor(double rippleDb);
+
+// cosh(arcosh(1/eps) / N), the 3 dB frequency over the ripple band edge.
+// 0 < epsilon <= 1.
+double exactThreeDbFrequencyFactor(double epsilon, int poles);
+
 // The load resistances an even-order design with this ripple can use,
 // suggested 1 % inside the realizable range: below Y * rSource * 0.99 or
 // above X * rSource * 1.01, where X and Y (X * Y = 1) are the ratios at

@@ -254,6 +254,40 @@ TEST(KorvelCommands, RangeEdgesHoldAndAReplacedFileKeepsItsMode) {
   EXPECT_NE(readFile(folder / "m.cir").find("2.0000 MHZ"), std::string::npos);
 }
 
+// A header whose band KORVEL could not have designed (a cut-off of 1E-100
+// or 1E99 GHZ, or of 0) names no design to check against: refused, never
+// passed, never an inf or a nan.
+TEST(KorvelCommands, CheckRefusesAHeaderBandOutOfRange) {
+  Folder folder;
+  for (const char* response : {"", "--bessel"}) {
+    ASSERT_EQ(folder
+                  .korvel(std::string("design --poles 3 --lowpass 1GHz ") +
+                          response + " --spice f.cir")
+                  .status,
+              0);
+    const std::string text = readFile(folder / "f.cir");
+    const std::string written = "1.0000 GHZ";
+    const std::size_t at = text.find(written);
+    ASSERT_NE(at, std::string::npos);
+    for (const char* cutoff : {"1E-100", "1E99", "0.0000"}) {
+      std::string edited = text;
+      edited.replace(at, written.size(), std::string(cutoff) + " GHZ");
+      {
+        std::ofstream out(folder / "g.cir", std::ios::binary);
+        out << edited;
+      }
+      const CommandResult run = folder.korvel("check g.cir");
+      const std::string label = std::string(response) + " " + cutoff;
+      EXPECT_EQ(run.status, 2) << label << "\n" << run.out << run.err;
+      EXPECT_EQ(run.out.find("passed"), std::string::npos) << label;
+      for (const char* word : {"inf", "nan"}) {
+        EXPECT_EQ((run.out + run.err).find(word), std::string::npos)
+            << label << ": " << run.err;
+      }
+    }
+  }
+}
+
 TEST(KorvelCommands, ResponseAgreesWithNgspiceOnTheWrittenFile) {
   if (!testing::ngspiceAvailable()) GTEST_SKIP() << "ngspice is not installed";
   Folder folder;

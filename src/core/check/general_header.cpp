@@ -7,6 +7,7 @@
 #include "core/circuit/written_numbers.h"
 #include "core/ladder/standard_values.h"
 #include "core/prototype/prototypes.h"
+#include "core/transform/transformations.h"
 
 namespace korvel {
 namespace {
@@ -118,6 +119,15 @@ std::string readPolesAndBand(const std::vector<std::string>& lines,
       band && lines.size() > 3 ? headerHertz(lines[3]) : std::nullopt;
   if (!first || (band && !second)) {
     return "the header names no frequencies of its band";
+  }
+  // A band KORVEL could not have designed (1E-100 GHZ, 1E99 MHZ) is no
+  // design to check against.
+  for (const std::optional<double>& hertz : {first, second}) {
+    if (hertz && !(*hertz >= static_cast<double>(kLowestFrequency) &&
+                   *hertz <= static_cast<double>(kHighestFrequency))) {
+      return "the header names a frequency of its band outside 0.001 Hz to "
+             "1E12 Hz";
+    }
   }
   cutoffLabel = lines[2].substr(0, lines[2].find('='));
   if (band) {

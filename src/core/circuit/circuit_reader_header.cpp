@@ -116,6 +116,12 @@ void Reader::readKind() {
     if (!std::isfinite(value)) {
       refuse(f.line, std::string(what) + " '" + f.text + "' is too large");
     }
+    // What the screens design from: 0.001 Hz to 1E12 Hz.
+    if (!(value >= 0.001f && value <= 1E12f)) {
+      refuse(f.line, std::string(what) + " '" + f.text +
+                         "' is out of range; KORVEL designs from 0.001 Hz to "
+                         "1E12 Hz");
+    }
     return value;
   };
   if (circuit_.filterTitle == "Band Pass Filter") {

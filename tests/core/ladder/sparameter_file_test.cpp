@@ -70,12 +70,14 @@ TEST(SParameterFile, EqualTerminationsGiveVersion1_1) {
   const std::vector<double> hertz = {1e8, 1e9, 2.3e9};
   // A comment's control characters, DEL among them, become blanks: a
   // line break or an escape in a name must not end the comment line.
-  const std::vector<std::string> comments = {"KORVEL\x7f2.0",
-                                             "Butterworth\nLow Pass Filter"};
+  const std::vector<std::string> comments = {
+      "KORVEL\x7f"
+      "2.0",
+      "Butterworth\nLow Pass Filter"};
   const std::string text = sParameterFileText(ladder, hertz, comments);
   const std::vector<std::string> lines = linesOf(text, "\r\n");
   ASSERT_EQ(lines.size(), 6u);
-  EXPECT_EQ(lines[0], "! KORVEL 2.0");  // DEL as a blank
+  EXPECT_EQ(lines[0], "! KORVEL 2.0");                   // DEL as a blank
   EXPECT_EQ(lines[1], "! Butterworth Low Pass Filter");  // one line
   EXPECT_EQ(lines[2], "# HZ S RI R 50");
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);  // no bare LF

@@ -85,8 +85,12 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
     std::vector<NamedLadder> every = {{"files", filter.files},
                                       {"design", filter.designed}};
     if (filter.built) every.push_back({"built", *filter.built});
+    std::vector<MaskBand> passBands;
+    for (const SpecBand& band : request.spec.bands) {
+      if (band.band.kind == BandKind::kPass) passBands.push_back(band.band);
+    }
     result.extended = builtResponse(design.record, std::move(every),
-                                    passbandLevelDb(request));
+                                    passbandLevelDb(request), passBands);
   }
   // The mask, judged on the filter, and the tolerance trials; the plot
   // draws the mask and the trials' envelope.

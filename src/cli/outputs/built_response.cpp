@@ -230,7 +230,16 @@ std::string measuredFiguresText(const BuiltResponse& response,
                                       " dB"
                                 : std::string();
   const std::string searched =
-      response.returnLossAbove
+      response.returnLossInPassBands
+          ? std::string(response.returnLossAbove ? " in the --pass bands, "
+                                                 : " in the --pass band, ") +
+                f(response.returnLossFromHz) + " to " +
+                f(response.returnLossToHz) +
+                (response.returnLossAbove
+                     ? " and " + f(response.returnLossAbove->fromHz) + " to " +
+                           f(response.returnLossAbove->toHz)
+                     : std::string())
+      : response.returnLossAbove
           ? level + " below the lower edge and above the upper edge, " +
                 f(response.returnLossFromHz) + " to " +
                 f(response.returnLossToHz) + " and " +

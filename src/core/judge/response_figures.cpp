@@ -36,7 +36,8 @@ double levelEdge(const Ladder& ladder, double inside, double edge,
 
 BuiltResponse builtResponse(const CircuitRecord& circuit,
                             std::vector<NamedLadder> ladders,
-                            double passLevelDb) {
+                            double passLevelDb,
+                            const std::vector<MaskBand>& passBands) {
   BuiltResponse result;
   result.ladders = std::move(ladders);
   result.points = responsePoints(circuit);
@@ -61,7 +62,16 @@ BuiltResponse builtResponse(const CircuitRecord& circuit,
           result.passband.upperHz, 10 * result.passband.upperHz};
       break;
   }
-  if (passLevelDb > 0 && !result.ladders.empty()) {
+  if (passBands.size() == 1 || passBands.size() == 2) {
+    result.returnLossInPassBands = true;
+    result.returnLossFromHz = passBands[0].lowerHz;
+    result.returnLossToHz = passBands[0].upperHz;
+    result.returnLossAbove.reset();
+    if (passBands.size() == 2) {
+      result.returnLossAbove =
+          BuiltResponse::Range{passBands[1].lowerHz, passBands[1].upperHz};
+    }
+  } else if (passLevelDb > 0 && !result.ladders.empty()) {
     const NamedLadder* reference = &result.ladders.front();
     for (const NamedLadder& ladder : result.ladders) {
       if (ladder.key == "design") reference = &ladder;

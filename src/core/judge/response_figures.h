@@ -7,6 +7,7 @@
 #include "core/circuit/circuit_record.h"
 #include "core/ladder/ladder_figures.h"
 #include "core/ladder/ladder_response.h"
+#include "core/mask/mask.h"
 
 namespace korvel {
 
@@ -51,6 +52,9 @@ struct BuiltResponse {
   // -returnLossLevelDb (a 3 dB design's return loss at its 3 dB edge is
   // always 3.0103 dB, which says nothing); 0: at the band's edges.
   double returnLossLevelDb = 0;
+  // True where the bands searched are the mask's pass bands (one, or two
+  // with returnLossAbove), as the user asked for them.
+  bool returnLossInPassBands = false;
   std::vector<BuiltResponseRow> rows;
   std::vector<LadderFigures> figures;  // one per ladder
 };
@@ -61,8 +65,12 @@ struct BuiltResponse {
 // With `passLevelDb` above 0, the worst return loss is looked for only
 // where the "design" ladder (else the first) keeps S21 above -passLevelDb:
 // each band edge moved inwards to that level.
+//
+// One or two `passBands` (a mask's pass bands, from F1 to F2) are searched
+// instead, as given.
 BuiltResponse builtResponse(const CircuitRecord& circuit,
                             std::vector<NamedLadder> ladders,
-                            double passLevelDb = 0);
+                            double passLevelDb = 0,
+                            const std::vector<MaskBand>& passBands = {});
 
 }  // namespace korvel

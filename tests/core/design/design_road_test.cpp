@@ -213,5 +213,21 @@ TEST(DesignRoad, TheReturnLossIsJudgedWhereThePassBandMeansIt) {
               -10 * std::log10(1 - std::pow(10.0, -0.05)), 2e-3);
 }
 
+// With a mask's pass band the return loss is judged there, as asked: a
+// 5-pole Butterworth up to 0.9 fc reflects most at 0.9 fc, |S11|^2 =
+// 0.9^10 / (1 + 0.9^10).
+TEST(DesignRoad, TheReturnLossIsJudgedInTheMasksPassBand) {
+  const Design design = designed(lowpass(5, 1e6));
+  const BuiltResponse judged =
+      builtResponse(design.record, {{"design", design.ladder}}, 1,
+                    {MaskBand{BandKind::kPass, 1e4, 9e5, 1}});
+  EXPECT_TRUE(judged.returnLossInPassBands);
+  EXPECT_EQ(judged.returnLossFromHz, 1e4);
+  EXPECT_EQ(judged.returnLossToHz, 9e5);
+  const double x = std::pow(0.9, 10);
+  EXPECT_NEAR(judged.figures[0].worst.returnLossDb,
+              -10 * std::log10(x / (1 + x)), 2e-3);
+}
+
 }  // namespace
 }  // namespace korvel

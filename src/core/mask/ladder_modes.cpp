@@ -282,6 +282,7 @@ constexpr double kSmallestEigenvalue = 1e-6;
 constexpr double kSettled = 1e-8;
 constexpr int kMostNewtonSteps = 24;
 constexpr double kDistinct = 1e-7;
+constexpr double kSmallestRoot = 1e-6;  // squared: 1E-3 of ω_ref
 
 // A point off the jω axis and off the real axis, where the roots' sum
 // Σ 1/(s - λ) is compared with Δ'/Δ: a root missing or twice there moves
@@ -490,6 +491,10 @@ bool LadderFactors::settle(const FastLadder& ladder, bool reflection,
   for (int i = 0; i < kMostNewtonSteps; ++i) {
     const FastLadder::ChainSlope chain =
         ladder.chainAt(root * omega, reflection);
+    if (chain.value == 0.0) {
+      root = upperOf(root);
+      return true;
+    }
     std::complex<double> slope =
         omega * chain.derivative * inverse(chain.value);
     for (const std::complex<double> z : zeroRoots_) {
@@ -500,8 +505,11 @@ bool LadderFactors::settle(const FastLadder& ladder, bool reflection,
     if (!std::isfinite(step.real()) || !std::isfinite(step.imag())) {
       return false;
     }
+    // A root at s = 0 (a zero of S11 at DC) settles to its place, not to
+    // a share of itself.
+    const double size = std::max(std::norm(root), kSmallestRoot);
     root -= step;
-    if (std::norm(step) <= kSettled * kSettled * std::norm(root)) {
+    if (std::norm(step) <= kSettled * kSettled * size) {
       root = upperOf(root);
       return true;
     }
@@ -516,7 +524,7 @@ bool LadderFactors::followAll(const FastLadder& ladder, bool reflection,
   }
   // No two roots (nor a pair and its mirror) settled on one.
   for (std::size_t i = 0; i < roots.size(); ++i) {
-    const double size = std::norm(roots[i]);
+    const double size = std::max(std::norm(roots[i]), kSmallestRoot);
     if (roots[i].imag() != 0 &&
         roots[i].imag() * roots[i].imag() <= kDistinct * kDistinct * size) {
       return false;

@@ -142,8 +142,11 @@ double bandDb(BandKind kind, double badnessValue) {
   return 0;
 }
 
+// The margin, 0 within kMarginToleranceDb of it (a positive 0, never -0).
 double marginOf(BandKind kind, double levelDb, double worstDb) {
-  return kind == BandKind::kPass ? levelDb - worstDb : worstDb - levelDb;
+  const double margin =
+      kind == BandKind::kPass ? levelDb - worstDb : worstDb - levelDb;
+  return std::abs(margin) <= kMarginToleranceDb ? 0.0 : margin;
 }
 
 // The certificate works on each band's quantity as a power ratio that

@@ -21,7 +21,11 @@ namespace korvel {
 // band, the lowest of a stop band, the lowest return loss. The margin is
 // how far the worst point stays inside the level (DB - worst for a pass
 // band, worst - DB for the other two): positive or zero passes, negative
-// fails.
+// fails. A margin within kMarginToleranceDb of 0 either way is 0 and
+// passes: a level asked at exactly what the design gives (an elliptic
+// filter's minimum attenuation, 40 dB asked of a 40 dB design) differs
+// from the worst point found only by the rounding of the numbers, some
+// 1E-15 dB, and that decides nothing.
 //
 // The worst point is searched for in three steps.
 //  1. A grid evenly spaced in log frequency that includes both band edges
@@ -65,6 +69,7 @@ inline constexpr int kMinimumBandPoints = 256;
 inline constexpr int kBandPointsPerDecade = 400;
 inline constexpr int kMaximumBandPoints = 4096;
 inline constexpr double kWorstToleranceDb = 1e-5;
+inline constexpr double kMarginToleranceDb = 1e-6;
 
 enum class BandKind { kPass, kStop, kReturnLoss };
 

@@ -149,6 +149,36 @@ TEST(SpecReport, SkippedOrdersAreNamedOnceForEachCause) {
   EXPECT_EQ(json["skipped"][4]["reason"], "cause B");
 }
 
+// No mask text reads "-0.0000": a margin within the tolerance is 0, a
+// failing one nearer 0 than four decimals show gets six.
+TEST(SpecReport, NoFigureReadsMinusZero) {
+  struct Case {
+    double db;
+    const char* shown;
+  } cases[] = {
+      {-1e-15, "0.0000 dB"},    {-1e-6, "0.0000 dB"},
+      {1e-6, "0.0000 dB"},      {-3e-6, "-0.000003 dB"},
+      {3e-6, "0.000003 dB"},    {-0.00004, "-0.000040 dB"},
+      {-0.00005, "-0.0001 dB"}, {-0.0521, "-0.0521 dB"},
+      {34.84789, "34.8479 dB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dbText(c.db), c.shown) << c.db;
+
+  const std::vector<SpecBand> bands = {
+      {{BandKind::kPass, 1e3, 1e6, 0.1}, "--pass", "1k:1MEG:0.1"}};
+  ToleranceSpec spec;
+  YieldResult run;
+  run.trialsDone = 10;
+  run.passCount = 9;
+  run.yield = 0.9;
+  run.bands = {{-3e-6, -1e-9, 0.0, 0.25}};
+  const std::string text = yieldText(bands, spec, run, "as designed");
+  EXPECT_EQ(text.find("-0.0000 "), std::string::npos) << text;
+  EXPECT_NE(text.find(" -0.000003    0.0000    0.0000    0.2500\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST(SpecPlot, TheEnvelopeIsTakenOnTheSweepsOwnPoints) {
   struct Case {
     const char* label;

@@ -42,11 +42,20 @@ std::string unitOf(PartKind kind) {
   return "";
 }
 
+// A figure in dB, with four decimals. One nearer 0 than they show never
+// reads "-0.0000": within the margins' tolerance it is 0.0000 (as the
+// margin is), beyond it six decimals show what it is ("-0.000003", a band
+// that fails by 3E-6 dB).
+std::string dbNumber(double db) {
+  if (std::abs(db) <= kMarginToleranceDb) {
+    return numberText(0.0, Digits::decimals(4));
+  }
+  return numberText(db, Digits::decimals(std::abs(db) < 0.00005 ? 6 : 4));
+}
+
 }  // namespace
 
-std::string dbText(double db) {
-  return unitText(db, "dB", Digits::decimals(4));
-}
+std::string dbText(double db) { return dbNumber(db) + " dB"; }
 
 std::string hertzText(double hertz) {
   return engineeringText(hertz, "Hz", kHertzFromMilli);
@@ -216,10 +225,14 @@ std::string yieldText(const std::vector<SpecBand>& bands,
           "   minimum   1st pct   5th pct    median\n";
   for (std::size_t i = 0; i < bands.size() && i < result.bands.size(); ++i) {
     const MarginSpread& spread = result.bands[i];
-    char row[96];
-    std::snprintf(row, sizeof row, "%10.4f%10.4f%10.4f%10.4f\n", spread.minimum,
-                  spread.percentile1, spread.percentile5, spread.median);
-    text += "  " + padded(bandText(bands[i].band)) + row;
+    std::string row;
+    for (const double margin : {spread.minimum, spread.percentile1,
+                                spread.percentile5, spread.median}) {
+      const std::string number = dbNumber(margin);
+      row += std::string(number.size() < 10 ? 10 - number.size() : 0, ' ') +
+             number;
+    }
+    text += "  " + padded(bandText(bands[i].band)) + row + "\n";
   }
   if (result.worst) {
     const WorstTrial& worst = *result.worst;

@@ -21,7 +21,9 @@ namespace korvel::cli {
 std::string hertzText(double hertz);
 
 // A level in dB to four decimals, as the response table shows one:
-// -3.01029996 -> "-3.0103 dB".
+// -3.01029996 -> "-3.0103 dB"; never "-0.0000 dB": within the margins'
+// tolerance (kMarginToleranceDb) 0.0000, beyond it and nearer 0 than four
+// decimals show, six: -3E-6 -> "-0.000003 dB".
 std::string dbText(double db);
 
 // A band as people read it: "stop 2 MHz to 10 MHz, at least 34.8 dB".

@@ -229,6 +229,26 @@ FastLadder::FastLadder(const Ladder& ladder)
     }
     branches_.push_back(branch);
   }
+  // The circuit: nodes numbered as the branches come.
+  int running = 1;
+  for (const Branch& branch : branches_) {
+    BranchCircuit arm;
+    arm.series = branch.series;
+    arm.from = running;
+    arm.to = branch.series ? ++circuit_.nodeCount : 0;
+    arm.firstElement = static_cast<int>(circuit_.elements.size());
+    addElements(branch.root, arm.from, arm.to);
+    arm.elementCount =
+        static_cast<int>(circuit_.elements.size()) - arm.firstElement;
+    arm.form = branch.step == Step::kUniform    ? BranchForm::kUniform
+               : branch.step == Step::kInverted ? BranchForm::kInverted
+                                                : BranchForm::kNetwork;
+    arm.pPart = branch.pPart;
+    arm.qPart = branch.qPart;
+    circuit_.branches.push_back(arm);
+    if (branch.series) running = arm.to;
+  }
+  circuit_.loadNode = running;
   const bool everyStepSimple =
       lossless_ &&
       std::none_of(branches_.begin(), branches_.end(),
@@ -263,6 +283,29 @@ int FastLadder::addNode(const Network& network) {
   node.count = static_cast<int>(members.size());
   children_.insert(children_.end(), members.begin(), members.end());
   return at;
+}
+
+void FastLadder::addElements(int at, int from, int to) {
+  const Node& node = nodes_[index(at)];
+  switch (node.join) {
+    case Join::kPart:
+      circuit_.elements.push_back({node.part, from, to});
+      return;
+    case Join::kParallel:
+      for (int i = 0; i < node.count; ++i) {
+        addElements(children_[index(node.first + i)], from, to);
+      }
+      return;
+    case Join::kSeries: {
+      int start = from;
+      for (int i = 0; i < node.count; ++i) {
+        const int end = i + 1 == node.count ? to : ++circuit_.nodeCount;
+        addElements(children_[index(node.first + i)], start, end);
+        start = end;
+      }
+      return;
+    }
+  }
 }
 
 void FastLadder::setValues(std::span<const double> values) {
@@ -563,7 +606,130 @@ struct GeneralWalk {
   }
 };
 
+// An immittance and its derivative in s.
+struct Slope {
+  Cx value;
+  Cx slope;
+};
+
+// The same walk at a complex s, with the derivative of every immittance
+// carried beside it: d(1/y)/ds = -y'/y².
+struct SlopeWalk {
+  const std::vector<Part>& parts;
+  std::span<const double> values;
+  std::span<const double> inverses;
+  std::span<const int> children;
+  Cx s;
+  Cx inverse;         // 1/s
+  Cx inverseSquared;  // 1/s²
+
+  static Slope inverted(const Slope& x) {
+    const Cx value = reciprocal(x.value);
+    return {value, x.slope * (value * value) * -1.0};
+  }
+
+  template <typename NodeT>
+  Slope impedance(const std::vector<NodeT>& nodes, int at) const {
+    const NodeT& node = nodes[index(at)];
+    switch (node.join) {
+      case Join::kPart: {
+        const std::size_t p = index(node.part);
+        switch (parts[p].kind) {
+          case PartKind::kInductor:
+            return {s * values[p], {values[p], 0.0}};
+          case PartKind::kCapacitor:
+            return {inverse * inverses[p], inverseSquared * -inverses[p]};
+          case PartKind::kResistor:
+            return {{values[p], 0.0}, {}};
+        }
+        return {};
+      }
+      case Join::kSeries: {
+        Slope sum;
+        for (int i = 0; i < node.count; ++i) {
+          const Slope z = impedance(nodes, children[index(node.first + i)]);
+          sum = {sum.value + z.value, sum.slope + z.slope};
+        }
+        return sum;
+      }
+      case Join::kParallel:
+        return inverted(admittance(nodes, at));
+    }
+    return {};
+  }
+
+  template <typename NodeT>
+  Slope admittance(const std::vector<NodeT>& nodes, int at) const {
+    const NodeT& node = nodes[index(at)];
+    switch (node.join) {
+      case Join::kPart: {
+        const std::size_t p = index(node.part);
+        switch (parts[p].kind) {
+          case PartKind::kInductor:
+            return {inverse * inverses[p], inverseSquared * -inverses[p]};
+          case PartKind::kCapacitor:
+            return {s * values[p], {values[p], 0.0}};
+          case PartKind::kResistor:
+            return {{inverses[p], 0.0}, {}};
+        }
+        return {};
+      }
+      case Join::kParallel: {
+        Slope sum;
+        for (int i = 0; i < node.count; ++i) {
+          const Slope y = admittance(nodes, children[index(node.first + i)]);
+          sum = {sum.value + y.value, sum.slope + y.slope};
+        }
+        return sum;
+      }
+      case Join::kSeries:
+        return inverted(impedance(nodes, at));
+    }
+    return {};
+  }
+};
+
 }  // namespace
+
+FastLadder::ChainSlope FastLadder::chainAt(std::complex<double> frequency,
+                                           bool reflection) const {
+  const Cx s{frequency.real(), frequency.imag()};
+  const Cx inverse = reciprocal(s);
+  const SlopeWalk walk{parts_, values_, inverses_,        children_,
+                       s,      inverse, inverse * inverse};
+  Cx a{1, 0}, b, c, d{1, 0};
+  Cx da, db, dc, dd;
+  for (const Branch& branch : branches_) {
+    Slope x;
+    if (branch.step == Step::kNetwork) {
+      x = branch.series ? walk.impedance(nodes_, branch.root)
+                        : walk.admittance(nodes_, branch.root);
+    } else {
+      // s·p + q/s, or 1 over it.
+      x = {s * branch.p + inverse * branch.q,
+           Cx{branch.p, 0} - walk.inverseSquared * branch.q};
+      if (branch.step == Step::kInverted) x = SlopeWalk::inverted(x);
+    }
+    if (branch.series) {
+      // B += A·Z, D += C·Z.
+      db = db + da * x.value + a * x.slope;
+      dd = dd + dc * x.value + c * x.slope;
+      b = b + a * x.value;
+      d = d + c * x.value;
+    } else {
+      // A += B·Y, C += D·Y.
+      da = da + db * x.value + b * x.slope;
+      dc = dc + dd * x.value + d * x.slope;
+      a = a + b * x.value;
+      c = c + d * x.value;
+    }
+  }
+  const double rs = reflection ? -rSource_ : rSource_;
+  const double rl = rLoad_;
+  const Cx value = a * rl + b + c * (rs * rl) + d * rs;
+  const Cx slope = da * rl + db + dc * (rs * rl) + dd * rs;
+  return {{value.re, value.im}, {slope.re, slope.im}};
+}
 
 void FastLadder::evaluateGeneral(std::span<const double> omega,
                                  std::span<double> loss,

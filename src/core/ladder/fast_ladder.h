@@ -63,6 +63,46 @@ class FastLadder {
   // Replaces every part's value (`values` as long as parts()).
   void setValues(std::span<const double> values);
 
+  double sourceResistance() const { return rSource_; }
+  double loadResistance() const { return rLoad_; }
+
+  // THE LADDER AS A CIRCUIT, for analyses of the whole network (its
+  // natural frequencies): every part between two numbered nodes, 0 the
+  // ground, 1 the node the source resistance drives. A series arm runs
+  // from the running node to a new one, a shunt arm from the running node
+  // to ground; a series join inside a branch gets a new inner node between
+  // each two of its members; the load resistance hangs from the last
+  // running node.
+  struct Element {
+    int part = 0;  // into parts()
+    int from = 0;
+    int to = 0;
+  };
+  // How a branch of a lossless ladder steps the chain, when it is one
+  // step: its immittance (the impedance of a series arm, the admittance of
+  // a shunt arm) at s = jω is s·p + q/s (kUniform) or 1 / (s·p + q/s)
+  // (kInverted), p the value of pPart and q the inverse of qPart's (0 where
+  // there is no such part). kNetwork: any other branch, or any branch of a
+  // ladder with a resistor.
+  enum class BranchForm { kUniform, kInverted, kNetwork };
+  struct BranchCircuit {
+    bool series = true;
+    int from = 0;  // its terminals; a shunt arm's `to` is 0
+    int to = 0;
+    int firstElement = 0;  // its parts: elements[first .. first + count)
+    int elementCount = 0;
+    BranchForm form = BranchForm::kNetwork;
+    int pPart = -1;
+    int qPart = -1;
+  };
+  struct Circuit {
+    std::vector<Element> elements;
+    std::vector<BranchCircuit> branches;
+    int nodeCount = 1;  // the nodes 1 .. nodeCount
+    int loadNode = 1;
+  };
+  const Circuit& circuit() const { return circuit_; }
+
   // The two ratios above at each of the angular frequencies `omega`
   // (inverseOmega holding 1/ω for each), into `loss` and `reflected`, all
   // of the same length. Grows its scratch space to the longest grid it has
@@ -77,6 +117,16 @@ class FastLadder {
     double reflected = 0;
   };
   Ratios at(double hertz);
+
+  // Δ = A·RL + B + C·Rs·RL + D·Rs of the chain at a complex frequency s
+  // (rad/s) and its derivative dΔ/ds, or with `reflection` the same of
+  // N = A·RL + B - C·Rs·RL - D·Rs (Δ with -Rs): the natural frequencies
+  // are the zeros of Δ, the zeros of S11 those of N.
+  struct ChainSlope {
+    std::complex<double> value;
+    std::complex<double> derivative;
+  };
+  ChainSlope chainAt(std::complex<double> s, bool reflection) const;
 
   // S21 in dB at each of `hertz` into `out` (as long): bit for bit what
   // ladderResponse(ladder, hertz).s21Db gives for the ladder of the values
@@ -132,6 +182,7 @@ class FastLadder {
   };
 
   int addNode(const Network& network);
+  void addElements(int node, int from, int to);
   double reactance(int node, double omega, double inverseOmega) const;
   double susceptance(int node, double omega, double inverseOmega) const;
   // As the general evaluator forms them (see s21Db).
@@ -153,6 +204,7 @@ class FastLadder {
   std::vector<Node> nodes_;
   std::vector<int> children_;
   std::vector<Branch> branches_;
+  Circuit circuit_;
   // The branches as steps, when every one is uniform or inverted (empty
   // otherwise): the chain then runs block by block.
   std::vector<LosslessStep> steps_;

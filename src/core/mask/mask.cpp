@@ -142,11 +142,75 @@ double bandDb(BandKind kind, double badnessValue) {
   return 0;
 }
 
+// The margin, 0 within kMarginToleranceDb of it (a positive 0, never -0).
 double marginOf(BandKind kind, double levelDb, double worstDb) {
-  return kind == BandKind::kPass ? levelDb - worstDb : worstDb - levelDb;
+  const double margin =
+      kind == BandKind::kPass ? levelDb - worstDb : worstDb - levelDb;
+  return std::abs(margin) <= kMarginToleranceDb ? 0.0 : margin;
+}
+
+// The certificate works on each band's quantity as a power ratio that
+// grows the worse the point: the loss ratio L for a pass band, 1/L for a
+// stop band, |S11|² = R/L for return loss. Its logarithm F is the sum of
+// factors that ladder_modes.h describes.
+double levelOf(BandKind kind, double loss, double reflected) {
+  switch (kind) {
+    case BandKind::kPass:
+      return loss;
+    case BandKind::kStop:
+      return 1.0 / loss;
+    case BandKind::kReturnLoss:
+      return reflected / loss;
+  }
+  return 0;
+}
+
+double levelOfBadness(BandKind kind, double badnessValue) {
+  return kind == BandKind::kStop ? -1.0 / badnessValue : badnessValue;
+}
+
+double levelDb(BandKind kind, double level) {
+  return kind == BandKind::kPass ? 10.0 * std::log10(level)
+                                 : -10.0 * std::log10(level);
+}
+
+// The certificate's slack: a band's worst point may lie up to
+// kWorstToleranceDb above the worst point found, in F's units.
+constexpr double kSlack = kWorstToleranceDb * std::numbers::ln10 / 10;
+
+// Points the certificate may add to one band before it gives up.
+constexpr int kMostCertificatePoints = 4096;
+
+// The distance from c to the interval [a, b] (0 inside it).
+double distanceTo(double c, double a, double b) {
+  return c < a ? a - c : c > b ? c - b : 0.0;
 }
 
 }  // namespace
+
+// The largest concavity -F'' a term can add where |f - c| runs over [umin,
+// umax]. With g(u) = ln(u² + w²), g''(u) = 2(w² - u²) / (u² + w²)²: a bump
+// (-g) is concave for |u| < w, most at u = 0 (2/w²); a dip (+g) is concave
+// for |u| > w, most at |u| = √3 w (1/(4w²)), and without width (a zero on
+// the jω axis) as 2/u² all the way in.
+double MaskSearch::concavity(const Term& t, double umin, double umax) {
+  const double w = t.width;
+  if (t.bump) {
+    if (umin >= w) return 0;
+    const double d = umin * umin + w * w;
+    return 2 * (w * w - umin * umin) / (d * d);
+  }
+  if (umax <= w) return 0;
+  if (w == 0) {
+    return umin > 0 ? 2 / (umin * umin)
+                    : std::numeric_limits<double>::infinity();
+  }
+  const double lo = std::max(umin, w);
+  const double peak = std::sqrt(3.0) * w;
+  const double u = lo <= peak && peak <= umax ? peak : umax < peak ? umax : lo;
+  const double d = u * u + w * w;
+  return 2 * (u * u - w * w) / (d * d);
+}
 
 const char* bandKindName(BandKind kind) {
   switch (kind) {
@@ -197,7 +261,12 @@ int bandPoints(double lowerHz, double upperHz) {
 MaskSearch::MaskSearch(const std::vector<MaskBand>& mask, int pointsPerBand)
     : mask_(mask) {
   std::size_t longest = 0;
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = 0;
   for (const MaskBand& band : mask_) {
+    lowest = std::min(lowest, band.lowerHz);
+    highest = std::max(highest, band.upperHz);
+    if (band.kind == BandKind::kReturnLoss) needsReflection_ = true;
     const int points = pointsPerBand > 0
                            ? std::max(3, pointsPerBand)
                            : bandPoints(band.lowerHz, band.upperHz);
@@ -219,9 +288,141 @@ MaskSearch::MaskSearch(const std::vector<MaskBand>& mask, int pointsPerBand)
     longest = std::max(longest, grid.hertz.size());
     grids_.push_back(std::move(grid));
   }
+  if (!mask_.empty()) referenceHz_ = std::sqrt(lowest * highest);
   loss_.resize(longest);
   reflected_.resize(longest);
   badness_.resize(longest);
+  levels_.resize(longest);
+}
+
+double MaskSearch::levelAt(FastLadder& ladder, BandKind kind, double hertz) {
+  ++stats_.singlePoints;
+  const FastLadder::Ratios r = ladder.at(hertz);
+  return levelOf(kind, r.loss, r.reflected);
+}
+
+void MaskSearch::collectTerms(const MaskBand& band, double widestStep) {
+  near_.clear();
+  inside_.clear();
+  farCurvature_ = 0;
+  nearCurvature_ = 0;
+  outsideCurvature_ = 0;
+  const std::span<const ResponseFactor> modes = factors_.modes();
+  const std::span<const ResponseFactor> zeros = factors_.zeros();
+  const std::span<const ResponseFactor> reflection = factors_.reflectionZeros();
+  // The band's quantity in factors (ladder_modes.h): pass ln L = modes -
+  // zeros, stop -ln L = zeros - modes, return loss ln(R/L) = reflection
+  // zeros - modes. A factor that bends the band less over its widest step
+  // than a small share of the slack is summed into one constant.
+  const std::size_t count =
+      modes.size() +
+      (band.kind == BandKind::kReturnLoss ? reflection.size() : zeros.size());
+  const double small =
+      8 * kSlack / (4.0 * static_cast<double>(count) * widestStep * widestStep);
+  const auto add = [&](std::span<const ResponseFactor> factors, bool bump) {
+    for (const ResponseFactor& f : factors) {
+      const Term term{f.centreHz, f.widthHz, bump};
+      const double bend =
+          concavity(term, distanceTo(f.centreHz, band.lowerHz, band.upperHz),
+                    std::max(std::abs(band.lowerHz - f.centreHz),
+                             std::abs(band.upperHz - f.centreHz)));
+      if (bend <= small) {
+        farCurvature_ += bend;
+      } else {
+        near_.push_back(term);
+        nearCurvature_ += bend;
+        if (f.centreHz >= band.lowerHz && f.centreHz <= band.upperHz) {
+          inside_.push_back(term);
+        } else {
+          outsideCurvature_ += bend;
+        }
+      }
+    }
+  };
+  switch (band.kind) {
+    case BandKind::kPass:
+      add(modes, false);
+      add(zeros, true);
+      break;
+    case BandKind::kStop:
+      add(modes, true);
+      add(zeros, false);
+      break;
+    case BandKind::kReturnLoss:
+      add(reflection, false);
+      add(modes, true);
+      break;
+  }
+  std::sort(inside_.begin(), inside_.end(),
+            [](const Term& x, const Term& y) { return x.centre < y.centre; });
+  insideDips_ = 0;
+  insideBumps_ = 0;
+  widestBump_ = 0;
+  narrowestBump_ = std::numeric_limits<double>::infinity();
+  for (const Term& t : inside_) {
+    if (t.bump) {
+      ++insideBumps_;
+      widestBump_ = std::max(widestBump_, t.width);
+      narrowestBump_ = std::min(narrowestBump_, t.width);
+    } else {
+      ++insideDips_;
+    }
+  }
+}
+
+bool MaskSearch::cleared(const Interval& interval, double best) const {
+  if (best == std::numeric_limits<double>::infinity()) return true;
+  const double a = interval.a.hertz;
+  const double b = interval.b.hertz;
+  const double h = b - a;
+  const double ratioToBest =
+      std::max(interval.a.level, interval.b.level) / best;
+  // First with every factor's most over the whole band (infinite when a
+  // notch lies in it), then with those outside the band so and those
+  // inside at their most over the interval: most intervals lie well below
+  // the worst point.
+  if (ratioToBest <=
+      1 + kSlack - (farCurvature_ + nearCurvature_) * h * h / 8) {
+    return true;
+  }
+  double inside = farCurvature_ + outsideCurvature_;
+  for (const Term& t : inside_) {
+    inside +=
+        concavity(t, distanceTo(t.centre, a, b),
+                  std::max(std::abs(a - t.centre), std::abs(b - t.centre)));
+  }
+  if (ratioToBest <= 1 + kSlack - inside * h * h / 8) return true;
+  double bend = farCurvature_;
+  // A dip narrower than the interval and reaching into it (a notch, whose
+  // concavity has no useful bound there) is taken out of the chord and
+  // bounded by itself: F = t + G, sup F <= sup t + sup G, where G's ends
+  // are F's less t's there.
+  double atA = 1;
+  double atB = 1;
+  double most = 1;
+  bool split = false;
+  for (const Term& t : near_) {
+    const double umin = distanceTo(t.centre, a, b);
+    const double umax =
+        std::max(std::abs(a - t.centre), std::abs(b - t.centre));
+    if (!t.bump && t.width < h && umin < h) {
+      const double w2 = t.width * t.width;
+      atA *= (a - t.centre) * (a - t.centre) + w2;
+      atB *= (b - t.centre) * (b - t.centre) + w2;
+      most *= umax * umax + w2;
+      split = true;
+    } else {
+      bend += concavity(t, umin, umax);
+    }
+  }
+  const double excess = kSlack - bend * h * h / 8;
+  const double top =
+      split ? std::max(interval.a.level / atA, interval.b.level / atB) * most
+            : std::max(interval.a.level, interval.b.level);
+  const double ratio = top / best;
+  // ratio <= e^excess, first through e^x >= 1 + x.
+  if (ratio <= 1 + excess) return true;
+  return ratio <= std::exp(excess);
 }
 
 BandResult MaskSearch::evaluateBand(FastLadder& ladder, const MaskBand& band,
@@ -248,6 +449,7 @@ BandResult MaskSearch::evaluateBand(FastLadder& ladder, const MaskBand& band,
   }
   double worstBadness = bad[worst];
   double worstHz = grid.hertz[worst];
+  extra_.clear();
 
   // The local worsts near the grid's worst, the highest first. (A stop
   // band's badness is negative: its floor lies below the worst by the
@@ -282,6 +484,7 @@ BandResult MaskSearch::evaluateBand(FastLadder& ladder, const MaskBand& band,
     const double lo = grid.logHertz[left];
     const double hi = grid.logHertz[right];
     const auto h = [&](double t) {
+      ++stats_.singlePoints;
       const FastLadder::Ratios r = ladder.at(std::exp(lo + (hi - lo) * t));
       return badness(band.kind, r.loss, r.reflected);
     };
@@ -305,25 +508,183 @@ BandResult MaskSearch::evaluateBand(FastLadder& ladder, const MaskBand& band,
       hx = h(x);
     }
     const Maximum found = brentMaximum(h, x, hx, h0, h1);
+    const double foundHz = std::exp(lo + (hi - lo) * found.at);
+    extra_.push_back({foundHz, levelOfBadness(band.kind, found.value)});
     if (found.value > worstBadness) {
       worstBadness = found.value;
-      worstHz = std::exp(lo + (hi - lo) * found.at);
+      worstHz = foundHz;
     }
   }
 
   BandResult result;
   result.worstDb = bandDb(band.kind, worstBadness);
   result.worstHz = worstHz;
+  if (factorsFound_) {
+    const double grown =
+        certify(ladder, band, grid, levelOfBadness(band.kind, worstBadness));
+    if (grown > 0) {
+      result.worstDb = levelDb(band.kind, grown);
+      result.worstHz = bestHz_;
+    }
+  } else {
+    stats_.certified = false;
+  }
   result.marginDb = marginOf(band.kind, band.db, result.worstDb);
   result.passes = result.marginDb >= 0;
   return result;
 }
 
-void MaskSearch::evaluate(FastLadder& ladder, MaskResult& result) {
+double MaskSearch::certify(FastLadder& ladder, const MaskBand& band,
+                           const Grid& grid, double found) {
+  const std::size_t n = grid.hertz.size();
+  collectTerms(band, grid.hertz[n - 1] - grid.hertz[n - 2]);
+  const double* const bad = badness_.data();
+  // Every bump's centre inside the band, where a peak narrower than the
+  // grid's step can stand.
+  for (const Term& t : near_) {
+    if (t.bump && t.centre > band.lowerHz && t.centre < band.upperHz) {
+      extra_.push_back({t.centre, levelAt(ladder, band.kind, t.centre)});
+    }
+  }
+  std::sort(extra_.begin(), extra_.end(),
+            [](const Sample& x, const Sample& y) { return x.hertz < y.hertz; });
+  double best = found;
+  double bestHz = 0;
+  for (const Sample& s : extra_) {
+    if (s.level > best) {
+      best = s.level;
+      bestHz = s.hertz;
+    }
+  }
+  // The intervals between the grid's points and the others, in order;
+  // those the bound cannot clear are split until it does. A point the
+  // chain cannot give a number for (an ideal notch's 0 · ∞) says nothing;
+  // the factors speak for it.
+  // Two quick bounds before the exact one: every factor at its most over
+  // the whole band (infinite when a notch lies in it); and those whose
+  // centre lies in the band at most what a dip (2/u²) or a bump (2/w²
+  // within w of its centre) can add at the distance u from the interval to
+  // the nearest such centre, found by walking along them.
+  const double bandBend = farCurvature_ + nearCurvature_;
+  const double outsideBend = farCurvature_ + outsideCurvature_;
+  std::size_t centre = 0;
+  stack_.clear();
+  Sample previous{};
+  bool started = false;
+  const auto visit = [&](const Sample& next) {
+    if (!(next.level >= 0)) return;
+    if (started && next.hertz > previous.hertz) {
+      const double a = previous.hertz;
+      const double b = next.hertz;
+      const double h = b - a;
+      const double top = std::max(previous.level, next.level);
+      bool clear = top <= best * (1 + kSlack - bandBend * h * h / 8);
+      if (!clear) {
+        while (centre < inside_.size() && inside_[centre].centre < a) {
+          ++centre;
+        }
+        double gap = std::numeric_limits<double>::infinity();
+        if (centre > 0) gap = a - inside_[centre - 1].centre;
+        if (centre < inside_.size()) {
+          gap = std::min(gap, std::max(0.0, inside_[centre].centre - b));
+        }
+        if (gap > 0) {
+          const double bend =
+              outsideBend + 2.0 * insideDips_ / (gap * gap) +
+              (gap < widestBump_
+                   ? 2.0 * insideBumps_ / (narrowestBump_ * narrowestBump_)
+                   : 0.0);
+          clear = top <= best * (1 + kSlack - bend * h * h / 8);
+        }
+      }
+      const Interval interval{previous, next};
+      if (!clear && !cleared(interval, best)) stack_.push_back(interval);
+    }
+    previous = next;
+    started = true;
+  };
+  double* const level = levels_.data();
+  if (band.kind == BandKind::kStop) {
+    for (std::size_t i = 0; i < n; ++i) level[i] = -1.0 / bad[i];
+  } else {
+    std::copy_n(bad, n, level);
+  }
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    while (next < extra_.size() && extra_[next].hertz < grid.hertz[i]) {
+      visit(extra_[next++]);
+    }
+    visit({grid.hertz[i], level[i]});
+  }
+  int spent = 0;
+  while (!stack_.empty()) {
+    const Interval interval = stack_.back();
+    stack_.pop_back();
+    if (cleared(interval, best)) continue;
+    const double a = interval.a.hertz;
+    const double b = interval.b.hertz;
+    const double width = b - a;
+    // Split no finer than the numbers can tell apart.
+    if (width <= 1e-13 * b) continue;
+    if (spent >= kMostCertificatePoints) {
+      stats_.certified = false;
+      break;
+    }
+    ++stats_.splits;
+    ++spent;
+    const Sample middle{a + 0.5 * width,
+                        levelAt(ladder, band.kind, a + 0.5 * width)};
+    if (middle.level > best) {
+      best = middle.level;
+      bestHz = middle.hertz;
+    }
+    Sample peak = middle;
+    if (middle.level > interval.a.level && middle.level > interval.b.level) {
+      // A peak between the ends: refine it.
+      const auto h = [&](double t) {
+        ++spent;
+        return levelAt(ladder, band.kind, a + width * t);
+      };
+      const Maximum top = brentMaximum(h, 0.5, middle.level, interval.a.level,
+                                       interval.b.level);
+      peak = {a + width * top.at, top.value};
+      if (peak.level > best) {
+        best = peak.level;
+        bestHz = peak.hertz;
+      }
+    }
+    const Sample& first = peak.hertz < middle.hertz ? peak : middle;
+    const Sample& second = peak.hertz < middle.hertz ? middle : peak;
+    stack_.push_back({interval.a, first});
+    if (second.hertz > first.hertz) stack_.push_back({first, second});
+    stack_.push_back({second, interval.b});
+  }
+  // Only a point worse than the refined one by more than the rounding of
+  // the two moves the worst: the same peak found twice stays where it was
+  // found first.
+  if (best > found * (1 + 1e-9) && bestHz > 0) {
+    bestHz_ = bestHz;
+    return best;
+  }
+  return 0;
+}
+
+void MaskSearch::evaluate(FastLadder& ladder, MaskResult& result,
+                          const LadderFactors* nominal) {
+  stats_ = {};
   result.bands.resize(mask_.size());
   result.passes = true;
   result.worstBand = 0;
   result.worstMarginDb = std::numeric_limits<double>::infinity();
+  factorsFound_ = false;
+  if (!mask_.empty()) {
+    if (nominal && factors_.follow(ladder, *nominal)) {
+      stats_.tracked = true;
+      factorsFound_ = true;
+    } else {
+      factorsFound_ = factors_.compute(ladder, referenceHz_, needsReflection_);
+    }
+  }
   for (std::size_t i = 0; i < mask_.size(); ++i) {
     result.bands[i] = evaluateBand(ladder, mask_[i], grids_[i]);
     if (!result.bands[i].passes) result.passes = false;

@@ -21,25 +21,55 @@ namespace korvel {
 // band, the lowest of a stop band, the lowest return loss. The margin is
 // how far the worst point stays inside the level (DB - worst for a pass
 // band, worst - DB for the other two): positive or zero passes, negative
-// fails.
+// fails. A margin within kMarginToleranceDb of 0 either way is 0 and
+// passes: a level asked at exactly what the design gives (an elliptic
+// filter's minimum attenuation, 40 dB asked of a 40 dB design) differs
+// from the worst point found only by the rounding of the numbers, some
+// 1E-15 dB, and that decides nothing.
 //
-// The worst point is searched for on a grid evenly spaced in log frequency
-// that includes both band edges (kMinimumBandPoints points, or
-// kBandPointsPerDecade per decade for a wide band, up to
-// kMaximumBandPoints), then refined by Brent's method (parabolic steps,
-// golden-section where they fail) between the neighbours of the worst grid
-// point, and of the other local worsts within 0.01 dB of it (the four
-// worst in all). A worst point at an edge that the response falls away
-// from, through the middle of the first step, is the edge itself. A smooth
-// extremum inside a band (a ripple peak) is located to about 1E-8 of its
-// frequency, and its value is then good to far better than 0.001 dB.
-// Features narrower than
-// the grid's step (about 0.2 % of frequency for a band under half a
-// decade) can be missed whole; in the pass, stop and return-loss
-// bands engineers set on a ladder filter they are not there.
+// The worst point is searched for in three steps.
+//  1. A grid evenly spaced in log frequency that includes both band edges
+//     (kMinimumBandPoints points, or kBandPointsPerDecade per decade for a
+//     wide band, up to kMaximumBandPoints), refined by Brent's method
+//     (parabolic steps, golden-section where they fail) between the
+//     neighbours of the worst grid point, and of the other local worsts
+//     within 0.01 dB of it (the four worst in all). A worst point at an
+//     edge that the response falls away from, through the middle of the
+//     first step, is the edge itself. A smooth extremum inside a band (a
+//     ripple peak) is located to about 1E-8 of its frequency, its value to
+//     far better than 0.001 dB.
+//  2. The ladder's own poles and zeros (ladder_modes.h): its natural
+//     frequencies, its branches' resonances and, for return loss, the
+//     zeros of S11, from the eigenvalues of its nodal matrices. In its
+//     logarithm F each band's quantity is a sum of factors
+//     ±ln((f - c)² + w²), one a root, c its frequency and w its distance
+//     from the jω axis. Every factor that rises to a peak (a natural
+//     frequency in a stop or return-loss band, a branch resonance in a
+//     pass band) with its centre inside the band is evaluated there: the
+//     spike of a mistuned resonator, however narrow, stands at its centre.
+//  3. A certificate. Between two neighbouring points a and b, F lies above
+//     the chord through its values there by at most M·(b - a)²/8, M the
+//     largest concavity -F'' between them, which the factors bound one by
+//     one (a peak of width w bends by 2/w² at most, the flank of a dip by
+//     1/(4w²); a notch on the jω axis is taken out of the chord and bounded
+//     by itself). Every interval whose bound lies more than
+//     kWorstToleranceDb above the worst point found is split at its middle
+//     (a peak inside it refined by Brent's method) until none does.
+// So the worst value reported, a value the response has at the frequency
+// reported, is within kWorstToleranceDb of the band's true worst, for the
+// ladder whose poles and zeros are the ones computed: the guarantee holds to
+// the accuracy of those roots (the eigenvalues, then Newton's method on the
+// chain, to about 1E-10 of the frequency), and for masks that span less than
+// six decades either side of their geometric centre (roots beyond a million
+// times it count as at infinity). The certificate gives up after 4096 points a
+// band (MaskSearch's stats say so). A point moves the reported worst only where
+// it is worse than the refined one by more than 1E-9 of the ratio, so that one
+// peak found twice keeps the place it was found at first.
 inline constexpr int kMinimumBandPoints = 256;
 inline constexpr int kBandPointsPerDecade = 400;
 inline constexpr int kMaximumBandPoints = 4096;
+inline constexpr double kWorstToleranceDb = 1e-5;
+inline constexpr double kMarginToleranceDb = 1e-6;
 
 enum class BandKind { kPass, kStop, kReturnLoss };
 

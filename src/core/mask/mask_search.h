@@ -3,15 +3,27 @@
 #include <vector>
 
 #include "core/ladder/fast_ladder.h"
+#include "core/mask/ladder_modes.h"
 #include "core/mask/mask.h"
 
 namespace korvel {
 
+// What one evaluate() did, for the tests and the benchmarks: the points
+// evaluated one at a time (refinements, seeds, the certificate's
+// subdivisions), the intervals the certificate split, and whether every
+// band's certificate closed (see mask.h).
+struct SearchStats {
+  long long singlePoints = 0;
+  long long splits = 0;
+  bool certified = true;
+  bool tracked = false;  // the factors followed from the nominal ladder's
+};
+
 // The search evaluateMask makes, held ready to run again and again: each
 // band's grid (hertz, ω, 1/ω) is laid once, and the scratch space for the
-// ratios is kept, so that evaluating a ladder allocates nothing once the
-// result's band list has its length. The tolerance trials keep one per
-// worker.
+// ratios, the factors and the certificate is kept, so that evaluating a
+// ladder allocates nothing once its vectors have grown. The tolerance
+// trials keep one per worker.
 class MaskSearch {
  public:
   // For a valid mask (maskError gives nothing), each band on the grid
@@ -20,8 +32,21 @@ class MaskSearch {
   explicit MaskSearch(const std::vector<MaskBand>& mask, int pointsPerBand = 0);
 
   // The mask's result on the ladder's values now in force, into `result`
-  // (its band list resized to the mask's).
-  void evaluate(FastLadder& ladder, MaskResult& result);
+  // (its band list resized to the mask's). With `nominal`, the factors of
+  // the same ladder at other values (its designed ones), the factors are
+  // followed from those by Newton's method where that provably finds them
+  // all, and computed afresh where it does not.
+  void evaluate(FastLadder& ladder, MaskResult& result,
+                const LadderFactors* nominal = nullptr);
+
+  // The factors the last evaluate() used.
+  const LadderFactors& factors() const { return factors_; }
+  const SearchStats& stats() const { return stats_; }
+
+  // The frequency the factors' matrices are scaled to.
+  double referenceHz() const { return referenceHz_; }
+  // Whether the mask has a return-loss band (which needs the zeros of S11).
+  bool needsReflection() const { return needsReflection_; }
 
   // The grid laid over band `band`, in hertz.
   const std::vector<double>& gridHertz(std::size_t band) const {
@@ -35,14 +60,60 @@ class MaskSearch {
     std::vector<double> inverseOmega;
     std::vector<double> logHertz;
   };
+  // One factor as a band sees it: ln((f - c)² + w²) with the sign it has
+  // in the band's quantity; a bump (sign -1) rises to a peak at c.
+  struct Term {
+    double centre = 0;
+    double width = 0;
+    bool bump = false;
+  };
+  struct Sample {
+    double hertz = 0;
+    double level = 0;
+  };
+  struct Interval {
+    Sample a;
+    Sample b;
+  };
   BandResult evaluateBand(FastLadder& ladder, const MaskBand& band,
                           const Grid& grid);
+  // The certificate of one band whose grid and refinement found the worst
+  // level `found`: a worse level where it finds one (its place in
+  // bestHz_), else 0.
+  double certify(FastLadder& ladder, const MaskBand& band, const Grid& grid,
+                 double found);
+  void collectTerms(const MaskBand& band, double widestStep);
+  double levelAt(FastLadder& ladder, BandKind kind, double hertz);
+  bool cleared(const Interval& interval, double best) const;
+  static double concavity(const Term& t, double umin, double umax);
 
   std::vector<MaskBand> mask_;
   std::vector<Grid> grids_;
+  double referenceHz_ = 1;
+  bool needsReflection_ = false;
+  LadderFactors factors_;
+  bool factorsFound_ = false;
+  double bestHz_ = 0;
+  SearchStats stats_;
   std::vector<double> loss_;
   std::vector<double> reflected_;
   std::vector<double> badness_;
+  std::vector<double> levels_;
+  // The certificate's scratch: the band's terms (the far ones summed into
+  // farCurvature_), its points besides the grid's, the intervals left to
+  // look at.
+  std::vector<Term> near_;
+  // The near ones whose centre is in the band, in order of centre.
+  std::vector<Term> inside_;
+  double farCurvature_ = 0;
+  double nearCurvature_ = 0;     // the near ones' most over the whole band
+  double outsideCurvature_ = 0;  // the same of those outside the band
+  int insideDips_ = 0;
+  int insideBumps_ = 0;
+  double widestBump_ = 0;
+  double narrowestBump_ = 0;
+  std::vector<Sample> extra_;
+  std::vector<Interval> stack_;
 };
 
 // The points of the grid laid over a band from lowerHz to upperHz (0 <

@@ -258,6 +258,13 @@ YieldResult toleranceYield(const Ladder& ladder,
                            const std::function<void(long long)>& progress) {
   const FastLadder nominal(ladder);
   const DrawPlan plan = drawPlan(nominal.parts(), spec);
+  // The nominal ladder's factors, which every trial's follow from.
+  LadderFactors nominalFactors;
+  {
+    const MaskSearch search(mask, spec.trialBandPoints);
+    nominalFactors.compute(nominal, search.referenceHz(),
+                           search.needsReflection());
+  }
   const long long trials = spec.trials;
   const std::size_t bandCount = mask.size();
   const long long envelopeLimit =
@@ -312,7 +319,7 @@ YieldResult toleranceYield(const Ladder& ladder,
         if (stop.load(std::memory_order_relaxed)) break;
         drawValues(plan, trial, values);
         fast.setValues(values);
-        search.evaluate(fast, result);
+        search.evaluate(fast, result, &nominalFactors);
         for (std::size_t b = 0; b < bandCount; ++b) {
           margins[b * static_cast<std::size_t>(trials) +
                   static_cast<std::size_t>(trial)] =
@@ -412,7 +419,7 @@ YieldResult toleranceYield(const Ladder& ladder,
     FastLadder fast = nominal;
     fast.setValues(values);
     MaskSearch search(mask, spec.trialBandPoints);
-    search.evaluate(fast, worst.result);
+    search.evaluate(fast, worst.result, &nominalFactors);
     for (std::size_t i = 0; i < plan.parts.size(); ++i) {
       worst.parts.push_back({plan.parts[i].name, plan.parts[i].kind,
                              plan.designed[i], values[i]});

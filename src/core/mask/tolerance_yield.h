@@ -36,11 +36,13 @@ namespace korvel {
 // other resistor, and the terminations, keep their values.
 //
 // Each trial evaluates the mask as evaluateMask does (the same grids, the
-// same refinement), so the trials give up no accuracy; or, when
-// trialBandPoints is set, on a coarser grid of that many points a band,
-// refined the same way: faster, and as exact wherever the coarse grid
-// still brackets the worst point (docs/benchmarks.md measures what a
-// 9-pole bandpass gives up on 64 points).
+// same refinement, the same certificate of its poles and zeros), so the
+// trials give up no accuracy; only the roots come another way: each trial
+// follows the nominal ladder's by Newton's method, and computes its own
+// from the eigenvalues where that does not provably find them all. When
+// trialBandPoints is set the grid has that many points a band: the
+// certificate still bounds every band, so the worst points are the same,
+// to kWorstToleranceDb.
 enum class ToleranceDistribution { kUniform, kNormal };
 
 // The limits of a run.

@@ -17,7 +17,10 @@
 #include "core/ladder/fast_ladder.h"
 #include "core/ladder/ladder_check.h"
 #include "core/ladder/ladder_response.h"
+#include "core/ladder/prototype_ladders.h"
 #include "core/mask/mask_search.h"
+#include "core/mask/smallest_order.h"
+#include "core/synthesis/synthesis.h"
 #include "support/ngspice_runner.h"
 #include "textbook_filters.h"
 
@@ -176,6 +179,63 @@ TEST(MaskTest, EveryBandIsJudgedAndTheWorstNamed) {
               0.001);
   EXPECT_NEAR(result.bands[0].marginDb, 0.1, 0.001);
   EXPECT_NEAR(result.bands[2].marginDb, testing::returnLossDb(0.1) - 10, 0.001);
+}
+
+// An elliptic lowpass of N poles, 0.5 dB ripple up to 1 MHz and at least
+// 40 dB from its stop edge on: its ripple and its minimum attenuation are
+// exactly those numbers, but for the rounding of its synthesis.
+Ladder ellipticLowpass(int n) {
+  const EllipticStopband stop = ellipticStopbandForAttenuation(n, 0.5, 40);
+  const PrototypeSynthesis synthesis =
+      ellipticLadder(n, 0.5, stop.stopEdge, 1.0, false);
+  EXPECT_TRUE(synthesis.ok()) << synthesis.error;
+  return prototypeBandLadder(synthesis.ladder, lowpassTransformation(1e6), 50);
+}
+
+// A level asked at exactly what the design gives passes with a margin of
+// 0, not of the 1E-15 dB of rounding either way; 2E-6 dB beyond it fails.
+TEST(MaskTest, ALevelAtExactlyTheDesignsOwnPassesWithAMarginOf0) {
+  const Ladder ladder = ellipticLowpass(5);
+  struct Case {
+    const char* label;
+    MaskBand band;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"40 dB asked of the 40 dB stop band",
+       {BandKind::kStop, 1.3e6, 10e6, 40},
+       true},
+      {"0.5 dB asked of the 0.5 dB ripple",
+       {BandKind::kPass, 1e3, 1e6, 0.5},
+       true},
+      {"2E-6 dB more than the stop band gives",
+       {BandKind::kStop, 1.3e6, 10e6, 40 + 2e-6},
+       false},
+      {"2E-6 dB less than the ripple",
+       {BandKind::kPass, 1e3, 1e6, 0.5 - 2e-6},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const MaskResult result = evaluateMask(ladder, {c.band});
+    EXPECT_EQ(result.passes, c.passes);
+    if (c.passes) {
+      EXPECT_EQ(result.bands[0].marginDb, 0.0);
+      EXPECT_FALSE(std::signbit(result.bands[0].marginDb));
+    } else {
+      EXPECT_NEAR(result.bands[0].marginDb, -2e-6, 1e-8);
+    }
+  }
+  // So the order that meets 40 dB from 1.3 MHz is the one designed for it.
+  const OrderSearch search = smallestOrder({{BandKind::kStop, 1.3e6, 10e6, 40}},
+                                           [](int n) -> OrderDesign {
+                                             if (n < 3 || n > 9) {
+                                               return {std::nullopt, "none"};
+                                             }
+                                             return {ellipticLowpass(n), ""};
+                                           });
+  ASSERT_TRUE(search.chosen);
+  EXPECT_EQ(search.chosen->order, 5);
 }
 
 TEST(MaskTest, ValidationNamesTheBandAtFault) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -23,6 +24,9 @@
 #include "core/ladder/component_loss.h"
 #include "core/ladder/ladder_check.h"
 #include "core/ladder/ladder_response.h"
+#include "core/ladder/prototype_ladders.h"
+#include "core/synthesis/synthesis.h"
+#include "dense_sweep.h"
 #include "textbook_filters.h"
 
 namespace korvel {
@@ -598,6 +602,92 @@ TEST(ToleranceYieldTest, ValidationNamesTheValueAndItsRange) {
       EXPECT_EQ(*error, c.message);
     }
   }
+}
+
+// An elliptic bandstop of parts within 1 % (normal): its mistuned
+// resonators stand spikes in the stop band that a grid passes by, and about
+// seven trials in ten fail there. Every trial the yield counts is judged
+// again here by the tests' own evaluator on a sweep of 200 000 points over
+// the stop band (1 Hz apart at 11 MHz) and 20 000 over the pass band, each
+// refined: the two verdicts agree, but where the search finds a failure at
+// a point the sweep passed by (the evaluator here confirms the loss there),
+// or the margin lies within 0.001 dB of 0. The sweep's yield, an upper
+// bound of the truth that falls towards it as the sweep grows finer, holds
+// the yield in its 95 % interval.
+TEST(ToleranceYieldTest, ABandstopsYieldIsWhatAFineSweepOfTheSameDrawsGives) {
+  const EllipticStopband stop = ellipticStopbandForAttenuation(4, 0.2, 40);
+  const PrototypeSynthesis synthesis =
+      ellipticLadder(4, 0.2, stop.stopEdge, 1.0, false);
+  ASSERT_TRUE(synthesis.ok()) << synthesis.error;
+  const Ladder ladder = prototypeBandLadder(
+      synthesis.ladder, bandstopTransformation(10e6, 12e6), 50);
+  const std::vector<MaskBand> mask = {{BandKind::kStop, 10.8e6, 11.2e6, 40},
+                                      {BandKind::kPass, 1e6, 9.8e6, 0.5}};
+  const int sweepPoints[] = {200000, 20000};
+  ToleranceSpec spec;
+  spec.inductorPercent = 1;
+  spec.capacitorPercent = 1;
+  spec.distribution = ToleranceDistribution::kNormal;
+  spec.trials = 1000;
+  spec.seed = 1;
+  spec.jobs = 4;
+  std::atomic<bool> stopFlag{false};
+  const YieldResult run = toleranceYield(ladder, mask, spec, stopFlag);
+  ASSERT_EQ(run.trialsDone, spec.trials);
+
+  std::mutex mutex;
+  long long searchPasses = 0;
+  long long sweepPasses = 0;
+  long long sweepPassedBy = 0;
+  const auto judge = [&](int worker, int workers) {
+    for (long long trial = worker; trial < spec.trials; trial += workers) {
+      const Ladder drawn = trialLadder(ladder, spec, trial);
+      const testing::Chain chain = testing::chainOf(drawn);
+      const MaskResult search = evaluateMask(drawn, mask);
+      bool sweepPass = true;
+      bool confirmed = true;
+      bool borderline = false;
+      for (std::size_t b = 0; b < mask.size(); ++b) {
+        const MaskBand& band = mask[b];
+        const testing::Worst worst =
+            testing::sweepWorst(chain, band, sweepPoints[b]);
+        const double margin = band.kind == BandKind::kPass ? band.db - worst.db
+                                                           : worst.db - band.db;
+        if (margin < 0) sweepPass = false;
+        const BandResult& got = search.bands[b];
+        if (std::abs(got.marginDb) < 0.001) borderline = true;
+        if (!got.passes) {
+          // The failure is in the response: the evaluator here gives the
+          // same loss at the same frequency.
+          const double there = testing::bandDbAt(chain, band.kind, got.worstHz);
+          if (std::abs(there - got.worstDb) > 1e-4) confirmed = false;
+        }
+      }
+      const std::lock_guard lock(mutex);
+      if (search.passes) ++searchPasses;
+      if (sweepPass) ++sweepPasses;
+      EXPECT_TRUE(confirmed) << "trial " << trial;
+      if (search.passes != sweepPass && !borderline) {
+        // Only the sweep may miss a failure, never the search.
+        EXPECT_FALSE(search.passes) << "trial " << trial;
+        ++sweepPassedBy;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    for (int w = 0; w < 4; ++w) workers.emplace_back(judge, w, 4);
+  }
+  EXPECT_EQ(run.passCount, searchPasses);
+  const Interval sweepInterval = wilsonInterval(sweepPasses, spec.trials);
+  EXPECT_GE(run.yield, sweepInterval.lower);
+  EXPECT_LE(run.yield, sweepInterval.upper);
+  std::printf(
+      "bandstop yield: %lld of %lld trials pass (%.1f %%); the fine sweep "
+      "passes %lld (95 %% interval %.1f to %.1f %%), %lld of them failures "
+      "it passed by\n",
+      run.passCount, spec.trials, 100 * run.yield, sweepPasses,
+      100 * sweepInterval.lower, 100 * sweepInterval.upper, sweepPassedBy);
 }
 
 }  // namespace

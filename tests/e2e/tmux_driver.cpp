@@ -424,8 +424,16 @@ std::optional<std::string> TmuxPane::waitForFile(
 }
 
 int TmuxPane::programPid() const {
-  auto pid = waitForFile("pid");
-  return pid ? std::atoi(pid->c_str()) : -1;
+  // The shell creates the file before it writes the number and its line
+  // feed: an empty or unfinished file is waited for like a missing one.
+  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
+  for (;;) {
+    if (auto pid = readFile("pid"); pid && pid->ends_with('\n')) {
+      return std::atoi(pid->c_str());
+    }
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(kPollInterval);
+  }
 }
 
 std::optional<int> TmuxPane::waitForExit() const {

@@ -1,6 +1,8 @@
 // The tolerance yield's speed: trials per second of a 9-pole Chebyshev
-// bandpass against a three-band mask, on one worker and on every core,
-// beside the same Monte Carlo run by ngspice (its own .control loop:
+// bandpass against a three-band mask, and of a 4-pole elliptic bandstop
+// whose drawn parts stand spikes in its stop band, on one worker and on
+// every core, beside the same Monte Carlo run by ngspice (its own .control
+// loop:
 // alter every part, one AC analysis per band, the margins from the
 // vectors) and by scikit-rf (bench/yield_bench_skrf.py: one cascade of
 // lumped elements per trial over the same frequencies).
@@ -27,9 +29,11 @@
 #include <vector>
 
 #include "core/ladder/fast_ladder.h"
+#include "core/ladder/prototype_ladders.h"
 #include "core/mask/mask.h"
 #include "core/mask/mask_search.h"
 #include "core/mask/tolerance_yield.h"
+#include "core/synthesis/synthesis.h"
 
 namespace {
 
@@ -101,6 +105,25 @@ std::vector<MaskBand> mask() {
           {BandKind::kStop, 110e6, 200e6, 60}};
 }
 
+// The elliptic bandstop of the yield example: N = 4, 0.2 dB ripple, 40 dB
+// from its stop edges, stop band 10 to 12 MHz, 50 ohms, shunt first (10
+// parts); every L and C within 1 % (normal, 3 sigma), against at least
+// 40 dB from 10.8 to 11.2 MHz (across its notch) and at most 0.5 dB from
+// 1 to 9.8 MHz. About seven trials in ten fail in the stop band, most of
+// them at a spike narrower than the grid's step.
+Ladder ellipticBandstop() {
+  const EllipticStopband stop = ellipticStopbandForAttenuation(4, 0.2, 40);
+  const PrototypeSynthesis synthesis =
+      ellipticLadder(4, 0.2, stop.stopEdge, 1.0, false);
+  return prototypeBandLadder(synthesis.ladder,
+                             bandstopTransformation(10e6, 12e6), 50);
+}
+
+std::vector<MaskBand> bandstopMask() {
+  return {{BandKind::kStop, 10.8e6, 11.2e6, 40},
+          {BandKind::kPass, 1e6, 9.8e6, 0.5}};
+}
+
 double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
@@ -124,6 +147,53 @@ Run runYield(long long trials, int jobs, int bandPoints = 0) {
   run.result = toleranceYield(bandpass(), mask(), spec, stop);
   run.seconds = seconds(Clock::now() - start);
   return run;
+}
+
+Run runBandstopYield(long long trials, int jobs) {
+  ToleranceSpec spec;
+  spec.inductorPercent = 1;
+  spec.capacitorPercent = 1;
+  spec.distribution = ToleranceDistribution::kNormal;
+  spec.trials = trials;
+  spec.jobs = jobs;
+  spec.seed = 1;
+  std::atomic<bool> stop{false};
+  const auto start = Clock::now();
+  Run run;
+  run.result = toleranceYield(ellipticBandstop(), bandstopMask(), spec, stop);
+  run.seconds = seconds(Clock::now() - start);
+  return run;
+}
+
+// What the search does a trial beyond the grid: points evaluated one at a
+// time (refinements, seeds, the certificate's), intervals split, and the
+// share of trials whose roots followed the nominal ladder's.
+void searchWork(const char* label, const Ladder& ladder,
+                const std::vector<MaskBand>& bands, const ToleranceSpec& spec) {
+  MaskSearch search(bands);
+  LadderFactors nominal;
+  nominal.compute(FastLadder(ladder), search.referenceHz(),
+                  search.needsReflection());
+  long long points = 0;
+  long long splits = 0;
+  long long followed = 0;
+  long long certified = 0;
+  const int count = 2000;
+  MaskResult result;
+  for (int trial = 0; trial < count; ++trial) {
+    FastLadder fast(trialLadder(ladder, spec, trial));
+    search.evaluate(fast, result, &nominal);
+    points += search.stats().singlePoints;
+    splits += search.stats().splits;
+    followed += search.stats().tracked ? 1 : 0;
+    certified += search.stats().certified ? 1 : 0;
+  }
+  std::printf(
+      "  %s, over %d trials: %.1f points a trial beyond the grid, %.1f "
+      "splits, roots followed in %.1f %%, certified in %lld\n",
+      label, count, static_cast<double>(points) / count,
+      static_cast<double>(splits) / count,
+      100.0 * static_cast<double>(followed) / count, certified);
 }
 
 std::string number(double value) {
@@ -369,6 +439,43 @@ int main(int argc, char** argv) {
         "  against the full grid over %d trials: margins differ by at "
         "most %.2g dB, %ld pass/fail verdicts differ\n\n",
         compared, worstDifference, disagreements);
+  }
+  // The elliptic bandstop: one worker for a twentieth of the trials,
+  // every core for half of them.
+  {
+    runBandstopYield(1000, 1);
+    const Run one = runBandstopYield(std::max(1000LL, trials / 20), 1);
+    const Run all = runBandstopYield(std::max(1000LL, trials / 2), jobs);
+    const double oneRate =
+        static_cast<double>(one.result.trialsDone) / one.seconds;
+    const double allRate =
+        static_cast<double>(all.result.trialsDone) / all.seconds;
+    std::printf(
+        "korvel, the elliptic bandstop (N = 4, 10 parts within 1 %% normal; "
+        "stop 10.8-11.2 MHz >= 40 dB, pass 1-9.8 MHz <= 0.5 dB)\n");
+    std::printf(
+        "  1 job    %8lld trials in %7.3f s: %9.0f trials/s "
+        "(%.2f us a trial), yield %.4f\n",
+        one.result.trialsDone, one.seconds, oneRate, 1e6 / oneRate,
+        one.result.yield);
+    std::printf(
+        "  %2d jobs  %8lld trials in %7.3f s: %9.0f trials/s, "
+        "yield %.4f [%.4f, %.4f]\n\n",
+        jobs, all.result.trialsDone, all.seconds, allRate, all.result.yield,
+        all.result.yieldLower, all.result.yieldUpper);
+  }
+  {
+    std::printf("the search's work beyond the grid\n");
+    ToleranceSpec spec;
+    spec.inductorPercent = kTolerancePercent;
+    spec.capacitorPercent = kTolerancePercent;
+    spec.seed = 1;
+    searchWork("the bandpass", ladder, bands, spec);
+    spec.inductorPercent = spec.capacitorPercent = 1;
+    spec.distribution = ToleranceDistribution::kNormal;
+    searchWork("the elliptic bandstop", ellipticBandstop(), bandstopMask(),
+               spec);
+    std::printf("\n");
   }
   const double oneRate = full.one;
   const double allRate = full.all;

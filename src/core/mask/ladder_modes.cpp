@@ -274,12 +274,13 @@ void luSolveColumns(const double* lu, int n, const int* pivot, double* b) {
 // spans less than six decades on either side of it by a measurable amount.
 constexpr double kSmallestEigenvalue = 1e-6;
 
-// Newton's method on Δ settles when its step is below this share of the
-// root (in the scaled frequency), within this many steps: converging as it
-// does to a simple root, squaring its error at each step, the root is then
-// known to about the square of that. Two roots are one when they lie
-// closer than kDistinct of their size.
+// Newton's method on Δ settles when its step is below kSettled of the
+// root (in the scaled frequency), or when its steps shrink as they do near
+// a simple root and leave an error below kSettledError of it; within
+// kMostNewtonSteps steps. Two roots are one when they lie closer than
+// kDistinct of their size.
 constexpr double kSettled = 1e-8;
+constexpr double kSettledError = 1e-9;
 constexpr int kMostNewtonSteps = 24;
 constexpr double kDistinct = 1e-7;
 constexpr double kSmallestRoot = 1e-6;  // squared: 1E-3 of ω_ref
@@ -443,6 +444,18 @@ bool LadderFactors::branchZeros(const FastLadder& ladder) {
          ok;
   }
   putFactors(zeroRoots_, referenceHz_, zeros_);
+  // Equal poles once, with their count (a bandpass's are all at DC).
+  zeroGroups_.clear();
+  for (const std::complex<double> z : zeroRoots_) {
+    const auto same =
+        std::find_if(zeroGroups_.begin(), zeroGroups_.end(),
+                     [z](const ZeroGroup& group) { return group.root == z; });
+    if (same != zeroGroups_.end()) {
+      ++same->count;
+    } else {
+      zeroGroups_.push_back({z, 1});
+    }
+  }
   return ok;
 }
 
@@ -474,7 +487,9 @@ bool LadderFactors::consistent(
     }
   };
   for (const std::complex<double> root : roots) take(root, 1);
-  for (const std::complex<double> root : zeroRoots_) take(root, -1);
+  for (const ZeroGroup& group : zeroGroups_) {
+    take(group.root, -static_cast<double>(group.count));
+  }
   return std::isfinite(total) && size(rest) <= kTraceTolerance * total;
 }
 
@@ -488,6 +503,7 @@ bool LadderFactors::settle(const FastLadder& ladder, bool reflection,
   const auto inverse = [](std::complex<double> z) {
     return std::conj(z) / std::norm(z);
   };
+  double before = 0;  // the last step's squared length
   for (int i = 0; i < kMostNewtonSteps; ++i) {
     const FastLadder::ChainSlope chain =
         ladder.chainAt(root * omega, reflection);
@@ -497,9 +513,11 @@ bool LadderFactors::settle(const FastLadder& ladder, bool reflection,
     }
     std::complex<double> slope =
         omega * chain.derivative * inverse(chain.value);
-    for (const std::complex<double> z : zeroRoots_) {
-      slope += inverse(root - z);
-      if (z.imag() != 0) slope += inverse(root - std::conj(z));
+    for (const ZeroGroup& group : zeroGroups_) {
+      const double count = group.count;
+      const std::complex<double> z = group.root;
+      slope += count * inverse(root - z);
+      if (z.imag() != 0) slope += count * inverse(root - std::conj(z));
     }
     const std::complex<double> step = inverse(slope);
     if (!std::isfinite(step.real()) || !std::isfinite(step.imag())) {
@@ -508,11 +526,20 @@ bool LadderFactors::settle(const FastLadder& ladder, bool reflection,
     // A root at s = 0 (a zero of S11 at DC) settles to its place, not to
     // a share of itself.
     const double size = std::max(std::norm(root), kSmallestRoot);
+    const double length = std::norm(step);
     root -= step;
-    if (std::norm(step) <= kSettled * kSettled * size) {
+    // Settled: the step is small beside the root; or the steps shrink as
+    // they do near a simple root, each about C times the square of the
+    // one before, so that the error left, C·step², is (judging C from the
+    // last two steps, step / before²) below kSettledError of the root.
+    if (length <= kSettled * kSettled * size ||
+        (before > 0 && length <= 0.01 * before &&
+         length * length * length <=
+             kSettledError * kSettledError * size * before * before)) {
       root = upperOf(root);
       return true;
     }
+    before = length;
   }
   return false;
 }

@@ -95,6 +95,11 @@ class LadderFactors {
   std::vector<std::complex<double>> modeRoots_;
   std::vector<std::complex<double>> zeroRoots_;
   std::vector<std::complex<double>> reflectionRoots_;
+  struct ZeroGroup {
+    std::complex<double> root;
+    int count = 0;
+  };
+  std::vector<ZeroGroup> zeroGroups_;  // zeroRoots_, equal ones together
   // The roots other values start from, settled; and whether they can.
   bool followed_ = false;
   std::vector<std::complex<double>> followedModes_;

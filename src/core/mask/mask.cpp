@@ -556,65 +556,78 @@ double MaskSearch::certify(FastLadder& ladder, const MaskBand& band,
       bestHz = s.hertz;
     }
   }
-  // The intervals between the grid's points and the others, in order;
-  // those the bound cannot clear are split until it does. A point the
-  // chain cannot give a number for (an ideal notch's 0 · ∞) says nothing;
-  // the factors speak for it.
-  // Two quick bounds before the exact one: every factor at its most over
-  // the whole band (infinite when a notch lies in it); and those whose
-  // centre lies in the band at most what a dip (2/u²) or a bump (2/w²
-  // within w of its centre) can add at the distance u from the interval to
-  // the nearest such centre, found by walking along them.
+  // The intervals between the grid's points and the others; those the
+  // bound cannot clear are split until it does. Two quick bounds come
+  // before the exact one: every factor at its most over the whole band
+  // (infinite when a notch lies in it), tried on each interval of the grid
+  // as it stands (a bound over the whole interval holds whatever points
+  // lie inside it); and, where that fails, those whose centre lies in the
+  // band at most what a dip (2/u²) or a bump (2/w² within w of its
+  // centre) can add at the distance u from the interval to the nearest
+  // such centre. A point the chain cannot give a number for (an ideal
+  // notch's 0 · ∞) says nothing; the factors speak for it.
   const double bandBend = farCurvature_ + nearCurvature_;
   const double outsideBend = farCurvature_ + outsideCurvature_;
-  std::size_t centre = 0;
-  stack_.clear();
-  Sample previous{};
-  bool started = false;
-  const auto visit = [&](const Sample& next) {
-    if (!(next.level >= 0)) return;
-    if (started && next.hertz > previous.hertz) {
-      const double a = previous.hertz;
-      const double b = next.hertz;
-      const double h = b - a;
-      const double top = std::max(previous.level, next.level);
-      bool clear = top <= best * (1 + kSlack - bandBend * h * h / 8);
-      if (!clear) {
-        while (centre < inside_.size() && inside_[centre].centre < a) {
-          ++centre;
-        }
-        double gap = std::numeric_limits<double>::infinity();
-        if (centre > 0) gap = a - inside_[centre - 1].centre;
-        if (centre < inside_.size()) {
-          gap = std::min(gap, std::max(0.0, inside_[centre].centre - b));
-        }
-        if (gap > 0) {
-          const double bend =
-              outsideBend + 2.0 * insideDips_ / (gap * gap) +
-              (gap < widestBump_
-                   ? 2.0 * insideBumps_ / (narrowestBump_ * narrowestBump_)
-                   : 0.0);
-          clear = top <= best * (1 + kSlack - bend * h * h / 8);
-        }
-      }
-      const Interval interval{previous, next};
-      if (!clear && !cleared(interval, best)) stack_.push_back(interval);
-    }
-    previous = next;
-    started = true;
-  };
   double* const level = levels_.data();
   if (band.kind == BandKind::kStop) {
     for (std::size_t i = 0; i < n; ++i) level[i] = -1.0 / bad[i];
   } else {
     std::copy_n(bad, n, level);
   }
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    while (next < extra_.size() && extra_[next].hertz < grid.hertz[i]) {
-      visit(extra_[next++]);
+  const double* const hertz = grid.hertz.data();
+  const double room = best * (1 + kSlack);
+  const double bentRoom = best * bandBend / 8;
+  failing_.clear();
+  for (std::size_t i = 1; i < n; ++i) {
+    const double h = hertz[i] - hertz[i - 1];
+    if (!(std::max(level[i - 1], level[i]) <= room - bentRoom * h * h)) {
+      failing_.push_back(i);
     }
-    visit({grid.hertz[i], level[i]});
+  }
+  const auto byHertz = [](const Sample& x, double f) { return x.hertz < f; };
+  const auto byCentre = [](const Term& t, double f) { return t.centre < f; };
+  const auto check = [&](const Sample& from, const Sample& to) {
+    if (!(to.hertz > from.hertz)) return;
+    const double a = from.hertz;
+    const double b = to.hertz;
+    const double h = b - a;
+    const double top = std::max(from.level, to.level);
+    const auto centre =
+        std::lower_bound(inside_.begin(), inside_.end(), a, byCentre);
+    double gap = std::numeric_limits<double>::infinity();
+    if (centre != inside_.begin()) gap = a - std::prev(centre)->centre;
+    if (centre != inside_.end()) {
+      gap = std::min(gap, std::max(0.0, centre->centre - b));
+    }
+    if (gap > 0) {
+      const double bend =
+          outsideBend + 2.0 * insideDips_ / (gap * gap) +
+          (gap < widestBump_
+               ? 2.0 * insideBumps_ / (narrowestBump_ * narrowestBump_)
+               : 0.0);
+      if (top <= best * (1 + kSlack - bend * h * h / 8)) return;
+    }
+    const Interval interval{from, to};
+    if (!cleared(interval, best)) stack_.push_back(interval);
+  };
+  stack_.clear();
+  for (const std::size_t i : failing_) {
+    // The grid interval's ends, past any point without a number.
+    std::size_t left = i - 1;
+    while (left > 0 && !(level[left] >= 0)) --left;
+    std::size_t right = i;
+    while (right + 1 < n && !(level[right] >= 0)) ++right;
+    if (!(level[left] >= 0) || !(level[right] >= 0)) continue;
+    Sample from{hertz[left], level[left]};
+    for (auto e =
+             std::lower_bound(extra_.begin(), extra_.end(),
+                              std::nextafter(from.hertz, INFINITY), byHertz);
+         e != extra_.end() && e->hertz < hertz[right]; ++e) {
+      if (!(e->level >= 0)) continue;
+      check(from, *e);
+      from = *e;
+    }
+    check(from, {hertz[right], level[right]});
   }
   int spent = 0;
   while (!stack_.empty()) {

@@ -59,7 +59,7 @@ namespace korvel {
 // reported, is within kWorstToleranceDb of the band's true worst, for the
 // ladder whose poles and zeros are the ones computed: the guarantee holds to
 // the accuracy of those roots (the eigenvalues, then Newton's method on the
-// chain, to about 1E-10 of the frequency), and for masks that span less than
+// chain, to about 1E-9 of the frequency), and for masks that span less than
 // six decades either side of their geometric centre (roots beyond a million
 // times it count as at infinity). The certificate gives up after 4096 points a
 // band (MaskSearch's stats say so). A point moves the reported worst only where

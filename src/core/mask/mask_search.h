@@ -113,6 +113,7 @@ class MaskSearch {
   double widestBump_ = 0;
   double narrowestBump_ = 0;
   std::vector<Sample> extra_;
+  std::vector<std::size_t> failing_;  // grid intervals, by their right end
   std::vector<Interval> stack_;
 };
 

@@ -578,6 +578,61 @@ std::string flagName(int index) {
   return name;
 }
 
+// One branch of the ladder as the schematic places it.
+struct Item {
+  const Network* network = nullptr;
+  bool series = true;
+  Extent extent;
+  double width = 0;  // of its slot along the top line
+};
+
+// Where each row of the schematic starts, and the end of the last: greedy,
+// breaking before a branch that would take the row past `maxWidth` with
+// its end (the load or a flag) still to come.
+std::vector<std::size_t> rowStartsOf(const std::vector<Item>& items,
+                                     double sourceWidth, double loadWidth,
+                                     double maxWidth) {
+  std::vector<std::size_t> rowStarts = {0};
+  double width = sourceWidth + nodeGap(1);
+  int node = 1;
+  int flags = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const double reserve = std::max(loadWidth, 4 + flagWidth(flagName(flags)));
+    const double w =
+        items[i].width + kSlotGap + (items[i].series ? nodeGap(node + 1) : 0);
+    if (i > rowStarts.back() && width + w + reserve > maxWidth) {
+      rowStarts.push_back(i);
+      width = flagWidth(flagName(flags)) + nodeGap(node);
+      ++flags;
+    }
+    width += w;
+    if (items[i].series) ++node;
+  }
+  rowStarts.push_back(items.size());
+  return rowStarts;
+}
+
+// How far a row's items [begin, end) reach above its top line and below
+// it, with what the source (`sourceUp`) or the load (`loadDepth`) needs
+// on the first and the last row.
+std::pair<double, double> rowReach(const std::vector<Item>& items,
+                                   std::size_t begin, std::size_t end,
+                                   double sourceUp, double loadDepth) {
+  double up = std::max({nodeText(99).height() + kNodeLabelLift,
+                        kFlagHeight / 2 + kStroke, sourceUp});
+  double depth = std::max(2 * kSourceRadius + 2 * kSourceLead, loadDepth);
+  for (std::size_t i = begin; i < end; ++i) {
+    const Item& item = items[i];
+    if (item.series) {
+      up = std::max(up, item.extent.up);
+      depth = std::max(depth, item.extent.down + kRailGap);
+    } else {
+      depth = std::max(depth, kDropLead + item.extent.length + kGroundLead);
+    }
+  }
+  return {up, depth};
+}
+
 }  // namespace
 
 std::string schematicSvg(const Ladder& input, const SchematicOptions& options) {
@@ -585,12 +640,6 @@ std::string schematicSvg(const Ladder& input, const SchematicOptions& options) {
   Canvas canvas;
   Drawer drawer(canvas, options);
 
-  struct Item {
-    const Network* network = nullptr;
-    bool series = true;
-    Extent extent;
-    double width = 0;  // of its slot along the top line
-  };
   std::vector<Item> items;
   int lastNode = 1;
   for (const LadderBranch& branch : ladder.branches) {
@@ -615,26 +664,8 @@ std::string schematicSvg(const Ladder& input, const SchematicOptions& options) {
   const double sourceX = kMargin + vinLabel.width() + kLabelGap + kSourceRadius;
   const double sourceWidth = sourceX - kMargin + kSourceLead + rsExtent.length;
   const double loadWidth = kLoadGap + rlExtent.down + rlExtent.up;
-  std::vector<std::size_t> rowStarts = {0};
-  {
-    double width = sourceWidth + nodeGap(1);
-    int node = 1;
-    int flags = 0;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const double reserve =
-          std::max(loadWidth, 4 + flagWidth(flagName(flags)));
-      const double w =
-          items[i].width + kSlotGap + (items[i].series ? nodeGap(node + 1) : 0);
-      if (i > rowStarts.back() && width + w + reserve > options.maxRowWidth) {
-        rowStarts.push_back(i);
-        width = flagWidth(flagName(flags)) + nodeGap(node);
-        ++flags;
-      }
-      width += w;
-      if (items[i].series) ++node;
-    }
-  }
-  rowStarts.push_back(items.size());
+  const std::vector<std::size_t> rowStarts =
+      rowStartsOf(items, sourceWidth, loadWidth, options.maxRowWidth);
 
   double rowTop = kMargin;
   if (!options.title.empty()) {
@@ -652,22 +683,9 @@ std::string schematicSvg(const Ladder& input, const SchematicOptions& options) {
     const bool lastRow = row + 2 == rowStarts.size();
     // Heights: the most any item of the row reaches above the top line
     // and below it.
-    double up = std::max(nodeText(99).height() + kNodeLabelLift,
-                         kFlagHeight / 2 + kStroke);
-    double depth = 2 * kSourceRadius + 2 * kSourceLead;
-    if (firstRow) up = std::max(up, rsExtent.up);
-    if (lastRow) {
-      depth = std::max(depth, kDropLead + rlExtent.length + kGroundLead);
-    }
-    for (std::size_t i = rowStarts[row]; i < rowStarts[row + 1]; ++i) {
-      const Item& item = items[i];
-      if (item.series) {
-        up = std::max(up, item.extent.up);
-        depth = std::max(depth, item.extent.down + kRailGap);
-      } else {
-        depth = std::max(depth, kDropLead + item.extent.length + kGroundLead);
-      }
-    }
+    const auto [up, depth] = rowReach(
+        items, rowStarts[row], rowStarts[row + 1], firstRow ? rsExtent.up : 0,
+        lastRow ? kDropLead + rlExtent.length + kGroundLead : 0);
     const double topY = rowTop + up;
     const double groundY = topY + depth;
 

@@ -326,12 +326,17 @@ void MaskSearch::collectTerms(const MaskBand& band, double widestStep) {
           concavity(term, distanceTo(f.centreHz, band.lowerHz, band.upperHz),
                     std::max(std::abs(band.lowerHz - f.centreHz),
                              std::abs(band.upperHz - f.centreHz)));
-      if (bend <= small) {
+      // A bump whose centre lies in the band is near however little it
+      // bends there: its peak (a notch's infinite loss in a pass band) is
+      // looked at.
+      const bool inside =
+          f.centreHz >= band.lowerHz && f.centreHz <= band.upperHz;
+      if (bend <= small && !(bump && inside)) {
         farCurvature_ += bend;
       } else {
         near_.push_back(term);
         nearCurvature_ += bend;
-        if (f.centreHz >= band.lowerHz && f.centreHz <= band.upperHz) {
+        if (inside) {
           inside_.push_back(term);
         } else {
           outsideCurvature_ += bend;

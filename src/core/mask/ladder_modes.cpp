@@ -591,13 +591,12 @@ bool LadderFactors::compute(const FastLadder& ladder, double referenceHz,
          ok;
   }
   ok = branchZeros(ladder) && ok;
-  putFactors(modeRoots_, referenceHz_, modes_);
-  putFactors(reflectionRoots_, referenceHz_, reflectionZeros_);
 
   // Whether other values of the same ladder can follow these roots: each
   // must settle under Newton's method as it stands (a root the branches'
   // poles cancel, or one the eigenvalues left inexact beyond repair, does
-  // not), and together they must account for Δ'/Δ.
+  // not), and together they must account for Δ'/Δ. Where they do, the
+  // settled roots, sharper than the eigenvalues, are the factors.
   followed_ = ok;
   if (followed_) {
     followedModes_ = modeRoots_;
@@ -607,6 +606,12 @@ bool LadderFactors::compute(const FastLadder& ladder, double referenceHz,
     followedReflection_ = reflectionRoots_;
     followed_ = followAll(ladder, true, followedReflection_);
   }
+  if (followed_) {
+    modeRoots_ = followedModes_;
+    if (reflection) reflectionRoots_ = followedReflection_;
+  }
+  putFactors(modeRoots_, referenceHz_, modes_);
+  putFactors(reflectionRoots_, referenceHz_, reflectionZeros_);
   return ok;
 }
 

@@ -280,7 +280,7 @@ constexpr double kSmallestEigenvalue = 1e-6;
 // kMostNewtonSteps steps. Two roots are one when they lie closer than
 // kDistinct of their size.
 constexpr double kSettled = 1e-8;
-constexpr double kSettledError = 1e-9;
+constexpr double kSettledError = kRootError;
 constexpr int kMostNewtonSteps = 24;
 constexpr double kDistinct = 1e-7;
 constexpr double kSmallestRoot = 1e-6;  // squared: 1E-3 of ω_ref
@@ -303,8 +303,9 @@ void putFactors(std::span<const std::complex<double>> upper, double hertz,
   out.clear();
   for (const std::complex<double> root : upper) {
     const double width = std::abs(root.real()) * hertz;
-    out.push_back({root.imag() * hertz, width});
-    if (root.imag() != 0) out.push_back({-root.imag() * hertz, width});
+    const double error = kRootError * std::max(std::abs(root), 1e-3) * hertz;
+    out.push_back({root.imag() * hertz, width, error});
+    if (root.imag() != 0) out.push_back({-root.imag() * hertz, width, error});
   }
 }
 
@@ -591,13 +592,12 @@ bool LadderFactors::compute(const FastLadder& ladder, double referenceHz,
          ok;
   }
   ok = branchZeros(ladder) && ok;
-  putFactors(modeRoots_, referenceHz_, modes_);
-  putFactors(reflectionRoots_, referenceHz_, reflectionZeros_);
 
   // Whether other values of the same ladder can follow these roots: each
   // must settle under Newton's method as it stands (a root the branches'
   // poles cancel, or one the eigenvalues left inexact beyond repair, does
-  // not), and together they must account for Δ'/Δ.
+  // not), and together they must account for Δ'/Δ. Where they do, the
+  // settled roots, sharper than the eigenvalues, are the factors.
   followed_ = ok;
   if (followed_) {
     followedModes_ = modeRoots_;
@@ -607,6 +607,12 @@ bool LadderFactors::compute(const FastLadder& ladder, double referenceHz,
     followedReflection_ = reflectionRoots_;
     followed_ = followAll(ladder, true, followedReflection_);
   }
+  if (followed_) {
+    modeRoots_ = followedModes_;
+    if (reflection) reflectionRoots_ = followedReflection_;
+  }
+  putFactors(modeRoots_, referenceHz_, modes_);
+  putFactors(reflectionRoots_, referenceHz_, reflectionZeros_);
   return ok;
 }
 

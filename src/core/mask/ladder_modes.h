@@ -34,7 +34,12 @@ namespace korvel {
 struct ResponseFactor {
   double centreHz = 0;
   double widthHz = 0;
+  // How far the true root may lie from the one computed, in hertz: the
+  // roots are found to about kRootError of their size (or of the
+  // reference frequency, for a root near 0 Hz).
+  double errorHz = 0;
 };
+inline constexpr double kRootError = 1e-9;
 
 // The factors of one ladder, for the values in force when compute() ran.
 // The scratch space is kept, so that computing them again for new values

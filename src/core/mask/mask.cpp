@@ -188,12 +188,16 @@ double distanceTo(double c, double a, double b) {
 
 }  // namespace
 
-// The largest concavity -F'' a term can add where |f - c| runs over [umin,
-// umax]. With g(u) = ln(u² + w²), g''(u) = 2(w² - u²) / (u² + w²)²: a bump
+// The largest concavity -F'' a term can add where |f - c| runs over
+// [nearest, farthest], widened by the error of its centre. With g(u) = ln(u² +
+// w²), g''(u) = 2(w² - u²) / (u² + w²)²: a bump
 // (-g) is concave for |u| < w, most at u = 0 (2/w²); a dip (+g) is concave
 // for |u| > w, most at |u| = √3 w (1/(4w²)), and without width (a zero on
 // the jω axis) as 2/u² all the way in.
-double MaskSearch::concavity(const Term& t, double umin, double umax) {
+double MaskSearch::concavity(const Term& t, double nearest, double farthest) {
+  // The centre may lie up to t.error from where it was computed.
+  const double umin = std::max(0.0, nearest - t.error);
+  const double umax = farthest + t.error;
   const double w = t.width;
   if (t.bump) {
     if (umin >= w) return 0;
@@ -321,17 +325,22 @@ void MaskSearch::collectTerms(const MaskBand& band, double widestStep) {
       8 * kSlack / (4.0 * static_cast<double>(count) * widestStep * widestStep);
   const auto add = [&](std::span<const ResponseFactor> factors, bool bump) {
     for (const ResponseFactor& f : factors) {
-      const Term term{f.centreHz, f.widthHz, bump};
+      const Term term{f.centreHz, f.widthHz, bump, f.errorHz};
       const double bend =
           concavity(term, distanceTo(f.centreHz, band.lowerHz, band.upperHz),
                     std::max(std::abs(band.lowerHz - f.centreHz),
                              std::abs(band.upperHz - f.centreHz)));
-      if (bend <= small) {
+      // A bump whose centre lies in the band is near however little it
+      // bends there: its peak (a notch's infinite loss in a pass band) is
+      // looked at.
+      const bool inside =
+          f.centreHz >= band.lowerHz && f.centreHz <= band.upperHz;
+      if (bend <= small && !(bump && inside)) {
         farCurvature_ += bend;
       } else {
         near_.push_back(term);
         nearCurvature_ += bend;
-        if (f.centreHz >= band.lowerHz && f.centreHz <= band.upperHz) {
+        if (inside) {
           inside_.push_back(term);
         } else {
           outsideCurvature_ += bend;
@@ -359,7 +368,9 @@ void MaskSearch::collectTerms(const MaskBand& band, double widestStep) {
   insideBumps_ = 0;
   widestBump_ = 0;
   narrowestBump_ = std::numeric_limits<double>::infinity();
+  insideError_ = 0;
   for (const Term& t : inside_) {
+    insideError_ = std::max(insideError_, t.error);
     if (t.bump) {
       ++insideBumps_;
       widestBump_ = std::max(widestBump_, t.width);
@@ -405,7 +416,7 @@ bool MaskSearch::cleared(const Interval& interval, double best) const {
     const double umin = distanceTo(t.centre, a, b);
     const double umax =
         std::max(std::abs(a - t.centre), std::abs(b - t.centre));
-    if (!t.bump && t.width < h && umin < h) {
+    if (!t.bump && t.width < h && umin < h + t.error) {
       const double w2 = t.width * t.width;
       atA *= (a - t.centre) * (a - t.centre) + w2;
       atB *= (b - t.centre) * (b - t.centre) + w2;
@@ -599,6 +610,7 @@ double MaskSearch::certify(FastLadder& ladder, const MaskBand& band,
     if (centre != inside_.end()) {
       gap = std::min(gap, std::max(0.0, centre->centre - b));
     }
+    gap = std::max(0.0, gap - insideError_);
     if (gap > 0) {
       const double bend =
           outsideBend + 2.0 * insideDips_ / (gap * gap) +

@@ -66,6 +66,7 @@ class MaskSearch {
     double centre = 0;
     double width = 0;
     bool bump = false;
+    double error = 0;  // how far the centre may be off (ResponseFactor)
   };
   struct Sample {
     double hertz = 0;
@@ -85,7 +86,7 @@ class MaskSearch {
   void collectTerms(const MaskBand& band, double widestStep);
   double levelAt(FastLadder& ladder, BandKind kind, double hertz);
   bool cleared(const Interval& interval, double best) const;
-  static double concavity(const Term& t, double umin, double umax);
+  static double concavity(const Term& t, double nearest, double farthest);
 
   std::vector<MaskBand> mask_;
   std::vector<Grid> grids_;
@@ -110,6 +111,7 @@ class MaskSearch {
   double outsideCurvature_ = 0;  // the same of those outside the band
   int insideDips_ = 0;
   int insideBumps_ = 0;
+  double insideError_ = 0;  // the largest error of their centres
   double widestBump_ = 0;
   double narrowestBump_ = 0;
   std::vector<Sample> extra_;

@@ -234,6 +234,7 @@ void compareFamily(const char* family,
   const int count = filtersPerFamily();
   int bands = 0;
   int sweepMissed = 0;
+  int notches = 0;
   double largest = 0;
   for (int k = 0; k < count; ++k) {
     const Built b = make(random);
@@ -250,8 +251,15 @@ void compareFamily(const char* family,
       ++bands;
       const BandResult& got = result.bands[i];
       const Worst swept = sweepWorst(chain, band, kSweepPoints);
-      // The search's worst point is a point of the response.
-      EXPECT_NEAR(bandDbAt(chain, band.kind, got.worstHz), got.worstDb, 1e-4);
+      // The search's worst point is a point of the response (but at a
+      // notch inside a pass band, whose loss is infinite and as large in
+      // numbers as the last bits make it).
+      const double there = bandDbAt(chain, band.kind, got.worstHz);
+      const bool notch =
+          band.kind == BandKind::kPass && got.worstDb > 150 && there > 150;
+      if (!notch) {
+        EXPECT_NEAR(there, got.worstDb, 1e-4);
+      }
       EXPECT_GE(got.worstHz, band.lowerHz);
       EXPECT_LE(got.worstHz, band.upperHz);
       // In dB, positive where the search's point is the worse.
@@ -260,6 +268,10 @@ void compareFamily(const char* family,
                                  : swept.db - got.worstDb;
       // Never better than the sweep by more than 0.001 dB; worse only
       // where the sweep's points passed a peak by.
+      if (notch && swept.db > 150) {
+        ++notches;
+        continue;
+      }
       EXPECT_GE(worseBy, -0.001)
           << "the search found " << got.worstDb << " dB at " << got.worstHz
           << " Hz, the sweep " << swept.db << " dB at " << swept.hertz << " Hz";
@@ -272,8 +284,9 @@ void compareFamily(const char* family,
   }
   std::printf(
       "%s: %d filters, %d bands; %d worst points the sweep of %d points "
-      "passed by; elsewhere the two differ by at most %.2g dB\n",
-      family, count, bands, sweepMissed, kSweepPoints, largest);
+      "passed by, %d notches in pass bands (both over 150 dB); elsewhere the "
+      "two differ by at most %.2g dB\n",
+      family, count, bands, sweepMissed, kSweepPoints, notches, largest);
 }
 
 TEST(MaskSearchTest, EllipticBandstopsAgreeWithADenseSweep) {

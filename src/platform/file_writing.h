@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,15 @@ struct FileWriteStatus {
 [[nodiscard]] FileWriteStatus writeTextFile(FileSystem& files,
                                             std::string_view name,
                                             std::string_view text);
+
+// The same for a text made piece by piece: `produce` hands each piece to
+// the sink it is given, and stops when the sink refuses one (the write
+// failed); it returns whether every piece was taken. The file is whole or
+// not written, as above, without the text ever being held whole.
+using TextPieces =
+    std::function<bool(const std::function<bool(std::string_view)>&)>;
+[[nodiscard]] FileWriteStatus writeStreamedFile(FileSystem& files,
+                                                std::string_view name,
+                                                const TextPieces& produce);
 
 }  // namespace korvel

@@ -190,15 +190,39 @@ TEST(BuiltFilter, TheDefaultsFollowTheCutOffOrTheBand) {
         designJson(std::string(c.options) + " --q-inductor 100 --s2p x.s2p");
     EXPECT_NEAR(report["built"]["qAtHz"].get<double>(), c.qAt, c.qAt * 1e-6);
     const json& sweep = report["sweep"];
-    EXPECT_EQ(sweep["points"], 401);
     EXPECT_EQ(sweep["spacing"], "log");
     EXPECT_NEAR(sweep["startHz"].get<double>(), c.start, c.start * 1e-6);
     EXPECT_NEAR(sweep["stopHz"].get<double>(), c.stop, c.stop * 1e-6);
-    const json& f = sweep["frequenciesHz"];
-    ASSERT_EQ(f.size(), 401u);
-    // Log spacing: every step the same ratio.
-    const double ratio = f[1].get<double>() / f[0].get<double>();
-    EXPECT_NEAR(f[400].get<double>() / f[399].get<double>(), ratio, 1e-9);
+    const std::vector<double> f = sweep["frequenciesHz"];
+    EXPECT_EQ(sweep["points"], f.size());
+    // Log spacing: every step of the 401-point grid the same ratio.
+    const double ratio = std::pow(c.stop / c.start, 1.0 / 400);
+    const bool band =
+        std::string(c.options).find("bandpass") != std::string::npos;
+    if (!band) {
+      ASSERT_EQ(f.size(), 401u);
+      for (std::size_t i = 1; i < f.size(); ++i) {
+        EXPECT_NEAR(f[i] / f[i - 1], ratio, 1e-9);
+      }
+      continue;
+    }
+    // A bandpass of 88 to 108 MHz: the grid's 35 points in the band give
+    // way to 101 from edge to edge, 0.2 MHz apart; the grid stays outside.
+    std::vector<double> inside;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      if (f[i] >= 88e6 && f[i] <= 108e6) {
+        inside.push_back(f[i]);
+      } else if (i > 0 && f[i - 1] > 108e6) {
+        EXPECT_NEAR(f[i] / f[i - 1], ratio, 1e-9);
+      } else if (i + 1 < f.size() && f[i + 1] < 88e6) {
+        EXPECT_NEAR(f[i + 1] / f[i], ratio, 1e-9);
+      }
+    }
+    ASSERT_EQ(inside.size(), 101u);
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+      EXPECT_NEAR(inside[i], 88e6 + 0.2e6 * static_cast<double>(i), 1e-3);
+    }
+    EXPECT_EQ(f.size(), 401u - 35u + 101u);
   }
   // --q-at moves the frequency, and with it the resistors: R = 2 pi F L / Q.
   const json at =

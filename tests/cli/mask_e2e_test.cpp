@@ -617,14 +617,14 @@ TEST(DesignToAMask, APlotWithMaskLinesAndAnEnvelopeRenders) {
   struct Case {
     const char* label;
     std::string arguments;
-    int lines;  // limit lines drawn
+    int lines;  // limit lines drawn (a pass band's in both of its panels)
   } cases[] = {
       {"bandpass with every kind of band",
        "--poles 5 --chebyshev 0.5 --bandpass 88MHz,108MHz "
        "--pass 88MHz:108MHz:0.6 --stop 60MHz:75MHz:30 --stop "
        "125MHz:160MHz:30 --return-loss 88MHz:108MHz:9 --tolerance 3 "
        "--trials 2000",
-       4},
+       5},
       {"lowpass as built, a band beyond the sweep left out",
        "--poles 5 --chebyshev 0.1 --lowpass 1MHz --series E12 "
        "--q-inductor 100 --stop 2MHz:10MHz:34 --stop 50MHz:60MHz:80 "

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -235,7 +236,8 @@ ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
 // plot, the check's verdict and lines, and every file written.
 std::string reportPage(const CheckRequest& request, const CheckedFile& file,
                        const ShownFile& shown, const FileCheck& check,
-                       const std::vector<ReportFile>& files) {
+                       const std::vector<ReportFile>& files,
+                       const std::string* plotSvg) {
   const CircuitRecord& circuit = file.circuit;
   const FilterDesign& design = file.design;
   const Ladder& ladder = shown.ladders.front().ladder;
@@ -248,7 +250,9 @@ std::string reportPage(const CheckRequest& request, const CheckedFile& file,
   page.componentsHtml =
       fileComponentsHtml(circuit, design, ladder,
                          shown.generalTable ? &*shown.generalTable : nullptr);
-  page.plotSvg = plotOf(circuit, design, shown.ladders, shown.sweep);
+  page.plotSvg = plotSvg != nullptr
+                     ? *plotSvg
+                     : plotOf(circuit, design, shown.ladders, shown.sweep);
   std::string warnings;
   for (const std::string& warning : file.warnings) {
     warnings += "warning: " + warning + "\n";
@@ -281,9 +285,12 @@ std::vector<Output> checkOutputs(const CheckRequest& request,
     const std::vector<std::string> comments = sParameterComments(
         "KORVEL check of " + utf8Text(request.file), circuit, design,
         "the values the file holds", nullptr, shown.sweep);
-    outputs.push_back(
-        {"--s2p", "S-parameter file", *request.s2p,
-         sParameterFileText(ladder, sweepFrequencies(shown.sweep), comments)});
+    outputs.push_back({"--s2p", "S-parameter file", *request.s2p, "",
+                       [&ladder, comments, &shown](const TextSink& sink) {
+                         return writeSParameterFile(
+                             ladder, sweepFrequencies(shown.sweep), comments,
+                             sink);
+                       }});
   }
   if (request.schematic) {
     outputs.push_back(
@@ -391,9 +398,14 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel check: " << clash << "\n";
     return 2;
   }
+  // The report shows the plot --plot already made.
+  const auto plot = std::find_if(
+      outputs.begin(), outputs.end(),
+      [](const Output& output) { return output.option == "--plot"; });
+  const std::string* plotSvg = plot == outputs.end() ? nullptr : &plot->text;
   int status = writeOutputs(
       outputs, io, "check", [&](const std::vector<ReportFile>& files) {
-        return reportPage(request, file, shown, check, files);
+        return reportPage(request, file, shown, check, files, plotSvg);
       });
   printReport(request, file, shown, check, io);
   if (!check.passed()) {

@@ -27,11 +27,19 @@ int finish(CommandIo& io, const char* command, int status) {
 std::optional<std::string> writeOutput(const Output& output, CommandIo& io,
                                        const char* command) {
   if (output.name == "-") {
-    io.out << output.text;
+    if (output.stream) {
+      output.stream([&](std::string_view piece) {
+        io.out << piece;
+        return static_cast<bool>(io.out);
+      });
+    } else {
+      io.out << output.text;
+    }
     return std::nullopt;
   }
   const FileWriteStatus written =
-      writeTextFile(io.files, output.name, output.text);
+      output.stream ? writeStreamedFile(io.files, output.name, output.stream)
+                    : writeTextFile(io.files, output.name, output.text);
   if (written.written()) return std::nullopt;
   const std::string reason =
       written.reason + (written.result == FileWriteResult::kFailedIncomplete

@@ -103,9 +103,14 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
       });
 
   makeOutputTexts(result, outputs);
+  // The report shows the plot --plot already made.
+  const auto plot = std::find_if(
+      outputs.begin(), outputs.end(),
+      [](const Output& output) { return output.option == "--plot"; });
+  const std::string* plotSvg = plot == outputs.end() ? nullptr : &plot->text;
   const int status = writeOutputs(outputs, io, "design",
                                   [&](const std::vector<ReportFile>& files) {
-                                    return reportText(result, files);
+                                    return reportText(result, files, plotSvg);
                                   });
   // A narrow band can lose the filter to the files' four decimals: say so
   // beside the files that carry them.

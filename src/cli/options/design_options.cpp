@@ -388,7 +388,8 @@ constexpr OptionRow kDesignOptions[] = {
      "the frequencies of --plot, --s2p, the JSON and --response's table "
      "(default 401 points, log, "
      "a decade either side of the cut-off, or a third of the lower edge to 3 "
-     "times the upper edge)",
+     "times the upper edge; a bandpass whose band holds fewer than 100 of "
+     "them has its band swept by 101 evenly spaced points instead)",
      OptionTakes::kValue},
     {"--s2p", "FILE",
      "write the response across the sweep as a Touchstone S-parameter file "

@@ -81,10 +81,15 @@ std::vector<std::string> sParameterComments(const std::string& origin,
         engineeringHertz(filter->q.hertz) + ", fixed over frequency");
   }
   comments.push_back(
-      "sweep: " + std::to_string(sweep.points) + " points, " +
+      "sweep: " + std::to_string(sweepFrequencies(sweep).size()) + " points, " +
       (sweep.spacing == SweepSpacing::kLogarithmic ? "log" : "lin") + ", " +
       engineeringHertz(sweep.startHz) + " to " +
-      engineeringHertz(sweep.stopHz));
+      engineeringHertz(sweep.stopHz) +
+      (sweep.bandPoints > 0 ? ", " + std::to_string(sweep.bandPoints) +
+                                  " of them lin across the pass band " +
+                                  engineeringHertz(sweep.bandLowerHz) + " to " +
+                                  engineeringHertz(sweep.bandUpperHz)
+                            : std::string()));
   return comments;
 }
 
@@ -95,8 +100,12 @@ nlohmann::ordered_json sweepSectionJson(const Sweep& sweep,
   nlohmann::ordered_json json;
   json["startHz"] = sweep.startHz;
   json["stopHz"] = sweep.stopHz;
-  json["points"] = sweep.points;
+  json["points"] = hertz.size();
   json["spacing"] = sweep.spacing == SweepSpacing::kLogarithmic ? "log" : "lin";
+  if (sweep.bandPoints > 0) {
+    json["passBandPoints"] = sweep.bandPoints;
+    json["passBandHz"] = {sweep.bandLowerHz, sweep.bandUpperHz};
+  }
   if (!s2p.empty()) json["s2p"] = s2p;
   json["frequenciesHz"] = hertz;
   for (const NamedLadder& ladder : ladders) {

@@ -115,7 +115,8 @@ std::string plotText(const DesignResult& result) {
                 &overlay);
 }
 
-std::string sParameterText(const DesignResult& result) {
+// The S-parameter file, made piece by piece as it is written.
+bool writeSParameters(const DesignResult& result, const TextSink& sink) {
   const BuiltFilter& filter = result.filter;
   const Ladder& ladder = filter.built ? *filter.built : filter.files;
   const std::vector<std::string> comments = sParameterComments(
@@ -123,7 +124,8 @@ std::string sParameterText(const DesignResult& result) {
       filter.built ? builtDescription(filter)
                    : "the values as the circuit files write them",
       &filter, result.sweep);
-  return sParameterFileText(ladder, sweepFrequencies(result.sweep), comments);
+  return writeSParameterFile(ladder, sweepFrequencies(result.sweep), comments,
+                             sink);
 }
 
 std::string schematicText(const DesignResult& result) {
@@ -134,7 +136,8 @@ std::string schematicText(const DesignResult& result) {
 }  // namespace
 
 std::string reportText(const DesignResult& result,
-                       const std::vector<ReportFile>& files) {
+                       const std::vector<ReportFile>& files,
+                       const std::string* plotSvg) {
   const Design& design = result.design;
   std::vector<std::string> words = {"korvel", "design"};
   words.insert(words.end(), result.arguments.begin(), result.arguments.end());
@@ -147,7 +150,7 @@ std::string reportText(const DesignResult& result,
   page.componentsHtml =
       designComponentsHtml(design.record, design.design, result.filter,
                            design.specified ? nullptr : &generalTable);
-  page.plotSvg = plotText(result);
+  page.plotSvg = plotSvg != nullptr ? *plotSvg : plotText(result);
   page.extraSections = maskReportSections(result.request, result.spec);
   page.files = files;
   return reportHtml(page);
@@ -221,7 +224,9 @@ void makeOutputTexts(const DesignResult& result, std::vector<Output>& outputs) {
     } else if (output.option == "--plot") {
       output.text = plotText(result);
     } else if (output.option == "--s2p") {
-      output.text = sParameterText(result);
+      output.stream = [&result](const TextSink& sink) {
+        return writeSParameters(result, sink);
+      };
     } else if (output.option == "--schematic") {
       output.text = schematicText(result);
     }

@@ -44,9 +44,11 @@ std::vector<Output> requestedOutputs(const DesignOutputs& asked);
 void makeOutputTexts(const DesignResult& result, std::vector<Output>& outputs);
 
 // The report: the design, its judgement and the files, each written or
-// with the reason it was not.
+// with the reason it was not. Its plot is `plotSvg` when the plot was
+// already made (--plot), else made here.
 std::string reportText(const DesignResult& result,
-                       const std::vector<ReportFile>& files);
+                       const std::vector<ReportFile>& files,
+                       const std::string* plotSvg = nullptr);
 
 // The three circuit files of the filter as built, named as the
 // interactive program's would be under `name` ("-": the default name).

@@ -70,24 +70,25 @@ std::string overlaySvg(const PlotOverlay& overlay, const FrequencyAxis& axis,
         "\" y=\"22\" fill=\"#1f4fbf\">shaded: S21 over " +
         std::to_string(envelope.trials) + " trials</text>");
   }
-
-  const double low = std::min(axis.low, axis.high) * multiplier;
-  const double high = std::max(axis.low, axis.high) * multiplier;
-  for (const MaskBand& band : overlay.mask) {
-    if (band.upperHz < low || band.lowerHz > high) continue;
-    const double x1 = px(std::max(band.lowerHz, low));
-    const double x2 = px(std::min(band.upperHz, high));
-    const std::string y = px1(py(-band.db));
-    const char* colour = lineColour(band.kind);
-    add("<line x1=\"" + px1(x1) + "\" y1=\"" + y + "\" x2=\"" + px1(x2) +
-        "\" y2=\"" + y + "\" stroke=\"" + colour + "\" stroke-width=\"3\"/>");
-    add("<text x=\"" + px1(x1 + 4) + "\" y=\"" +
-        // A pass line lies near 0 dB, under the marks' labels: its label
-        // goes below it.
-        px1(py(-band.db) + (band.kind == BandKind::kPass ? 15 : -5)) +
-        "\" fill=\"" + colour + "\">" + lineLabel(band) + "</text>");
-  }
   return svg;
+}
+
+std::vector<LimitLine> limitLines(const PlotOverlay& overlay,
+                                  const FrequencyAxis& axis,
+                                  double multiplier) {
+  std::vector<LimitLine> lines;
+  const double unit = multiplier > 0 ? multiplier : 1;
+  const double low = std::min(axis.low, axis.high) * unit;
+  const double high = std::max(axis.low, axis.high) * unit;
+  for (const MaskBand& band : overlay.mask) {
+    const double from = std::max(band.lowerHz, low);
+    const double to = std::min(band.upperHz, high);
+    if (!(to > from)) continue;
+    lines.push_back({band.kind, plotX(axis, from / unit),
+                     plotX(axis, to / unit), -band.db, lineColour(band.kind),
+                     lineLabel(band)});
+  }
+  return lines;
 }
 
 }  // namespace korvel::cli

@@ -664,14 +664,16 @@ std::string schematicSvg(const Ladder& input, const SchematicOptions& options) {
   const double sourceX = kMargin + vinLabel.width() + kLabelGap + kSourceRadius;
   const double sourceWidth = sourceX - kMargin + kSourceLead + rsExtent.length;
   const double loadWidth = kLoadGap + rlExtent.down + rlExtent.up;
+  TextBlock title;
+  title.lines = {options.title};
+  title.fontSize = kTitleFontSize;
+  const double rowWidth = std::max(options.maxRowWidth,
+                                   options.title.empty() ? 0.0 : title.width());
   const std::vector<std::size_t> rowStarts =
-      rowStartsOf(items, sourceWidth, loadWidth, options.maxRowWidth);
+      rowStartsOf(items, sourceWidth, loadWidth, rowWidth);
 
   double rowTop = kMargin;
   if (!options.title.empty()) {
-    TextBlock title;
-    title.lines = {options.title};
-    title.fontSize = kTitleFontSize;
     canvas.text("class=\"title\"", title,
                 {kMargin, kMargin, title.width(), title.height()}, false);
     rowTop += title.height() + 8;

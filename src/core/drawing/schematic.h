@@ -74,6 +74,12 @@ namespace korvel {
 //   <g class="connector" data-name="A" data-node="5" data-ends="x y"
 //      data-box="...">  a continuation flag; flags of one name are one node
 //   <g class="ground" data-ends="x y" data-box="...">  a ground symbol
+// The width of the page the schematic is drawn for, in px: a landscape
+// page, as wide as a common screen, on which a five-pole bandpass with its
+// loss resistors and standard values beside the designed ones takes two
+// rows.
+inline constexpr double kSchematicPageWidth = 1280;
+
 struct SchematicOptions {
   // A second text per part, by reference name ("L1" -> "47 nH"): the
   // standard value the part is bought as, say, or a note. With kBeside the
@@ -88,8 +94,10 @@ struct SchematicOptions {
   std::string title;
   // The widest a row may be, in the viewBox's units (px); a wider ladder
   // continues on further rows. A row holds at least one branch, however
-  // narrow this is. The picture adds a margin of 16 all round.
-  double maxRowWidth = 1000;
+  // narrow this is, and may always be as wide as the title, which makes
+  // the picture that wide anyway. The picture adds a margin of 16 all
+  // round. By default the page's width: kSchematicPageWidth.
+  double maxRowWidth = kSchematicPageWidth;
 };
 
 // The SVG document (UTF-8, with its XML declaration) of the ladder's

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/ladder/ladder_response.h"
 
@@ -50,5 +52,15 @@ std::string sParameterFileText(std::span<const TwoPortResponse> points,
 std::string sParameterFileText(const Ladder& ladder,
                                std::span<const double> hertz,
                                std::span<const std::string> comments);
+
+// The same text handed to `sink` piece by piece as it is made, a few
+// hundred lines at a time, so that a long sweep is never held whole: the
+// response is evaluated block by block over the rising frequencies. Stops
+// at the first piece `sink` refuses (returns false); true when every
+// piece was taken.
+using TextSink = std::function<bool(std::string_view)>;
+bool writeSParameterFile(const Ladder& ladder, std::span<const double> hertz,
+                         std::span<const std::string> comments,
+                         const TextSink& sink);
 
 }  // namespace korvel

@@ -49,7 +49,9 @@ Passband recordPassband(const CircuitRecord& circuit) {
   return kind == 3 ? highpassBand(cutoff) : lowpassBand(cutoff);
 }
 
-std::vector<double> sweepFrequencies(const Sweep& sweep) {
+namespace {
+
+std::vector<double> gridFrequencies(const Sweep& sweep) {
   std::vector<double> hertz;
   if (sweep.points <= 0) return hertz;
   hertz.reserve(static_cast<std::size_t>(sweep.points));
@@ -72,6 +74,30 @@ std::vector<double> sweepFrequencies(const Sweep& sweep) {
   return hertz;
 }
 
+}  // namespace
+
+std::vector<double> sweepFrequencies(const Sweep& sweep) {
+  std::vector<double> grid = gridFrequencies(sweep);
+  if (sweep.bandPoints <= 0) return grid;
+  std::vector<double> hertz;
+  hertz.reserve(grid.size() + static_cast<std::size_t>(sweep.bandPoints));
+  for (const double f : grid) {
+    if (f < sweep.bandLowerHz) hertz.push_back(f);
+  }
+  const double low = sweep.bandLowerHz;
+  const double high = sweep.bandUpperHz;
+  const int last = sweep.bandPoints - 1;
+  hertz.push_back(low);
+  for (int k = 1; k < last; ++k) {
+    hertz.push_back(low + (high - low) * static_cast<double>(k) / last);
+  }
+  if (last > 0) hertz.push_back(high);
+  for (const double f : grid) {
+    if (f > sweep.bandUpperHz) hertz.push_back(f);
+  }
+  return hertz;
+}
+
 Sweep defaultSweep(const Passband& passband) {
   Sweep sweep;
   switch (passband.shape) {
@@ -88,6 +114,18 @@ Sweep defaultSweep(const Passband& passband) {
       sweep.startHz = passband.lowerHz / 3;
       sweep.stopHz = passband.upperHz * 3;
       break;
+  }
+  if (passband.shape == PassbandShape::kBandpass &&
+      passband.upperHz > passband.lowerHz) {
+    int inside = 0;
+    for (const double f : gridFrequencies(sweep)) {
+      inside += f >= passband.lowerHz && f <= passband.upperHz;
+    }
+    if (inside < kDefaultBandPoints) {
+      sweep.bandPoints = kDefaultBandPoints + 1;
+      sweep.bandLowerHz = passband.lowerHz;
+      sweep.bandUpperHz = passband.upperHz;
+    }
   }
   return sweep;
 }

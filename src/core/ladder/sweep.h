@@ -41,19 +41,32 @@ Passband recordPassband(const CircuitRecord& circuit);
 // A frequency grid from startHz to stopHz, both included, `points` in all:
 // evenly spaced in log frequency (each point a fixed ratio above the one
 // before) or in frequency. One point is startHz alone; none is empty.
+//
+// With bandPoints above 0 a band inside it is swept densely: bandPoints
+// frequencies evenly spaced from bandLowerHz to bandUpperHz, both
+// included, take the place of the grid's points inside that band, so the
+// sweep holds the grid's points below it, the band's, and the grid's
+// above it (sweepFrequencies(sweep).size() of them in all).
 enum class SweepSpacing { kLogarithmic, kLinear };
 struct Sweep {
   double startHz = 0;
   double stopHz = 0;
   int points = 401;
   SweepSpacing spacing = SweepSpacing::kLogarithmic;
+  int bandPoints = 0;
+  double bandLowerHz = 0;
+  double bandUpperHz = 0;
 };
 std::vector<double> sweepFrequencies(const Sweep& sweep);
 
 // The sweep a filter is shown over unless asked otherwise: 401 points, log
 // spaced, one decade either side of the cut-off (fc/10 .. 10·fc), or for a
 // bandpass or a bandstop from a third of the lower edge to three times the
-// upper edge.
+// upper edge. A bandpass whose band would hold fewer than
+// kDefaultBandPoints of those points has its band swept densely besides,
+// kDefaultBandPoints + 1 frequencies evenly spaced from edge to edge, so
+// that its ripple and its edges show however narrow it is.
+inline constexpr int kDefaultBandPoints = 100;
 Sweep defaultSweep(const Passband& passband);
 
 }  // namespace korvel

@@ -24,7 +24,9 @@ must show.
     frequencies, its rows and its [End].
   - A five-pole bandpass with losses and E24 values: two schematic rows.
 
-usage: plot_pictures_test.py KORVEL
+usage: plot_pictures_test.py KORVEL [--sanitized]
+(--sanitized: a build under the sanitizers, whose shadow memory says
+nothing of the program's: the peak memory is not judged)
 """
 import math
 import os
@@ -35,6 +37,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 KORVEL = os.path.abspath(sys.argv[1])
+SANITIZED = "--sanitized" in sys.argv[2:]
 failures = []
 NS = "{http://www.w3.org/2000/svg}"
 
@@ -297,7 +300,7 @@ def streamed_s2p(work):
         return
     peak_kib = int(r.stderr.split()[-1])
     size = os.path.getsize(os.path.join(work, "big.s2p"))
-    if not peak_kib * 1024 < size * 2 / 3:
+    if not SANITIZED and not peak_kib * 1024 < size * 2 / 3:
         fail("streamed s2p", f"peak memory {peak_kib} KiB for a file of "
                              f"{size} bytes: the text was held whole")
     declared = rows = 0

@@ -23,6 +23,7 @@ must show.
     memory (GNU time) stays well below its own size, whole: its count of
     frequencies, its rows and its [End].
   - A five-pole bandpass with losses and E24 values: two schematic rows.
+and rsvg-convert renders every plot.
 
 usage: plot_pictures_test.py KORVEL [--sanitized]
 (--sanitized: a build under the sanitizers, whose shadow memory says
@@ -212,7 +213,22 @@ def segment_hits_box(a, b, box):
     return True
 
 
+def renders(label, path):
+    """rsvg-convert draws the picture: a PNG of 800 x 840 pixels."""
+    png = path + ".png"
+    r = subprocess.run(["rsvg-convert", path, "-o", png], capture_output=True,
+                       text=True)
+    if r.returncode != 0:
+        fail(label, f"rsvg-convert: {r.stderr.strip()}")
+        return
+    with open(png, "rb") as f:
+        header = f.read(24)
+    if struct.unpack(">II", header[16:24]) != (800, 840):
+        fail(label, f"rendered {struct.unpack('>II', header[16:24])}")
+
+
 def check_plot(label, path):
+    renders(label, path)
     panels, curves, limits, texts, width = read_plot(path)
     if len(panels) != 3:
         fail(label, f"{len(panels)} panel frames, not 3")

@@ -212,11 +212,13 @@ struct CurveRanges {
   double highestDelay = 0;
 };
 
-// The response of one ladder from its compiled form: S21 as the general
-// evaluator gives it, bit for bit; S11 from the two power ratios, |S11|^2 =
-// reflected / loss; the delay -d(arg S21)/dω = d(arg Δ)/dω = Re(Δ'(s)/Δ(s))
-// at s = jω, from the chain's derivative. Block by block, so that the
-// scratch space stays small whatever the sweep's length.
+// The response of one ladder from its compiled form: S21 and S11 from the
+// two power ratios, |S21|^2 = 1 / loss and |S11|^2 = reflected / loss
+// (within a few units in the last place of what the general evaluator
+// gives, far below what a pixel shows); the delay -d(arg S21)/dω =
+// d(arg Δ)/dω = Re(Δ'(s)/Δ(s)) at s = jω, from the chain's derivative.
+// Block by block, so that the scratch space stays small whatever the
+// sweep's length.
 SweptCurve sweptCurve(const Ladder& ladder, const std::vector<double>& hertz) {
   FastLadder fast(ladder);
   SweptCurve out;
@@ -224,7 +226,6 @@ SweptCurve sweptCurve(const Ladder& ladder, const std::vector<double>& hertz) {
   out.s21Db.resize(n);
   out.s11Db.resize(n);
   out.delay.resize(n);
-  fast.s21Db(hertz, out.s21Db);
   constexpr std::size_t kBlock = 512;
   std::array<double, kBlock> omega, inverse, loss, reflected;
   for (std::size_t start = 0; start < n; start += kBlock) {
@@ -237,6 +238,7 @@ SweptCurve sweptCurve(const Ladder& ladder, const std::vector<double>& hertz) {
         std::span(omega.data(), count), std::span(inverse.data(), count),
         std::span(loss.data(), count), std::span(reflected.data(), count));
     for (std::size_t i = 0; i < count; ++i) {
+      out.s21Db[start + i] = -10.0 * std::log10(loss[i]);
       out.s11Db[start + i] = 10.0 * std::log10(reflected[i] / loss[i]);
       const FastLadder::ChainSlope chain = fast.chainAt({0.0, omega[i]}, false);
       const double t = (chain.derivative / chain.value).real();

@@ -136,6 +136,51 @@ TEST(Sweep, ABandstopPassesBelowAndAboveItsStopBand) {
   EXPECT_NEAR(sweep.stopHz, 6e6, 1e-6);
 }
 
+// A bandpass's default sweep: the 401-point log grid from a third of the
+// lower edge to three times the upper; a band holding fewer than 100 of its
+// points is swept by 101 evenly spaced points instead of the grid's own
+// inside it, 433 MHz 10 MHz wide as 88 to 108 MHz (35 of the grid's), and
+// a wide band keeps the grid alone.
+TEST(Sweep, ANarrowBandIsSweptDenselyBesideTheLogGrid) {
+  struct Case {
+    double lower, upper;
+    bool dense;
+  } cases[] = {{428e6, 438e6, true}, {88e6, 108e6, true}, {1e6, 100e6, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lower);
+    const std::vector<double> f =
+        sweepFrequencies(defaultSweep(bandpassBand(c.lower, c.upper)));
+    const double start = c.lower / 3;
+    const double stop = c.upper * 3;
+    std::vector<double> grid;
+    for (int i = 0; i <= 400; ++i) {
+      grid.push_back(start * std::pow(stop / start, i / 400.0));
+    }
+    std::vector<double> expected;
+    for (const double g : grid) {
+      if (!c.dense || g < c.lower) expected.push_back(g);
+    }
+    if (c.dense) {
+      for (int k = 0; k <= 100; ++k) {
+        expected.push_back(c.lower + (c.upper - c.lower) * k / 100);
+      }
+      for (const double g : grid) {
+        if (g > c.upper) expected.push_back(g);
+      }
+    }
+    ASSERT_EQ(f.size(), expected.size());
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      EXPECT_NEAR(f[i], expected[i], 1e-9 * expected[i]) << i;
+      if (i > 0) {
+        EXPECT_LT(f[i - 1], f[i]) << i;
+      }
+    }
+    int inside = 0;
+    for (const double x : f) inside += x >= c.lower && x <= c.upper;
+    EXPECT_GE(inside, 100);
+  }
+}
+
 // ε of an equal-ripple design with ripple Ap dB.
 double epsilon(double rippleDb) {
   return std::sqrt(std::pow(10.0, rippleDb / 10) - 1);

@@ -112,6 +112,37 @@ TEST(SParameterFile, PointsGoInRisingFrequencyEachOnce) {
   EXPECT_EQ(v2[4], "[Number of Frequencies] 4");
 }
 
+// The file made piece by piece: the same text as the points' own file
+// (sorted and made whole at once), across more blocks than one, for both
+// versions; and a sink that refuses a piece stops it there.
+TEST(SParameterFile, AStreamedFileIsTheWholeFilesTextAndStopsWhenRefused) {
+  std::vector<double> hertz;
+  for (int i = 0; i < 2500; ++i) hertz.push_back(1e6 * (1 + (i * 7919) % 2500));
+  hertz.push_back(hertz[17]);  // once more, out of order
+  const std::vector<std::string> comments = {"streamed"};
+  for (const double rl : {50.0, 75.0}) {
+    SCOPED_TRACE(rl);
+    const Ladder ladder = smallLadder(rl);
+    std::string streamed;
+    int pieces = 0;
+    EXPECT_TRUE(writeSParameterFile(ladder, hertz, comments,
+                                    [&](std::string_view piece) {
+                                      streamed += piece;
+                                      ++pieces;
+                                      return true;
+                                    }));
+    EXPECT_GT(pieces, 2);
+    const std::vector<TwoPortResponse> points = sweepResponse(ladder, hertz);
+    EXPECT_EQ(streamed, sParameterFileText(points, ladder.rSource, ladder.rLoad,
+                                           comments));
+    int offered = 0;
+    EXPECT_FALSE(
+        writeSParameterFile(ladder, hertz, comments,
+                            [&](std::string_view) { return ++offered < 2; }));
+    EXPECT_EQ(offered, 2);
+  }
+}
+
 TEST(SParameterFile, UnequalTerminationsGiveVersion2_0WithBothReferences) {
   const Ladder ladder = smallLadder(75.5);
   const std::vector<double> hertz = {1e8, 1e9};

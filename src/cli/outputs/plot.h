@@ -113,6 +113,17 @@ struct PlotRequest {
 // centre, a bandpass's or a bandstop's), linear or logarithmic as the sweep is
 // spaced, the delay in s, ms, us, ns or ps. UTF-8 whatever bytes the title
 // holds, and no number that is not finite.
+//
+// The curves come from each ladder's compiled form (FastLadder). Each
+// pixel column of the axis keeps the first, the last, the lowest and the
+// highest point of the sweep that falls in it, so a dense sweep draws
+// every peak at a few thousand points a curve (a sweep of fewer points
+// than columns keeps them all). A curve that leaves a panel through its
+// floor is cut where it crosses it, a polyline for each part inside. With
+// a mask, each limit line's label goes where it lies whole inside its
+// panel and clear of the curves, the lines and the other labels; the pass
+// bands' lines are drawn in the pass band's panel too, whose depth holds
+// them.
 std::string responsePlotSvg(const CircuitRecord& circuit,
                             const PlotRequest& request);
 

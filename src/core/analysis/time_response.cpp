@@ -1,0 +1,245 @@
+#include "core/analysis/time_response.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/ladder/fast_ladder.h"
+#include "core/mask/ladder_modes.h"
+
+namespace korvel {
+namespace {
+
+using Complex = std::complex<double>;
+
+Complex impedanceAt(const Network& network, Complex s) {
+  switch (network.join) {
+    case Join::kPart:
+      switch (network.part.kind) {
+        case PartKind::kInductor:
+          return s * network.part.value;
+        case PartKind::kCapacitor:
+          return 1.0 / (s * network.part.value);
+        case PartKind::kResistor:
+          return network.part.value;
+      }
+      return 0.0;
+    case Join::kSeries: {
+      Complex z = 0;
+      for (const Network& member : network.members) z += impedanceAt(member, s);
+      return z;
+    }
+    case Join::kParallel: {
+      Complex y = 0;
+      for (const Network& member : network.members) {
+        y += 1.0 / impedanceAt(member, s);
+      }
+      return 1.0 / y;
+    }
+  }
+  return 0.0;
+}
+
+// Δ = A·RL + B + C·Rs·RL + D·Rs of the chain at s.
+Complex chainDelta(const Ladder& general, Complex s) {
+  Complex a = 1, b = 0, c = 0, d = 1;
+  for (const LadderBranch& branch : general.branches) {
+    const Complex z = impedanceAt(*branch.network, s);
+    if (branch.series) {
+      b += a * z;
+      d += c * z;
+    } else {
+      const Complex y = 1.0 / z;
+      a += b * y;
+      c += d * y;
+    }
+  }
+  const double rs = general.rSource;
+  const double rl = general.rLoad;
+  return a * rl + b + c * rs * rl + d * rs;
+}
+
+Complex transferOfGeneral(const Ladder& general, Complex s) {
+  return 2 * std::sqrt(general.rSource * general.rLoad) /
+         chainDelta(general, s);
+}
+
+// Newton's method on Δ from `pole`, the slope by a central difference;
+// the pole is kept where a step does not make |Δ| smaller.
+Complex settledPole(const Ladder& general, Complex pole) {
+  for (int iteration = 0; iteration < 8; ++iteration) {
+    const Complex f = chainDelta(general, pole);
+    const double h = 1e-6 * std::abs(pole);
+    const Complex slope =
+        (chainDelta(general, pole + h) - chainDelta(general, pole - h)) /
+        (2 * h);
+    if (!(std::abs(slope) > 0)) break;
+    const Complex next = pole - f / slope;
+    if (!std::isfinite(next.real()) || !std::isfinite(next.imag()) ||
+        !(std::abs(chainDelta(general, next)) < std::abs(f))) {
+      break;
+    }
+    const bool done = std::abs(next - pole) <= 1e-15 * std::abs(pole);
+    pole = next;
+    if (done) break;
+  }
+  return pole;
+}
+
+}  // namespace
+
+std::complex<double> transferAt(const Ladder& ladder, std::complex<double> s) {
+  return transferOfGeneral(generalLadder(ladder), s);
+}
+
+double TimeResponse::step(double seconds) const {
+  Complex sum = dcGain;
+  for (std::size_t k = 0; k < poles.size(); ++k) {
+    sum += residues[k] / poles[k] * std::exp(poles[k] * seconds);
+  }
+  return sum.real();
+}
+
+double TimeResponse::impulse(double seconds) const {
+  Complex sum = 0;
+  for (std::size_t k = 0; k < poles.size(); ++k) {
+    sum += residues[k] * std::exp(poles[k] * seconds);
+  }
+  return sum.real();
+}
+
+TimeResponseOutcome timeResponse(const Ladder& ladder, double referenceHz) {
+  const Ladder general = generalLadder(ladder);
+  TimeResponse out;
+  const FastLadder fast(general);
+  LadderFactors factors;
+  if (!factors.compute(fast, referenceHz, false)) {
+    return {std::nullopt, "its poles could not be found"};
+  }
+  for (const ResponseFactor& mode : factors.modes()) {
+    const Complex pole(-2 * std::numbers::pi * mode.widthHz,
+                       2 * std::numbers::pi * mode.centreHz);
+    out.poles.push_back(settledPole(general, pole));
+  }
+  double largest = 0;
+  double smallest = std::numeric_limits<double>::infinity();
+  for (const Complex p : out.poles) {
+    if (!(p.real() < -1e-12 * std::abs(p))) {
+      return {std::nullopt, "it has a pole that does not decay"};
+    }
+    largest = std::max(largest, std::abs(p));
+    smallest = std::min(smallest, std::abs(p));
+  }
+  // The residues, each from a circle around its pole alone.
+  constexpr int kCirclePoints = 64;
+  for (std::size_t k = 0; k < out.poles.size(); ++k) {
+    const Complex p = out.poles[k];
+    double nearest = std::abs(p);
+    for (std::size_t j = 0; j < out.poles.size(); ++j) {
+      if (j != k) nearest = std::min(nearest, std::abs(out.poles[j] - p));
+    }
+    const double radius = 0.25 * nearest;
+    Complex sum = 0;
+    for (int m = 0; m < kCirclePoints; ++m) {
+      const Complex around =
+          radius * std::polar(1.0, 2 * std::numbers::pi * m / kCirclePoints);
+      sum += transferOfGeneral(general, p + around) * around;
+    }
+    out.residues.push_back(sum / static_cast<double>(kCirclePoints));
+  }
+  const double dcS =
+      out.poles.empty() ? 2 * std::numbers::pi * referenceHz : smallest;
+  const double farS = out.poles.empty() ? dcS : largest;
+  out.dcGain = transferOfGeneral(general, Complex(1e-10 * dcS, 0)).real();
+  out.directGain = transferOfGeneral(general, Complex(1e8 * farS, 0)).real();
+  if (!std::isfinite(out.dcGain) || !std::isfinite(out.directGain)) {
+    return {std::nullopt, "its response cannot be computed"};
+  }
+  Complex atZero = out.dcGain;
+  for (std::size_t k = 0; k < out.poles.size(); ++k) {
+    atZero += out.residues[k] / out.poles[k];
+  }
+  if (!(std::abs(atZero - out.directGain) <= 1e-6)) {
+    return {std::nullopt, "its expansion does not account for its response"};
+  }
+  // The settling time: the bound on what the poles leave, halved and
+  // doubled to a bracket, then bisected.
+  const auto left = [&](double t) {
+    double sum = 0;
+    for (std::size_t k = 0; k < out.poles.size(); ++k) {
+      sum += std::abs(out.residues[k] / out.poles[k]) *
+             std::exp(out.poles[k].real() * t);
+    }
+    return sum;
+  };
+  if (!out.poles.empty()) {
+    double high = 1.0 / smallest;
+    while (left(high) > 0.01 && high < 1e12 / smallest) high *= 2;
+    double low = 0;
+    for (int i = 0; i < 100; ++i) {
+      const double mid = 0.5 * (low + high);
+      (left(mid) > 0.01 ? low : high) = mid;
+    }
+    out.settleSeconds = high;
+  }
+  return {std::move(out), ""};
+}
+
+std::vector<double> timeGrid(double endSeconds, int points) {
+  std::vector<double> t;
+  if (points < 1) return t;
+  t.reserve(static_cast<std::size_t>(points));
+  for (int i = 0; i < points; ++i) {
+    t.push_back(points == 1 ? 0.0 : endSeconds * i / (points - 1));
+  }
+  return t;
+}
+
+std::optional<StepFigures> stepFigures(const TimeResponse& response) {
+  const double final = response.dcGain;
+  if (!(final > 1e-9) || !(response.settleSeconds > 0)) return std::nullopt;
+  // Three settling times: what the poles leave there is below 1E-6 of the
+  // scale, so a peak of even a Bessel filter's size is within the grid.
+  const std::vector<double> t = timeGrid(3 * response.settleSeconds, 20001);
+  std::vector<double> y;
+  y.reserve(t.size());
+  for (const double each : t) y.push_back(response.step(each));
+  const auto firstReach = [&](double level) {
+    std::size_t i = 0;
+    while (i < y.size() && y[i] < level) ++i;
+    if (i == 0 || i == y.size()) return i == 0 ? 0.0 : t.back();
+    double low = t[i - 1];
+    double high = t[i];
+    while (high - low > 1e-12 * high) {
+      const double mid = 0.5 * (low + high);
+      (response.step(mid) < level ? low : high) = mid;
+    }
+    return 0.5 * (low + high);
+  };
+  StepFigures figures;
+  figures.finalValue = final;
+  figures.riseSeconds = firstReach(0.9 * final) - firstReach(0.1 * final);
+  figures.delaySeconds = firstReach(0.5 * final);
+  const std::size_t top = static_cast<std::size_t>(
+      std::max_element(y.begin(), y.end()) - y.begin());
+  double low = t[top == 0 ? 0 : top - 1];
+  double high = t[std::min(top + 1, t.size() - 1)];
+  const double golden = (std::sqrt(5.0) - 1) / 2;
+  while (high - low > 1e-12 * std::max(high, 1e-300)) {
+    const double a = high - golden * (high - low);
+    const double b = low + golden * (high - low);
+    if (response.step(a) < response.step(b)) {
+      low = a;
+    } else {
+      high = b;
+    }
+    if (a >= b) break;
+  }
+  const double peakAt = 0.5 * (low + high);
+  const double peak = std::max(response.step(peakAt), y[top]);
+  figures.peakSeconds = response.step(peakAt) >= y[top] ? peakAt : t[top];
+  figures.overshootPercent = std::max(0.0, (peak - final) / final * 100);
+  return figures;
+}
+
+}  // namespace korvel

@@ -1,0 +1,102 @@
+// The step and impulse response of ladders whose responses are known in
+// closed form: one reactance between two resistors (an exponential), and
+// the second-order Butterworth lowpass (its overshoot exp(-pi)).
+
+#include "core/analysis/time_response.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace korvel {
+namespace {
+
+Ladder oneReactance(bool seriesInductor, double value, double rs, double rl) {
+  Ladder ladder;
+  ladder.rSource = rs;
+  ladder.rLoad = rl;
+  ladder.branches.push_back(networkBranch(
+      seriesInductor,
+      partNetwork(seriesInductor ? PartKind::kInductor : PartKind::kCapacitor,
+                  value, seriesInductor ? "L1" : "C1")));
+  return ladder;
+}
+
+// A first-order ladder: T(s) = T0 / (1 + s·tau) on the S21 scale, where
+// T0 = 2 sqrt(Rs RL) / (Rs + RL); a series L gives tau = L / (Rs + RL), a
+// shunt C gives tau = C·Rs·RL / (Rs + RL).
+TEST(TimeResponse, FirstOrderLaddersStepAsTheirExponential) {
+  struct Case {
+    bool seriesInductor;
+    double value, rs, rl;
+  };
+  for (const Case c : {Case{true, 1e-6, 50, 50}, Case{false, 1e-9, 50, 200},
+                       Case{true, 3e-3, 10, 1000}}) {
+    const double t0 = 2 * std::sqrt(c.rs * c.rl) / (c.rs + c.rl);
+    const double tau = c.seriesInductor ? c.value / (c.rs + c.rl)
+                                        : c.value * c.rs * c.rl / (c.rs + c.rl);
+    const TimeResponseOutcome outcome =
+        timeResponse(oneReactance(c.seriesInductor, c.value, c.rs, c.rl),
+                     1 / (2 * std::numbers::pi * tau));
+    ASSERT_TRUE(outcome.response) << outcome.error;
+    const TimeResponse& r = *outcome.response;
+    EXPECT_NEAR(r.dcGain, t0, 1e-9 * t0);
+    EXPECT_NEAR(r.directGain, 0, 1e-7);
+    for (const double x : {0.0, 0.1, 1.0, 2.5, 7.0}) {
+      EXPECT_NEAR(r.step(x * tau), t0 * (1 - std::exp(-x)), 1e-9) << x;
+      EXPECT_NEAR(r.impulse(x * tau) * tau, t0 * std::exp(-x), 1e-9) << x;
+    }
+    const auto figures = stepFigures(r);
+    ASSERT_TRUE(figures);
+    EXPECT_NEAR(figures->riseSeconds / tau, std::log(9.0), 1e-9);
+    EXPECT_NEAR(figures->delaySeconds / tau, std::log(2.0), 1e-9);
+    EXPECT_NEAR(figures->overshootPercent, 0, 1e-9);
+    // Within 1 % after the settling time, not long before it.
+    EXPECT_NEAR(r.settleSeconds / tau, std::log(t0 / 0.01), 1e-6);
+  }
+}
+
+// The doubly terminated Butterworth N = 2 prototype (shunt C = sqrt 2 F,
+// series L = sqrt 2 H, 1 ohm both ends): T(s) = 1 / (s² + sqrt2·s + 1),
+// damping 1/sqrt 2, overshoot exp(-pi) = 4.3214 %, peak at pi·sqrt 2 s.
+TEST(TimeResponse, SecondOrderButterworthOvershootsByExpMinusPi) {
+  Ladder ladder;
+  ladder.rSource = 1;
+  ladder.rLoad = 1;
+  ladder.branches.push_back(networkBranch(
+      false, partNetwork(PartKind::kCapacitor, std::sqrt(2.0), "C1")));
+  ladder.branches.push_back(networkBranch(
+      true, partNetwork(PartKind::kInductor, std::sqrt(2.0), "L2")));
+  const TimeResponseOutcome outcome =
+      timeResponse(ladder, 1 / (2 * std::numbers::pi));
+  ASSERT_TRUE(outcome.response) << outcome.error;
+  const auto figures = stepFigures(*outcome.response);
+  ASSERT_TRUE(figures);
+  EXPECT_NEAR(figures->finalValue, 1, 1e-9);
+  EXPECT_NEAR(figures->overshootPercent, 100 * std::exp(-std::numbers::pi),
+              1e-7);
+  EXPECT_NEAR(figures->peakSeconds, std::numbers::pi * std::sqrt(2.0), 1e-5);
+  // y(t) = 1 - e^(-t/sqrt2) (cos(t/sqrt2) + sin(t/sqrt2)).
+  for (const double t : {0.5, 2.0, 4.0, 9.0}) {
+    const double a = t / std::sqrt(2.0);
+    EXPECT_NEAR(outcome.response->step(t),
+                1 - std::exp(-a) * (std::cos(a) + std::sin(a)), 1e-9);
+  }
+}
+
+// S21 continued off the axis meets S21 on it.
+TEST(TimeResponse, TransferOnTheAxisIsS21) {
+  Ladder ladder = oneReactance(false, 1e-9, 50, 75);
+  ladder.branches.push_back(
+      networkBranch(true, partNetwork(PartKind::kInductor, 2e-6, "L2")));
+  for (const double hertz : {1e5, 3e6, 1e8}) {
+    const TwoPortResponse r = twoPortResponse(ladder, hertz);
+    const std::complex<double> t =
+        transferAt(ladder, {0, 2 * std::numbers::pi * hertz});
+    EXPECT_NEAR(std::abs(t - r.s21), 0, 1e-12);
+  }
+}
+
+}  // namespace
+}  // namespace korvel

@@ -102,6 +102,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
         return runTolerance(ladder, mask, spec, io.err, showProgress);
       });
 
+  analyseDesign(result);
   makeOutputTexts(result, outputs);
   const int status = writeOutputs(outputs, io, "design",
                                   [&](const std::vector<ReportFile>& files) {

@@ -82,7 +82,14 @@ SensitivityTable sensitivityTable(const Ladder& ladder,
                                  : "upper 3 dB edge",
                              "Hz", 0});
   }
-  table.figures.push_back({"insertion loss at reference", "dB", 0});
+  table.figures.push_back({passband.shape == PassbandShape::kBandpass
+                               ? "insertion loss at the centre"
+                           : passband.shape == PassbandShape::kLowpass
+                               ? "insertion loss at 1 % of the cut-off"
+                           : passband.shape == PassbandShape::kBandstop
+                               ? "insertion loss at 1 % of the lower edge"
+                               : "insertion loss at 100 x the cut-off",
+                           "dB", 0});
   for (std::size_t b = 0; b < mask.size(); ++b) {
     table.figures.push_back({"worst of mask band " + std::to_string(b + 1) +
                                  " (" + bandKindName(mask[b].kind) + ")",

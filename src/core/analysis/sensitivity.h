@@ -23,7 +23,9 @@ namespace korvel {
 //
 // The figures, in this order:
 //   each 3 dB edge of the pass band the ladder has (Hz)
-//   the insertion loss at the pass band's reference frequency (dB)
+//   the insertion loss at the pass band's reference frequency (dB): the
+//   centre of a bandpass, 1 % of a lowpass's cut-off or of a bandstop's
+//   lower edge, 100 times a highpass's cut-off
 //   the worst point of each band of the mask: its insertion loss, or its
 //   return loss for a return loss band (dB)
 //
@@ -33,7 +35,7 @@ namespace korvel {
 // lowpass or highpass, the width between the edges of a bandpass or a
 // bandstop) and each loss in dB.
 struct SensitivityFigure {
-  std::string label;  // "upper 3 dB edge", "insertion loss at reference"
+  std::string label;  // "upper 3 dB edge", "insertion loss at the centre"
   std::string unit;   // "Hz" or "dB"
   double nominal = 0;
 };

@@ -345,6 +345,24 @@ if not table.get("trialsFailing"):
 elif not (shares["L2"] == 100 and shares["C1"] < 5 and shares["C3"] < 5):
     fail("failing shares", f"{shares}")
 
+# The same analyses of a file read back by `korvel check`: the PSPICE file
+# of a 5-pole Butterworth overshoots as published, and its sensitivities
+# are finite differences of its own figures.
+run("design", "--poles", "5", "--lowpass", "100MHz", "--spice", "b.cir")
+j = json.loads(run("check", "b.cir", "--json", "--step", "s.svg",
+                   "--smith", "m.svg", "--sensitivity").stdout)
+if abs(j["step"]["files"]["overshootPercent"] - PUBLISHED[5]) > 0.006:
+    fail("check --step", f"{j['step']['files']['overshootPercent']} %")
+before = checked("b.cir", "80MHz:200MHz:2:lin")
+for part in j["sensitivity"]["parts"]:
+    scaled_file("b.cir", part["part"], 1.01, "q.cir")
+    after = checked("q.cir", "80MHz:200MHz:2:lin")
+    theirs = (after["response"]["figures"]["files"]["upper3DbHz"] -
+              before["response"]["figures"]["files"]["upper3DbHz"])
+    if abs(part["changes"][0] - theirs) > 0.01 * abs(theirs) + 1e-3:
+        fail(f"check --sensitivity {part['part']}",
+             f"{part['changes'][0]} Hz, finite difference {theirs}")
+
 # ---------------------------------------------------------------- refusals
 
 for args, words in (
@@ -355,6 +373,14 @@ for args, words in (
     lines = result.stderr.splitlines()
     if len(lines) != 1 or words not in lines[0]:
         fail(" ".join(args), f"refusal {result.stderr!r}")
+for args, words in (
+        (("--step", "s.png"), "--step 's.png' must name an .svg file"),
+        (("--smith", "-"), "--smith - would mix the picture into the report"),
+        (("--s2p", "-", "--sensitivity"), "both write to standard output")):
+    result = run("check", "b.cir", *args, ok=(2,))
+    lines = result.stderr.splitlines()
+    if len(lines) != 1 or words not in lines[0]:
+        fail("check " + " ".join(args), f"refusal {result.stderr!r}")
 
 shutil.rmtree(work, ignore_errors=True)
 if failures:

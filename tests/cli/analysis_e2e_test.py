@@ -114,6 +114,26 @@ for n in range(2, 6):
         if abs(ours / theirs - 1) > 1e-4:
             fail(label, f"{name} {ours} s at 1 rad/s, scipy {theirs} s")
 
+# An odd-order elliptic lowpass is scipy's own: its finite zeros too.
+for n in (3, 5, 7):
+    label = f"elliptic N={n}"
+    step = design_json("--elliptic", "0.1", "--stop-db", "50", "--poles",
+                       str(n), "--lowpass", "1MHz",
+                       "--step", "s.svg")["step"]["files"]
+    b, a = scipy.signal.ellip(n, 0.1, 50, 1, analog=True)
+    over, rise, delay = reference_step(b, a, horizon=120)
+    if abs(step["overshootPercent"] - over) > 0.005:
+        fail(label, f"overshoot {step['overshootPercent']} %, scipy {over} %")
+    if abs(step["delaySeconds"] * WC / delay - 1) > 1e-4:
+        fail(label, f"delay {step['delaySeconds'] * WC} s, scipy {delay} s")
+
+# A bandstop passes at both ends: its step starts and ends at 1.
+step = design_json("--elliptic", "0.5", "--stop-db", "40", "--poles", "9",
+                   "--bandstop", "10MHz,12MHz", "--step", "s.svg")["step"]
+for key in ("initialValue", "finalValue"):
+    if abs(step["files"].get(key, 0) - 1) > 1e-9:
+        fail("elliptic bandstop", f"{key} {step['files']}")
+
 # The final value is the DC gain of the divider Rs, RL on S21's scale,
 # 2 sqrt(Rs RL) / (Rs + RL); a highpass and a bandpass have none.
 for rs, rl in ((50, 50), (50, 200), (600, 75)):

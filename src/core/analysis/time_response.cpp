@@ -11,79 +11,104 @@ namespace korvel {
 namespace {
 
 using Complex = std::complex<double>;
+// The chain is evaluated in extended precision: near a pole its terms
+// cancel, and a high order's residues are large beside the response they
+// sum to, so that double precision would leave the expansion off by
+// 1E-5 for twenty poles.
+using Wide = std::complex<long double>;
 
-Complex impedanceAt(const Network& network, Complex s) {
+Wide impedanceAt(const Network& network, Wide s) {
   switch (network.join) {
     case Join::kPart:
       switch (network.part.kind) {
         case PartKind::kInductor:
-          return s * network.part.value;
+          return s * static_cast<long double>(network.part.value);
         case PartKind::kCapacitor:
-          return 1.0 / (s * network.part.value);
+          return 1.0L / (s * static_cast<long double>(network.part.value));
         case PartKind::kResistor:
-          return network.part.value;
+          return static_cast<long double>(network.part.value);
       }
-      return 0.0;
+      return 0.0L;
     case Join::kSeries: {
-      Complex z = 0;
+      Wide z = 0;
       for (const Network& member : network.members) z += impedanceAt(member, s);
       return z;
     }
     case Join::kParallel: {
-      Complex y = 0;
+      Wide y = 0;
       for (const Network& member : network.members) {
-        y += 1.0 / impedanceAt(member, s);
+        y += 1.0L / impedanceAt(member, s);
       }
-      return 1.0 / y;
+      return 1.0L / y;
     }
   }
-  return 0.0;
+  return 0.0L;
 }
 
 // Δ = A·RL + B + C·Rs·RL + D·Rs of the chain at s.
-Complex chainDelta(const Ladder& general, Complex s) {
-  Complex a = 1, b = 0, c = 0, d = 1;
+Wide chainDelta(const Ladder& general, Wide s) {
+  Wide a = 1, b = 0, c = 0, d = 1;
   for (const LadderBranch& branch : general.branches) {
-    const Complex z = impedanceAt(*branch.network, s);
+    const Wide z = impedanceAt(*branch.network, s);
     if (branch.series) {
       b += a * z;
       d += c * z;
     } else {
-      const Complex y = 1.0 / z;
+      const Wide y = 1.0L / z;
       a += b * y;
       c += d * y;
     }
   }
-  const double rs = general.rSource;
-  const double rl = general.rLoad;
+  const long double rs = general.rSource;
+  const long double rl = general.rLoad;
   return a * rl + b + c * rs * rl + d * rs;
 }
 
-Complex transferOfGeneral(const Ladder& general, Complex s) {
-  return 2 * std::sqrt(general.rSource * general.rLoad) /
+Wide wideTransfer(const Ladder& general, Wide s) {
+  return 2 *
+         std::sqrt(static_cast<long double>(general.rSource) *
+                   static_cast<long double>(general.rLoad)) /
          chainDelta(general, s);
+}
+
+Complex transferOfGeneral(const Ladder& general, Complex s) {
+  const Wide t = wideTransfer(general, Wide(s.real(), s.imag()));
+  return {static_cast<double>(t.real()), static_cast<double>(t.imag())};
+}
+
+// T(0) and T(∞) from points either side of the origin (of infinity),
+// where T is analytic: the mean of T(σ) and T(-σ) loses the odd terms of
+// its series, and that at 2σ the next even one (Richardson).
+Complex transferLimit(const Ladder& general, long double sigma, bool atZero) {
+  const auto mean = [&](long double x) {
+    const Wide at = atZero ? Wide(x, 0) : Wide(1 / x, 0);
+    return (wideTransfer(general, at) + wideTransfer(general, -at)) / 2.0L;
+  };
+  const Wide t = (4.0L * mean(sigma) - mean(2 * sigma)) / 3.0L;
+  return {static_cast<double>(t.real()), static_cast<double>(t.imag())};
 }
 
 // Newton's method on Δ from `pole`, the slope by a central difference;
 // the pole is kept where a step does not make |Δ| smaller.
-Complex settledPole(const Ladder& general, Complex pole) {
-  for (int iteration = 0; iteration < 8; ++iteration) {
-    const Complex f = chainDelta(general, pole);
-    const double h = 1e-6 * std::abs(pole);
-    const Complex slope =
+Complex settledPole(const Ladder& general, Complex start) {
+  Wide pole(start.real(), start.imag());
+  for (int iteration = 0; iteration < 12; ++iteration) {
+    const Wide f = chainDelta(general, pole);
+    const long double h = 1e-7L * std::abs(pole);
+    const Wide slope =
         (chainDelta(general, pole + h) - chainDelta(general, pole - h)) /
         (2 * h);
     if (!(std::abs(slope) > 0)) break;
-    const Complex next = pole - f / slope;
+    const Wide next = pole - f / slope;
     if (!std::isfinite(next.real()) || !std::isfinite(next.imag()) ||
         !(std::abs(chainDelta(general, next)) < std::abs(f))) {
       break;
     }
-    const bool done = std::abs(next - pole) <= 1e-15 * std::abs(pole);
+    const bool done = std::abs(next - pole) <= 1e-18L * std::abs(pole);
     pole = next;
     if (done) break;
   }
-  return pole;
+  return {static_cast<double>(pole.real()), static_cast<double>(pole.imag())};
 }
 
 }  // namespace
@@ -124,9 +149,6 @@ TimeResponseOutcome timeResponse(const Ladder& ladder, double referenceHz) {
   double largest = 0;
   double smallest = std::numeric_limits<double>::infinity();
   for (const Complex p : out.poles) {
-    if (!(p.real() < -1e-12 * std::abs(p))) {
-      return {std::nullopt, "it has a pole that does not decay"};
-    }
     largest = std::max(largest, std::abs(p));
     smallest = std::min(smallest, std::abs(p));
   }
@@ -138,20 +160,50 @@ TimeResponseOutcome timeResponse(const Ladder& ladder, double referenceHz) {
     for (std::size_t j = 0; j < out.poles.size(); ++j) {
       if (j != k) nearest = std::min(nearest, std::abs(out.poles[j] - p));
     }
-    const double radius = 0.25 * nearest;
-    Complex sum = 0;
+    const long double radius = 0.25L * nearest;
+    // The circle's first two moments: Σ T·(s - c) = r and Σ T·(s - c)² =
+    // r·(p - c) over the circle about c, so the pole comes out of them too,
+    // as well conditioned as its residue (where Δ's terms cancel at the
+    // pole itself, Newton's method leaves it off by some 1E-12).
+    const Wide centre(p.real(), p.imag());
+    Wide moment0 = 0;
+    Wide moment1 = 0;
     for (int m = 0; m < kCirclePoints; ++m) {
-      const Complex around =
-          radius * std::polar(1.0, 2 * std::numbers::pi * m / kCirclePoints);
-      sum += transferOfGeneral(general, p + around) * around;
+      const Wide around =
+          radius * std::polar(1.0L, 2 * std::numbers::pi_v<long double> * m /
+                                        kCirclePoints);
+      const Wide weighted = wideTransfer(general, centre + around) * around;
+      moment0 += weighted;
+      moment1 += weighted * around;
     }
-    out.residues.push_back(sum / static_cast<double>(kCirclePoints));
+    moment0 /= static_cast<long double>(kCirclePoints);
+    moment1 /= static_cast<long double>(kCirclePoints);
+    if (std::abs(moment0) > 0) {
+      const Wide pole = centre + moment1 / moment0;
+      out.poles[k] = {static_cast<double>(pole.real()),
+                      static_cast<double>(pole.imag())};
+    }
+    out.residues.push_back({static_cast<double>(moment0.real()),
+                            static_cast<double>(moment0.imag())});
+  }
+  // A natural frequency on the jω axis is a lossless part of the network
+  // that rings alone, unseen at the ports (an elliptic bandstop's arms can
+  // hold one): T has no pole there, its residue is nothing beside the
+  // pole's size, and it is left out. One that T does see never decays.
+  for (std::size_t k = out.poles.size(); k-- > 0;) {
+    const Complex p = out.poles[k];
+    if (p.real() < -1e-12 * std::abs(p)) continue;
+    if (!(std::abs(out.residues[k]) <= 1e-9 * std::abs(p))) {
+      return {std::nullopt, "it has a pole that does not decay"};
+    }
+    out.poles.erase(out.poles.begin() + static_cast<std::ptrdiff_t>(k));
+    out.residues.erase(out.residues.begin() + static_cast<std::ptrdiff_t>(k));
   }
   const double dcS =
       out.poles.empty() ? 2 * std::numbers::pi * referenceHz : smallest;
   const double farS = out.poles.empty() ? dcS : largest;
-  out.dcGain = transferOfGeneral(general, Complex(1e-10 * dcS, 0)).real();
-  out.directGain = transferOfGeneral(general, Complex(1e8 * farS, 0)).real();
+  out.dcGain = transferLimit(general, 1e-4L * dcS, true).real();
+  out.directGain = transferLimit(general, 1e-4L / farS, false).real();
   if (!std::isfinite(out.dcGain) || !std::isfinite(out.directGain)) {
     return {std::nullopt, "its response cannot be computed"};
   }

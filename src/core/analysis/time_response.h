@@ -23,15 +23,21 @@ namespace korvel {
 // The poles are the network's natural frequencies (the roots of its nodal
 // determinant, ladder_modes.h), settled by Newton's method on Δ; each
 // residue is the contour integral of T around its pole alone,
-//   r = (1/2πj) ∮ T(s) ds,
-// by the trapezoidal rule on a circle a quarter of the way to the nearest
-// other pole (exact to rounding for so small a circle). Then
+//   r = (1/2πj) ∮ T(s) ds,   and   r·p = (1/2πj) ∮ s·T(s) ds
+// by the trapezoidal rule on 64 points of a circle a quarter of the way to
+// the nearest other pole (exact to rounding for so small a circle), in
+// extended precision; the second moment gives the pole again, better than
+// Newton's method can where Δ's terms cancel. A natural frequency on the
+// jω axis whose residue is nothing (a lossless loop the ports do not see)
+// is left out. Then
 //   T(s)    = T(∞) + Σ r / (s - p)
 //   step    y(t) = T(0) + Σ (r/p)·e^(p·t)       (y(0+) = T(∞))
 //   impulse h(t) = T(∞)·δ(t) + Σ r·e^(p·t)
 // The sum at t = 0, T(0) + Σ r/p, must give back T(∞) as the chain gives
-// it at a frequency far above every pole: the expansion is refused where
-// the two differ by more than 1E-6.
+// it far above every pole: the expansion is refused where the two differ
+// by more than 1E-6. (T(0) and T(∞) come from points either side of 0 and
+// of infinity, extrapolated; twenty Butterworth poles, whose terms r/p
+// reach 2865 times the response, still sum to 1E-8.)
 struct TimeResponse {
   std::vector<std::complex<double>> poles;     // rad/s
   std::vector<std::complex<double>> residues;  // rad/s, one per pole

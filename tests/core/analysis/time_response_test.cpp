@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace korvel {
 namespace {
@@ -83,6 +85,53 @@ TEST(TimeResponse, SecondOrderButterworthOvershootsByExpMinusPi) {
     EXPECT_NEAR(outcome.response->step(t),
                 1 - std::exp(-a) * (std::cos(a) + std::sin(a)), 1e-9);
   }
+}
+
+// Twenty poles: the Butterworth prototype of g_k = 2 sin((2k - 1) pi / 2N)
+// between 1 ohm terminations, whose residues are thousands of times its
+// response. The expansion still starts at 0 (to 1E-8, where Newton's
+// method alone on the chain left it off by 1E-7), ends at 1 and has the
+// closed-form poles exp(j pi (2k + N - 1) / 2N), to what the values'
+// rounding to doubles moves them.
+TEST(TimeResponse, TwentyPolesExpandToTheirClosedFormPoles) {
+  constexpr int n = 20;
+  Ladder ladder;
+  ladder.rSource = 1;
+  ladder.rLoad = 1;
+  for (int k = 1; k <= n; ++k) {
+    const double g = 2 * std::sin((2 * k - 1) * std::numbers::pi / (2 * n));
+    const bool series = k % 2 == 0;
+    ladder.branches.push_back(networkBranch(
+        series, partNetwork(series ? PartKind::kInductor : PartKind::kCapacitor,
+                            g, (series ? "L" : "C") + std::to_string(k))));
+  }
+  const TimeResponseOutcome outcome =
+      timeResponse(ladder, 1 / (2 * std::numbers::pi));
+  ASSERT_TRUE(outcome.response) << outcome.error;
+  const TimeResponse& r = *outcome.response;
+  ASSERT_EQ(r.poles.size(), static_cast<std::size_t>(n));
+  for (const std::complex<double> p : r.poles) {
+    double nearest = 1;
+    for (int k = 1; k <= n; ++k) {
+      nearest = std::min(
+          nearest,
+          std::abs(p - std::polar(
+                           1.0, std::numbers::pi * (2 * k + n - 1) / (2 * n))));
+    }
+    EXPECT_LT(nearest, 1e-9) << p;
+  }
+  // T(s) = 1 / Π (s - p): each residue is 1 / Π (p_k - p_j) over the
+  // others.
+  for (std::size_t k = 0; k < r.poles.size(); ++k) {
+    std::complex<double> product = 1;
+    for (std::size_t j = 0; j < r.poles.size(); ++j) {
+      if (j != k) product *= r.poles[k] - r.poles[j];
+    }
+    EXPECT_LT(std::abs(r.residues[k] * product - 1.0), 1e-9) << k;
+  }
+  EXPECT_NEAR(r.step(0), 0, 1e-8);
+  EXPECT_NEAR(r.dcGain, 1, 1e-12);
+  EXPECT_NEAR(r.step(20 * r.settleSeconds), 1, 1e-9);
 }
 
 // S21 continued off the axis meets S21 on it.

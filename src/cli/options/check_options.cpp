@@ -65,7 +65,7 @@ std::string sweepRefusal(const std::string& text, CheckRequest& request) {
   request.sweep = sweepOption(text, refusal);
   if (!request.sweep) return refusal;
   if (!request.plot && !request.s2p && !request.json && !request.report &&
-      !request.response) {
+      !request.response && !request.smith) {
     return "--sweep sets the frequencies of --plot, --s2p, --json and "
            "--response; give one of them";
   }

@@ -549,7 +549,7 @@ void interpretBuilt(const OptionWords& words, DesignRequest& options) {
         accepted(sweepOption(words.text("--sweep"), refusal), refusal);
     if (!givenOption("--plot") && !givenOption("--s2p") &&
         !givenOption("--json") && !givenOption("--report") &&
-        !givenOption("--response")) {
+        !givenOption("--response") && !givenOption("--smith")) {
       refuse(
           "--sweep sets the frequencies of --plot, --s2p, --json and "
           "--response; give one of them");

@@ -1,6 +1,7 @@
 #include "cli/outputs/analysis_outputs.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -14,10 +15,13 @@
 namespace korvel::cli {
 namespace {
 
+// A coordinate to two decimals, as "%.2f" writes it (std::to_chars rounds
+// the same, and thousands of points a chart make snprintf's cost show).
 std::string px(double pixels) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.2f", pixels);
-  return text;
+  const std::to_chars_result end = std::to_chars(
+      text, text + sizeof text, pixels, std::chars_format::fixed, 2);
+  return std::string(text, end.ptr);
 }
 
 std::string escaped(const std::string& bytes) {
@@ -207,10 +211,9 @@ std::string stepResponseSvg(const std::string& title,
     if (time.outcome.response) {
       const TimeResponse& r = *time.outcome.response;
       curve.finalValue = r.dcGain;
-      for (const double each : t) {
-        curve.step.push_back(r.step(each));
-        curve.impulse.push_back(r.impulse(each) * unit.multiplier);
-      }
+      curve.step = r.stepOnGrid(end, static_cast<int>(t.size()));
+      curve.impulse = r.impulseOnGrid(end, static_cast<int>(t.size()));
+      for (double& v : curve.impulse) v *= unit.multiplier;
       for (const double v : curve.step) {
         stepLow = std::min(stepLow, v);
         stepHigh = std::max(stepHigh, v);

@@ -88,29 +88,6 @@ Complex transferLimit(const Ladder& general, long double sigma, bool atZero) {
   return {static_cast<double>(t.real()), static_cast<double>(t.imag())};
 }
 
-// Newton's method on Δ from `pole`, the slope by a central difference;
-// the pole is kept where a step does not make |Δ| smaller.
-Complex settledPole(const Ladder& general, Complex start) {
-  Wide pole(start.real(), start.imag());
-  for (int iteration = 0; iteration < 12; ++iteration) {
-    const Wide f = chainDelta(general, pole);
-    const long double h = 1e-7L * std::abs(pole);
-    const Wide slope =
-        (chainDelta(general, pole + h) - chainDelta(general, pole - h)) /
-        (2 * h);
-    if (!(std::abs(slope) > 0)) break;
-    const Wide next = pole - f / slope;
-    if (!std::isfinite(next.real()) || !std::isfinite(next.imag()) ||
-        !(std::abs(chainDelta(general, next)) < std::abs(f))) {
-      break;
-    }
-    const bool done = std::abs(next - pole) <= 1e-18L * std::abs(pole);
-    pole = next;
-    if (done) break;
-  }
-  return {static_cast<double>(pole.real()), static_cast<double>(pole.imag())};
-}
-
 }  // namespace
 
 std::complex<double> transferAt(const Ladder& ladder, std::complex<double> s) {
@@ -133,6 +110,48 @@ double TimeResponse::impulse(double seconds) const {
   return sum.real();
 }
 
+namespace {
+
+// Σ weight_k·e^(p_k·t) + constant at `points` times from 0 to `end`.
+std::vector<double> sumOnGrid(const std::vector<Complex>& poles,
+                              const std::vector<Complex>& weights,
+                              double constant, double end, int points) {
+  std::vector<double> out(static_cast<std::size_t>(std::max(points, 0)),
+                          constant);
+  const double step = points > 1 ? end / (points - 1) : 0;
+  for (std::size_t k = 0; k < poles.size(); ++k) {
+    const Complex ratio = std::exp(poles[k] * step);
+    Complex term = weights[k];
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      // Started again from the exponential every 1000 points, so that the
+      // products' rounding never piles up.
+      if (i % 1000 == 0) {
+        term =
+            weights[k] * std::exp(poles[k] * (step * static_cast<double>(i)));
+      }
+      out[i] += term.real();
+      term *= ratio;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<double> TimeResponse::stepOnGrid(double endSeconds,
+                                             int points) const {
+  std::vector<Complex> weights;
+  for (std::size_t k = 0; k < poles.size(); ++k) {
+    weights.push_back(residues[k] / poles[k]);
+  }
+  return sumOnGrid(poles, weights, dcGain, endSeconds, points);
+}
+
+std::vector<double> TimeResponse::impulseOnGrid(double endSeconds,
+                                                int points) const {
+  return sumOnGrid(poles, residues, 0, endSeconds, points);
+}
+
 TimeResponseOutcome timeResponse(const Ladder& ladder, double referenceHz) {
   const Ladder general = generalLadder(ladder);
   TimeResponse out;
@@ -144,7 +163,7 @@ TimeResponseOutcome timeResponse(const Ladder& ladder, double referenceHz) {
   for (const ResponseFactor& mode : factors.modes()) {
     const Complex pole(-2 * std::numbers::pi * mode.widthHz,
                        2 * std::numbers::pi * mode.centreHz);
-    out.poles.push_back(settledPole(general, pole));
+    out.poles.push_back(pole);
   }
   double largest = 0;
   double smallest = std::numeric_limits<double>::infinity();
@@ -153,7 +172,7 @@ TimeResponseOutcome timeResponse(const Ladder& ladder, double referenceHz) {
     smallest = std::min(smallest, std::abs(p));
   }
   // The residues, each from a circle around its pole alone.
-  constexpr int kCirclePoints = 64;
+  constexpr int kCirclePoints = 32;
   for (std::size_t k = 0; k < out.poles.size(); ++k) {
     const Complex p = out.poles[k];
     double nearest = std::abs(p);
@@ -164,7 +183,7 @@ TimeResponseOutcome timeResponse(const Ladder& ladder, double referenceHz) {
     // The circle's first two moments: Σ T·(s - c) = r and Σ T·(s - c)² =
     // r·(p - c) over the circle about c, so the pole comes out of them too,
     // as well conditioned as its residue (where Δ's terms cancel at the
-    // pole itself, Newton's method leaves it off by some 1E-12).
+    // pole itself, Newton's method on Δ leaves it off by some 1E-12).
     const Wide centre(p.real(), p.imag());
     Wide moment0 = 0;
     Wide moment1 = 0;
@@ -182,6 +201,12 @@ TimeResponseOutcome timeResponse(const Ladder& ladder, double referenceHz) {
       const Wide pole = centre + moment1 / moment0;
       out.poles[k] = {static_cast<double>(pole.real()),
                       static_cast<double>(pole.imag())};
+    }
+    // A real root stays real, its residue too: what the circle leaves of
+    // an imaginary part is rounding.
+    if (p.imag() == 0) {
+      out.poles[k] = out.poles[k].real();
+      moment0 = moment0.real();
     }
     out.residues.push_back({static_cast<double>(moment0.real()),
                             static_cast<double>(moment0.imag())});
@@ -253,9 +278,8 @@ std::optional<StepFigures> stepFigures(const TimeResponse& response) {
   // Three settling times: what the poles leave there is below 1E-6 of the
   // scale, so a peak of even a Bessel filter's size is within the grid.
   const std::vector<double> t = timeGrid(3 * response.settleSeconds, 20001);
-  std::vector<double> y;
-  y.reserve(t.size());
-  for (const double each : t) y.push_back(response.step(each));
+  const std::vector<double> y =
+      response.stepOnGrid(3 * response.settleSeconds, 20001);
   const auto firstReach = [&](double level) {
     std::size_t i = 0;
     while (i < y.size() && y[i] < level) ++i;

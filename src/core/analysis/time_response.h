@@ -21,14 +21,15 @@ namespace korvel {
 // (Rs + RL) below 1 for unequal ones, 0 for a highpass or a bandpass.
 //
 // The poles are the network's natural frequencies (the roots of its nodal
-// determinant, ladder_modes.h), settled by Newton's method on Δ; each
-// residue is the contour integral of T around its pole alone,
-//   r = (1/2πj) ∮ T(s) ds,   and   r·p = (1/2πj) ∮ s·T(s) ds
-// by the trapezoidal rule on 64 points of a circle a quarter of the way to
-// the nearest other pole (exact to rounding for so small a circle), in
-// extended precision; the second moment gives the pole again, better than
-// Newton's method can where Δ's terms cancel. A natural frequency on the
-// jω axis whose residue is nothing (a lossless loop the ports do not see)
+// determinant, ladder_modes.h, to some 1E-9 of their size); each residue
+// is the contour integral of T around its pole alone,
+//   r = (1/2πj) ∮ T(s) ds,   and   r·(p - c) = (1/2πj) ∮ (s - c)·T(s) ds
+// by the trapezoidal rule on 32 points of a circle about the root found, c,
+// a quarter of the way to the nearest other root (exact to rounding for so
+// small a circle: the other poles leave (1/4)^32), in extended precision;
+// the second moment gives the pole again, to what the residue is known. A
+// natural frequency on the jω axis whose residue is nothing (a lossless
+// loop the ports do not see)
 // is left out. Then
 //   T(s)    = T(∞) + Σ r / (s - p)
 //   step    y(t) = T(0) + Σ (r/p)·e^(p·t)       (y(0+) = T(∞))
@@ -49,6 +50,11 @@ struct TimeResponse {
 
   double step(double seconds) const;
   double impulse(double seconds) const;  // without the δ at 0
+  // Both at `points` evenly spaced times from 0 to `endSeconds` (both
+  // included), each pole's exponential carried from one time to the next
+  // by one multiplication: the same values to some 1E-12.
+  std::vector<double> stepOnGrid(double endSeconds, int points) const;
+  std::vector<double> impulseOnGrid(double endSeconds, int points) const;
 };
 
 // The expansion of `ladder` (terminations and parts above 0), or why there

@@ -79,11 +79,26 @@ TEST(TimeResponse, SecondOrderButterworthOvershootsByExpMinusPi) {
   EXPECT_NEAR(figures->overshootPercent, 100 * std::exp(-std::numbers::pi),
               1e-7);
   EXPECT_NEAR(figures->peakSeconds, std::numbers::pi * std::sqrt(2.0), 1e-5);
-  // y(t) = 1 - e^(-t/sqrt2) (cos(t/sqrt2) + sin(t/sqrt2)).
-  for (const double t : {0.5, 2.0, 4.0, 9.0}) {
+  // y(t) = 1 - e^(-t/sqrt2) (cos(t/sqrt2) + sin(t/sqrt2)), h = y'; on a
+  // grid of 2501 points from 0 to 25 s too.
+  const auto closed = [](double t) {
     const double a = t / std::sqrt(2.0);
-    EXPECT_NEAR(outcome.response->step(t),
-                1 - std::exp(-a) * (std::cos(a) + std::sin(a)), 1e-9);
+    return 1 - std::exp(-a) * (std::cos(a) + std::sin(a));
+  };
+  for (const double t : {0.5, 2.0, 4.0, 9.0}) {
+    EXPECT_NEAR(outcome.response->step(t), closed(t), 1e-9);
+  }
+  const std::vector<double> grid = outcome.response->stepOnGrid(25, 2501);
+  const std::vector<double> slope = outcome.response->impulseOnGrid(25, 2501);
+  ASSERT_EQ(grid.size(), 2501u);
+  for (std::size_t i = 0; i < grid.size(); i += 250) {
+    const double t = 0.01 * static_cast<double>(i);
+    EXPECT_NEAR(grid[i], closed(t), 1e-9) << t;
+    EXPECT_NEAR(slope[i],
+                std::sqrt(2.0) * std::exp(-t / std::sqrt(2.0)) *
+                    std::sin(t / std::sqrt(2.0)),
+                1e-9)
+        << t;
   }
 }
 

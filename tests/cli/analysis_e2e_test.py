@@ -143,6 +143,17 @@ for rs, rl in ((50, 50), (50, 200), (600, 75)):
     final = step["step"]["files"]["finalValue"]
     if abs(final - 2 * math.sqrt(rs * rl) / (rs + rl)) > 1e-6:
         fail(label, f"{final}")
+# Built with lossy inductors: at DC each inductor is its series loss
+# resistor, so the divider is Rs, the resistors and RL. (The capacitors'
+# losses would be conductances across the line at DC too; left lossless.)
+j = design_json("--poles", "5", "--rs", "50", "--rl", "75", "--chebyshev",
+                "0.5", "--lowpass", "1MHz", "--q-inductor", "20", "--step",
+                "s.svg")
+losses = sum(r["ohms"] for r in j["built"]["lossResistors"])
+expected = 2 * math.sqrt(50 * 75) / (50 + 75 + losses)
+if abs(j["step"]["built"]["finalValue"] - expected) > 1e-4 * expected:
+    fail("lossy final value", f"{j['step']['built']['finalValue']}, "
+         f"divider {expected}")
 for args in (("--highpass", "1MHz"), ("--bandpass", "1MHz,2MHz")):
     text = run("design", *args, "--step", "s.svg").stdout
     if "final value (the DC gain)" not in text or "undefined" not in text:

@@ -149,6 +149,41 @@ TEST(TimeResponse, TwentyPolesExpandToTheirClosedFormPoles) {
   EXPECT_NEAR(r.step(20 * r.settleSeconds), 1, 1e-9);
 }
 
+// Two equal series LC arms in parallel are one arm of half the L and
+// twice the C, but they also ring against each other, a current round
+// their loop that never reaches the line: a natural frequency on the jω
+// axis the ports do not see. The step is the one arm's, not refused.
+TEST(TimeResponse, ALoopThePortsDoNotSeeIsLeftOut) {
+  const auto ladder = [](bool twoArms) {
+    Ladder l;
+    l.rSource = 1;
+    l.rLoad = 1;
+    l.branches.push_back(
+        networkBranch(true, partNetwork(PartKind::kInductor, 1, "L1")));
+    const auto arm = [](double henries, double farads, const char* tag) {
+      return seriesNetwork(
+          {partNetwork(PartKind::kInductor, henries, std::string("L") + tag),
+           partNetwork(PartKind::kCapacitor, farads, std::string("C") + tag)});
+    };
+    l.branches.push_back(networkBranch(
+        false, twoArms ? parallelNetwork({arm(1, 0.01, "2"), arm(1, 0.01, "3")})
+                       : arm(0.5, 0.02, "2")));
+    l.branches.push_back(
+        networkBranch(false, partNetwork(PartKind::kCapacitor, 1, "C4")));
+    return l;
+  };
+  const TimeResponseOutcome loop =
+      timeResponse(ladder(true), 1 / (2 * std::numbers::pi));
+  const TimeResponseOutcome one =
+      timeResponse(ladder(false), 1 / (2 * std::numbers::pi));
+  ASSERT_TRUE(loop.response) << loop.error;
+  ASSERT_TRUE(one.response) << one.error;
+  EXPECT_EQ(loop.response->poles.size(), one.response->poles.size());
+  for (const double t : {0.3, 1.0, 3.0, 10.0, 30.0}) {
+    EXPECT_NEAR(loop.response->step(t), one.response->step(t), 1e-9) << t;
+  }
+}
+
 // S21 continued off the axis meets S21 on it.
 TEST(TimeResponse, TransferOnTheAxisIsS21) {
   Ladder ladder = oneReactance(false, 1e-9, 50, 75);

@@ -253,7 +253,7 @@ ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
   shown.sweep = shownSweep(request.sweep, file.circuit);
   const Passband passband = recordPassband(file.circuit);
   if (request.step || request.report) {
-    shown.times = ladderTimes(shown.ladders, passband.referenceHz());
+    shown.times = ladderTimes(shown.ladders, bandHertz(passband));
   }
   if (request.sensitivity) {
     shown.sensitivity = sensitivityTable(file.ladder, passband, {});

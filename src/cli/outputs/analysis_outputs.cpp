@@ -54,6 +54,19 @@ double inFrequencyUnit(double hertz, const std::string& unit) {
   return hertz / (multiplier > 0 ? multiplier : 1);
 }
 
+double bandHertz(const Passband& passband) {
+  switch (passband.shape) {
+    case PassbandShape::kLowpass:
+      return passband.upperHz;
+    case PassbandShape::kHighpass:
+      return passband.lowerHz;
+    case PassbandShape::kBandpass:
+    case PassbandShape::kBandstop:
+      break;
+  }
+  return std::sqrt(passband.lowerHz * passband.upperHz);
+}
+
 std::vector<LadderTime> ladderTimes(const std::vector<NamedLadder>& ladders,
                                     double referenceHz) {
   std::vector<LadderTime> times;

@@ -26,6 +26,11 @@ struct LadderTime {
   std::optional<StepFigures> figures;
 };
 
+// The frequency the response in time is computed at the scale of: a
+// lowpass's cut-off, a highpass's, the geometric centre of a bandpass or a
+// bandstop.
+double bandHertz(const Passband& passband);
+
 // The response in time of each of `ladders`, scaled to `referenceHz`.
 std::vector<LadderTime> ladderTimes(const std::vector<NamedLadder>& ladders,
                                     double referenceHz);

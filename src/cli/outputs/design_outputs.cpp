@@ -346,9 +346,7 @@ void analyseDesign(DesignResult& result) {
   const DesignRequest& request = result.request;
   const Passband passband = recordPassband(result.design.record);
   if (request.outputs.step || request.outputs.report) {
-    result.times = ladderTimes(result.shown, passband.referenceHz() > 0
-                                                 ? passband.referenceHz()
-                                                 : passband.upperHz);
+    result.times = ladderTimes(result.shown, bandHertz(passband));
   }
   if (request.outputs.sensitivity) {
     const Ladder& ladder =

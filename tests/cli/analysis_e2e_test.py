@@ -413,6 +413,33 @@ for args, words in (
     if len(lines) != 1 or words not in lines[0]:
         fail("check " + " ".join(args), f"refusal {result.stderr!r}")
 
+# A ladder of 401 parts is beyond the analyses' dense matrices: the table
+# is refused in one line, the report says why it has no step response.
+lines = ["============KORVEL FILTER SYNTHESIS PROGRAM ======= V 2.0 ======",
+         "* ", "* ", "* Butterworth Low Pass Filter", "* N= 3 ",
+         "* 3 dB cut off frequency=    1.0000 MHZ", "* FILENAME= big.cir",
+         "*  ", "*  PLOT V( 201 ) FOR FILTER RESPONSE", "* ", "   ",
+         " Vin 999999 0 AC        2.0000", " Rs 999999 1  50 ", "  "]
+node = 1
+for i in range(401):
+    if i % 2 == 0:
+        lines.append(f" C{i + 1} {node}  0     3.1831nF")
+    else:
+        lines.append(f" L{i + 1} {node}  {node + 1}    15.9155uH")
+        node += 1
+lines += [" ", f" RL  {node}  0  50 ", " ",
+          ".AC LIN 51     0.1000MEGHZ    2.5000MEGHZ", ".PROBE ", ".END"]
+with open(os.path.join(work, "big.cir"), "w", newline="") as f:
+    f.write("\r\n".join(lines) + "\r\n")
+result = run("check", "big.cir", "--sensitivity", ok=(2,))
+if len(result.stderr.splitlines()) != 1 or \
+        "401 parts, more than 400" not in result.stderr:
+    fail("401 parts", f"refusal {result.stderr!r}")
+run("check", "big.cir", "--report", "big.html", ok=(3,))
+with open(os.path.join(work, "big.html"), encoding="utf-8") as f:
+    if "it has 401 parts, more than 400" not in f.read():
+        fail("401 parts", "the report does not say why it has no step")
+
 shutil.rmtree(work, ignore_errors=True)
 if failures:
     print("\n".join(failures))

@@ -251,14 +251,29 @@ ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
                        : responseTable(file.circuit, file.design, false);
   shown.ladders = {{"files", file.ladder}};
   shown.sweep = shownSweep(request.sweep, file.circuit);
+  return shown;
+}
+
+// The analyses of a ladder whose response can be computed: the response in
+// time (with --step or --report) and the sensitivity table, or why the
+// table is refused.
+std::string analyseFile(const CheckRequest& request, const CheckedFile& file,
+                        ShownFile& shown) {
   const Passband passband = recordPassband(file.circuit);
+  if (request.sensitivity) {
+    const std::size_t parts = ladderParts(file.ladder).size();
+    if (parts > kMostAnalysedParts) {
+      return "--sensitivity measures the ladder again for each part; this "
+             "one has " +
+             std::to_string(parts) + " parts, more than " +
+             std::to_string(kMostAnalysedParts);
+    }
+    shown.sensitivity = sensitivityTable(file.ladder, passband, {});
+  }
   if (request.step || request.report) {
     shown.times = ladderTimes(shown.ladders, bandHertz(passband));
   }
-  if (request.sensitivity) {
-    shown.sensitivity = sensitivityTable(file.ladder, passband, {});
-  }
-  return shown;
+  return "";
 }
 
 // The report page of the check: the file's schematic, components and
@@ -438,10 +453,16 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel check: "
            << visible(request.file + ": warning: " + warning) << "\n";
   }
-  const ShownFile shown = shownFile(request, file);
+  ShownFile shown = shownFile(request, file);
   if (hasNaN(shown.response)) {
     io.err << "korvel check: " << visible(request.file)
            << ": the response of this ladder cannot be computed\n";
+    return 2;
+  }
+  if (const std::string refusal = analyseFile(request, file, shown);
+      !refusal.empty()) {
+    io.err << "korvel check: " << visible(request.file) << ": " << refusal
+           << "\n";
     return 2;
   }
   const FileCheck check = checkFile(file);

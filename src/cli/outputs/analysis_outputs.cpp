@@ -129,7 +129,12 @@ std::string smithChartSvg(const std::string& title,
   }
   svg += "</g>\n";
   // The curves: each ladder's S11, and S22 where the ports differ.
-  std::vector<std::string> legend;
+  struct LegendEntry {
+    std::string stroke;
+    std::string name;
+    bool dashed = false;
+  };
+  std::vector<LegendEntry> legend;
   int colour = 0;
   for (std::size_t i = 0; i < ladders.size(); ++i) {
     const Ladder& ladder = ladders[i].ladder;
@@ -153,8 +158,7 @@ std::string smithChartSvg(const std::string& title,
              "\" fill=\"none\" stroke=\"" + stroke + "\" stroke-width=\"1.6\"" +
              (i > 0 ? " stroke-dasharray=\"6 3\"" : "") + " points=\"" +
              points + "\"/>\n";
-      legend.push_back(std::string(stroke) + "|" + name +
-                       (i > 0 ? "|dashed" : ""));
+      legend.push_back({stroke, name, i > 0});
       // The marks on this curve.
       for (const SmithMark& mark : marks) {
         const TwoPortResponse at = twoPortResponse(ladder, mark.hertz);
@@ -171,18 +175,12 @@ std::string smithChartSvg(const std::string& title,
     }
   }
   double ly = 628;
-  for (const std::string& entry : legend) {
-    const std::size_t bar = entry.find('|');
-    const std::size_t second = entry.find('|', bar + 1);
-    const std::string stroke = entry.substr(0, bar);
-    const std::string name =
-        entry.substr(bar + 1, second == std::string::npos ? std::string::npos
-                                                          : second - bar - 1);
-    const bool dashed = second != std::string::npos;
+  for (const LegendEntry& entry : legend) {
     svg += "<line x1=\"40\" y1=\"" + px(ly - 4) + "\" x2=\"70\" y2=\"" +
-           px(ly - 4) + "\" stroke=\"" + stroke + "\" stroke-width=\"1.6\"" +
-           (dashed ? " stroke-dasharray=\"6 3\"" : "") +
-           "/>\n<text x=\"78\" y=\"" + px(ly) + "\">" + escaped(name) +
+           px(ly - 4) + "\" stroke=\"" + entry.stroke +
+           "\" stroke-width=\"1.6\"" +
+           (entry.dashed ? " stroke-dasharray=\"6 3\"" : "") +
+           "/>\n<text x=\"78\" y=\"" + px(ly) + "\">" + escaped(entry.name) +
            "</text>\n";
     ly += 16;
   }

@@ -353,7 +353,11 @@ void analyseDesign(DesignResult& result) {
         result.filter.built ? *result.filter.built : result.filter.designed;
     const std::vector<MaskBand> mask = request.spec.mask();
     result.sensitivity = sensitivityTable(ladder, passband, mask);
-    if (request.spec.tolerance && !mask.empty()) {
+    // The failing trials made again, part by part: not after a run the
+    // user stopped, which asks for no more trials.
+    const std::optional<YieldResult>& yield = result.spec.yield;
+    if (request.spec.tolerance && !mask.empty() && yield &&
+        !yield->interrupted) {
       addFailingShares(*result.sensitivity, ladder, mask,
                        *request.spec.tolerance, kFailingSharesTrials);
     }

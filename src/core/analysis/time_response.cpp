@@ -153,6 +153,12 @@ std::vector<double> TimeResponse::impulseOnGrid(double endSeconds,
 }
 
 TimeResponseOutcome timeResponse(const Ladder& ladder, double referenceHz) {
+  if (const std::size_t parts = ladderParts(ladder).size();
+      parts > kMostAnalysedParts) {
+    return {std::nullopt, "it has " + std::to_string(parts) +
+                              " parts, more than " +
+                              std::to_string(kMostAnalysedParts)};
+  }
   const Ladder general = generalLadder(ladder);
   TimeResponse out;
   const FastLadder fast(general);

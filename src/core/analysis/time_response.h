@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,10 +58,15 @@ struct TimeResponse {
   std::vector<double> impulseOnGrid(double endSeconds, int points) const;
 };
 
+// The most parts a ladder's analyses take: its natural frequencies are the
+// eigenvalues of a dense matrix of about as many rows (a cost that grows
+// as the cube), and its sensitivity measures it again for every part.
+inline constexpr std::size_t kMostAnalysedParts = 400;
+
 // The expansion of `ladder` (terminations and parts above 0), or why there
-// is none: "its poles could not be found", "its expansion does not account
-// for its response". `referenceHz`: a frequency of its pass band, to which
-// the computation is scaled.
+// is none: "it has 1200 parts, more than 400", "its poles could not be
+// found", "its expansion does not account for its response". `referenceHz`: a
+// frequency of its pass band, to which the computation is scaled.
 struct TimeResponseOutcome {
   std::optional<TimeResponse> response;
   std::string error;

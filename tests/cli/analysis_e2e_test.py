@@ -274,17 +274,21 @@ run("design", "--poles", "3", "--chebyshev", "0.5", "--rl", "50",
 network = skrf.Network(os.path.join(work, "v.s2p"))
 j = design_json("--poles", "3", "--chebyshev", "0.5", "--lowpass", "100MHz",
                 "--series", "E12", "--response")
+compared = 0
 for point in j["response"]["points"]:
-    hz = point["frequencyHz"] if "frequencyHz" in point else None
-    if hz is None:
-        continue
+    hz = point["hertz"]
     i = int(np.argmin(abs(network.f - hz)))
     if abs(network.f[i] - hz) > 1:
         continue
+    compared += 1
     theirs = float(network.s_vswr[i, 0, 0])
     ours = point["built"]["vswr"]
     if abs(ours / theirs - 1) > 1e-6:
         fail(f"VSWR at {hz} Hz", f"{ours}, scikit-rf {theirs}")
+# The points at 0.25, 0.5, 1, 2 and 4 times the cut-off all lie on the
+# sweep of 25 MHz steps.
+if compared != 5:
+    fail("VSWR", f"{compared} of the response points compared, not 5")
 text = run("design", "--poles", "5", "--lowpass", "100MHz",
            "--response").stdout
 row = [line for line in text.splitlines() if line.startswith("cut-off")]
@@ -330,6 +334,8 @@ for label, args, edges, pass_band, stop_band in (
     j = design_json(*args, *mask, "--spice", "d.cir", "--sensitivity")
     table = j["sensitivity"]
     labels = [f["label"] for f in table["figures"]]
+    if len(table["parts"]) not in (5, 6):
+        fail(label, f"{len(table['parts'])} parts in the table")
     for part in table["parts"]:
         name = part["part"]
         scaled_file("d.cir", name, 1.01, "p.cir")

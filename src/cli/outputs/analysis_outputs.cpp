@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "cli/outputs/built_response.h"
+#include "cli/outputs/plot.h"
 #include "cli/text/shell_text.h"
 #include "core/circuit/written_numbers.h"
 #include "core/drawing/markup_text.h"
@@ -267,15 +268,16 @@ std::string stepResponseSvg(const std::string& title,
     svg += "<line x1=\"" + px(left) + "\" y1=\"" + px(yAt(0)) + "\" x2=\"" +
            px(right) + "\" y2=\"" + px(yAt(0)) +
            "\" stroke=\"#909090\" stroke-width=\"0.8\"/>\n";
-    for (int k = 0; k <= 10; ++k) {
-      const double seconds = end * k / 10;
+    // The time grid at round times of the unit (roundTicks: a step of 1,
+    // 2 or 5 times a power of ten, at most ten intervals).
+    for (const double shown : roundTicks(0, end / unit.multiplier)) {
+      const double seconds = shown * unit.multiplier;
       svg += "<line x1=\"" + px(xAt(seconds)) + "\" y1=\"" + px(panel.top) +
              "\" x2=\"" + px(xAt(seconds)) + "\" y2=\"" + px(panel.bottom) +
              "\" stroke=\"#e0e0e0\"/>\n";
       svg += "<text x=\"" + px(xAt(seconds)) + "\" y=\"" +
              px(panel.bottom + 14) + "\" text-anchor=\"middle\">" +
-             numberText(seconds / unit.multiplier, Digits::significant(3)) +
-             "</text>\n";
+             numberText(shown + 0.0, Digits::significant(6)) + "</text>\n";
     }
     for (const double v : {panel.low, panel.high, 0.0}) {
       svg += "<text x=\"" + px(left - 6) + "\" y=\"" + px(yAt(v) + 4) +
@@ -491,6 +493,11 @@ std::string sensitivityText(const SensitivityTable& table,
       numberText(inFrequencyUnit(table.bandWidthHz, frequencyUnit),
                  Digits::decimals(4)) +
       " " + frequencyUnit + "), a loss in dB\n";
+  if (table.trialsExamined > 0 && table.trialsFailing == 0) {
+    text += "No trial failed among the first " +
+            std::to_string(table.trialsExamined) +
+            ": no part has a share of failing trials\n";
+  }
   if (shares) {
     text += "Rescues failing: of the " + std::to_string(table.trialsFailing) +
             " failing trials among the first " +

@@ -157,6 +157,8 @@ void addFailingShares(SensitivityTable& table, const Ladder& ladder,
       if (evaluateMask(restored, mask).passes) ++rescued[k];
     }
   }
+  // No failing trial: no share to give.
+  if (table.trialsFailing == 0) return;
   for (PartSensitivity& row : table.parts) {
     for (std::size_t k = 0; k < parts.size(); ++k) {
       if (parts[k].name != row.part) continue;

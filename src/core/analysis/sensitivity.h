@@ -68,7 +68,8 @@ SensitivityTable sensitivityTable(const Ladder& ladder,
 // Adds to `table` each part's share of the failing trials among the first
 // `most` trials of a tolerance run of `spec` on `ladder` (trialLadder makes
 // each again): a failing trial counts for a part when the trial, with that
-// part (and its loss) put back at its nominal value, passes `mask`.
+// part (and its loss) put back at its nominal value, passes `mask`. No
+// part gets a share where no trial failed.
 void addFailingShares(SensitivityTable& table, const Ladder& ladder,
                       const std::vector<MaskBand>& mask,
                       const ToleranceSpec& spec, long long most);

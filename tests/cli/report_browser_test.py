@@ -225,7 +225,7 @@ def main():
              "mask.html", common + ["mask", "yield", "sensitivity"],
              [version, "meets its mask", "stop 2 MHz to 10 MHz, at least "
               "30 dB", "PASS", "Tolerance yield", "stop 30 dB",
-              "Which part to tune", "Rescues failing", "overshoot (%)"]),
+              "Which part to tune", "Influence", "overshoot (%)"]),
             ("checked file",
              ["check", odd, "--report", "check.html"],
              "check.html", common[:4] + ["check", "smith", "time", "files"],

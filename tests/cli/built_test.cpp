@@ -442,9 +442,12 @@ TEST(BuiltFilter, ABandstopShowsItsStopBandAndBothPassBands) {
   for (const Figure& f : rows) {
     EXPECT_NEAR(figureAfter(text, f.label), f.value, 5e-5) << f.label;
   }
-  // The notch, at 1.4142 MHz, reflects all: no return loss.
-  EXPECT_NEAR(figureAfter(text, "centre                          1.4142"), 0,
-              5e-5);
+  // The notch, at 1.4142 MHz, reflects all: no return loss, and a VSWR
+  // beyond any bench's.
+  const std::size_t notch = text.find("centre                          1.4142");
+  ASSERT_NE(notch, std::string::npos) << text;
+  const std::string row = text.substr(notch, text.find('\n', notch) - notch);
+  EXPECT_TRUE(row.ends_with(" 0.0000  above 1E5")) << row;
   nlohmann::ordered_json responseJson = {{"points", json::array()}};
   addBuiltResponseJson(responseJson, response);
   const auto& worst = responseJson["figures"]["design"]["worstReturnLoss"];

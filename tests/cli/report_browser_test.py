@@ -14,7 +14,9 @@ HTML's markup characters) are each
   - for a design to a mask, its verdicts, margins and yield shown, the
     plot with the mask's lines;
   - shown with the texts it was given, escaped (the DOM holds the file
-    name as text, no element made of it), every section present, the
+    name as text, no element made of it), every section present (the
+    Smith chart and the step response among them, the sensitivity table
+    where asked), the
     version `korvel --version` prints;
   - screenshot at 1200 x 3000: a PNG that is not blank;
   - printed to PDF: each section on a page of its own.
@@ -196,7 +198,8 @@ def main():
               "chromium); the report is not opened in a browser")
         return 77
     version = korvel(["--version"], ".").stdout.strip()
-    common = ["inputs", "schematic", "components", "response", "files"]
+    common = ["inputs", "schematic", "components", "response", "smith",
+              "time", "files"]
     with tempfile.TemporaryDirectory() as work:
         odd = "lp <b>&'x\".cir"
         cases = [
@@ -217,14 +220,15 @@ def main():
             ("lowpass to a mask with a yield",
              ["design", "--poles", "5", "--chebyshev", "0.1", "--lowpass",
               "1MHz", "--pass", "1kHz:1MHz:0.2", "--stop", "2MHz:10MHz:30",
-              "--tolerance", "1", "--trials", "100", "--report",
-              "mask.html"],
-             "mask.html", common + ["mask", "yield"],
+              "--tolerance", "1", "--trials", "100", "--sensitivity",
+              "--report", "mask.html"],
+             "mask.html", common + ["mask", "yield", "sensitivity"],
              [version, "meets its mask", "stop 2 MHz to 10 MHz, at least "
-              "30 dB", "PASS", "Tolerance yield", "stop 30 dB"]),
+              "30 dB", "PASS", "Tolerance yield", "stop 30 dB",
+              "Which part to tune", "Influence", "overshoot (%)"]),
             ("checked file",
              ["check", odd, "--report", "check.html"],
-             "check.html", common[:4] + ["check", "files"],
+             "check.html", common[:4] + ["check", "smith", "time", "files"],
              [version, "Result: passed", "korvel check"]),
         ]
         for label, args, page, sections, must_show in cases:

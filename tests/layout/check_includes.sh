@@ -19,6 +19,7 @@ allowed() {
     core/drawing)   echo "core/drawing core/ladder core/transform core/circuit core/prototype numtext" ;;
     core/design)    echo "core/design core/mask core/synthesis core/ladder core/transform core/circuit core/prototype numtext" ;;
     core/judge)     echo "core/judge core/design core/mask core/synthesis core/ladder core/transform core/circuit core/prototype numtext" ;;
+    core/analysis)  echo "core/analysis core/judge core/design core/mask core/synthesis core/ladder core/transform core/circuit core/prototype numtext" ;;
     core/check)     echo "core/check core/judge core/design core/mask core/synthesis core/ladder core/transform core/circuit core/prototype numtext" ;;
     console)        echo "console platform numtext" ;;
     screens)        echo "screens console platform core/prototype core/circuit core/transform core/ladder numtext" ;;
@@ -26,9 +27,9 @@ allowed() {
     # The batch command: its text at the bottom, the command line and the
     # writers above it, the two commands on top.
     cli/text)       echo "cli/text numtext platform/cp437.h" ;;
-    cli/options)    echo "cli/options cli/text core/check core/judge core/design core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext" ;;
-    cli/outputs)    echo "cli/outputs cli/text core/check core/judge core/design core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext platform/cp437.h" ;;
-    cli/commands)   echo "cli/commands cli/options cli/outputs cli/text core/check core/judge core/design core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext platform/file_system.h platform/file_writing.h platform/cp437.h platform/file_identity.h" ;;
+    cli/options)    echo "cli/options cli/text core/analysis core/check core/judge core/design core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext" ;;
+    cli/outputs)    echo "cli/outputs cli/text core/analysis core/check core/judge core/design core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext platform/cp437.h" ;;
+    cli/commands)   echo "cli/commands cli/options cli/outputs cli/text core/analysis core/check core/judge core/design core/prototype core/circuit core/transform core/ladder core/synthesis core/mask core/drawing numtext platform/file_system.h platform/file_writing.h platform/cp437.h platform/file_identity.h" ;;
     *)              echo "UNKNOWN" ;;
   esac
 }

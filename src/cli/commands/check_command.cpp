@@ -11,10 +11,12 @@
 #include "cli/commands/command_outputs.h"
 #include "cli/options/check_options.h"
 #include "cli/options/picture_options.h"
+#include "cli/outputs/analysis_outputs.h"
 #include "cli/outputs/built_outputs.h"
 #include "cli/outputs/built_response.h"
 #include "cli/outputs/general_design.h"
 #include "cli/outputs/html_report.h"
+#include "cli/outputs/plot.h"
 #include "cli/outputs/report.h"
 #include "cli/outputs/schematic_output.h"
 #include "cli/text/shell_text.h"
@@ -194,7 +196,9 @@ std::optional<std::string> readInput(const CheckRequest& request,
   if (namesTheFile("--plot", request.plot) ||
       (!request.s2pToStandardOutput() && namesTheFile("--s2p", request.s2p)) ||
       namesTheFile("--schematic", request.schematic) ||
-      namesTheFile("--report", request.report)) {
+      namesTheFile("--report", request.report) ||
+      namesTheFile("--smith", request.smith) ||
+      namesTheFile("--step", request.step)) {
     return std::nullopt;
   }
   return text;
@@ -208,7 +212,25 @@ struct ShownFile {
   ResponseTable response;
   std::vector<NamedLadder> ladders;
   Sweep sweep;
+  // The step response (with --step or --report) and the sensitivity table
+  // (with --sensitivity) of the ladder.
+  std::vector<LadderTime> times;
+  std::optional<SensitivityTable> sensitivity;
 };
+
+// The Smith chart of the file's ladder, at least 4001 points across the
+// sweep's range.
+std::string smithOf(const CircuitRecord& circuit, const FilterDesign& design,
+                    const ShownFile& shown) {
+  std::vector<SmithMark> marks;
+  for (const PlotMark& mark : plotMarks(circuit)) {
+    marks.push_back({mark.label, mark.hertz});
+  }
+  Sweep dense = shown.sweep;
+  dense.points = std::max(dense.points, 4001);
+  return smithChartSvg(plotTitle(circuit, design), shown.ladders,
+                       sweepFrequencies(dense), marks);
+}
 
 ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
   ShownFile shown;
@@ -230,6 +252,28 @@ ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
   shown.ladders = {{"files", file.ladder}};
   shown.sweep = shownSweep(request.sweep, file.circuit);
   return shown;
+}
+
+// The analyses of a ladder whose response can be computed: the response in
+// time (with --step or --report) and the sensitivity table, or why the
+// table is refused.
+std::string analyseFile(const CheckRequest& request, const CheckedFile& file,
+                        ShownFile& shown) {
+  const Passband passband = recordPassband(file.circuit);
+  if (request.sensitivity) {
+    const std::size_t parts = ladderParts(file.ladder).size();
+    if (parts > kMostAnalysedParts) {
+      return "--sensitivity measures the ladder again for each part; this "
+             "one has " +
+             std::to_string(parts) + " parts, more than " +
+             std::to_string(kMostAnalysedParts);
+    }
+    shown.sensitivity = sensitivityTable(file.ladder, passband, {});
+  }
+  if (request.step || request.report) {
+    shown.times = ladderTimes(shown.ladders, bandHertz(passband));
+  }
+  return "";
 }
 
 // The report page of the check: the file's schematic, components and
@@ -263,6 +307,15 @@ std::string reportPage(const CheckRequest& request, const CheckedFile& file,
            (check.passed() ? "passed\">Result: passed"
                            : "failed\">Result: FAILED") +
            "</p>\n" + preformattedHtml(warnings + checkText(check, circuit))});
+  page.extraSections.push_back(
+      smithReportSection(smithOf(circuit, design, shown)));
+  page.extraSections.push_back(timeReportSection(
+      stepResponseSvg(plotTitle(circuit, design), shown.times), shown.times));
+  if (shown.sensitivity) {
+    page.extraSections.push_back(sensitivityReportSection(
+        sensitivityText(*shown.sensitivity, "the file holds",
+                        responsePoints(circuit).shownUnit)));
+  }
   page.files = files;
   return reportHtml(page);
 }
@@ -296,6 +349,15 @@ std::vector<Output> checkOutputs(const CheckRequest& request,
     outputs.push_back(
         {"--schematic", "schematic", *request.schematic,
          fileSchematicSvg(request.file, circuit, design, ladder)});
+  }
+  if (request.smith) {
+    outputs.push_back({"--smith", "Smith chart", *request.smith,
+                       smithOf(circuit, design, shown)});
+  }
+  if (request.step) {
+    outputs.push_back(
+        {"--step", "step response", *request.step,
+         stepResponseSvg(plotTitle(circuit, design), shown.times)});
   }
   if (request.report) {
     outputs.push_back({"--report", "report", *request.report, ""});
@@ -334,6 +396,11 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
     if (request.sweep || request.s2p) {
       report["sweep"] = sweepSectionJson(shown.sweep, shown.ladders, "files");
     }
+    if (request.step) report["step"] = stepJson(shown.times);
+    if (shown.sensitivity) {
+      report["sensitivity"] =
+          sensitivityJson(*shown.sensitivity, "the file holds");
+    }
     io.out << jsonText(report) << "\n";
   } else if (!request.s2pToStandardOutput()) {
     // The file's own texts (its name, its title) reach the terminal with
@@ -352,7 +419,13 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
                 sweepResponseText(shown.ladders, shown.sweep, extended.points);
       }
     }
-    io.out << visible(text + checkText(check, circuit));
+    text += checkText(check, circuit);
+    if (request.step) text += "\n" + stepFiguresText(shown.times);
+    if (shown.sensitivity) {
+      text += "\n" + sensitivityText(*shown.sensitivity, "the file holds",
+                                     responsePoints(circuit).shownUnit);
+    }
+    io.out << visible(text);
   }
 }
 
@@ -386,10 +459,16 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel check: "
            << visible(request.file + ": warning: " + warning) << "\n";
   }
-  const ShownFile shown = shownFile(request, file);
+  ShownFile shown = shownFile(request, file);
   if (hasNaN(shown.response)) {
     io.err << "korvel check: " << visible(request.file)
            << ": the response of this ladder cannot be computed\n";
+    return 2;
+  }
+  if (const std::string refusal = analyseFile(request, file, shown);
+      !refusal.empty()) {
+    io.err << "korvel check: " << visible(request.file) << ": " << refusal
+           << "\n";
     return 2;
   }
   const FileCheck check = checkFile(file);

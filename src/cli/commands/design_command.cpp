@@ -102,6 +102,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
         return runTolerance(ladder, mask, spec, io.err, showProgress);
       });
 
+  analyseDesign(result);
   makeOutputTexts(result, outputs);
   // The report shows the plot --plot already made.
   const auto plot = std::find_if(

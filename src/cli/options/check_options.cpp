@@ -39,6 +39,19 @@ constexpr OptionRow kCheckOptions[] = {
     {"--report", "FILE.html",
      "write one self-contained HTML page: the command line, the schematic, "
      "the components, the response plot, the check and the files written"},
+    // The analyses of the ladder the file holds.
+    {"--smith", "FILE.svg",
+     "write S11 (and S22 where the terminations differ) across the sweep on "
+     "a Smith chart as SVG",
+     OptionTakes::kValue, "smithchart"},
+    {"--step", "FILE.svg",
+     "write the step and impulse response as SVG, and print the rise time, "
+     "the overshoot and the delay to 50 %",
+     OptionTakes::kValue, "stepresponse impulse transient"},
+    {"--sensitivity", "",
+     "print, for +1 % of each part, the change of the band edges and the "
+     "insertion loss, sorted by influence",
+     OptionTakes::kFlag, "tune tuning"},
 };
 
 // The value of `option` where it was given.
@@ -53,7 +66,7 @@ std::string sweepRefusal(const std::string& text, CheckRequest& request) {
   request.sweep = sweepOption(text, refusal);
   if (!request.sweep) return refusal;
   if (!request.plot && !request.s2p && !request.json && !request.report &&
-      !request.response) {
+      !request.response && !request.smith) {
     return "--sweep sets the frequencies of --plot, --s2p, --json and "
            "--response; give one of them";
   }
@@ -63,6 +76,10 @@ std::string sweepRefusal(const std::string& text, CheckRequest& request) {
 // The refusal of an output's name, or empty; in the order the options
 // are checked: --s2p, --plot, --schematic, --report.
 std::string outputRefusal(const CheckRequest& request) {
+  if (request.s2pToStandardOutput() && request.sensitivity) {
+    return "--s2p - and --sensitivity both write to standard output; give "
+           "the file a name";
+  }
   if (request.s2p) {
     if (std::string problem = fileNameRefusal("--s2p", *request.s2p, false);
         !problem.empty()) {
@@ -88,13 +105,17 @@ std::string outputRefusal(const CheckRequest& request) {
   for (const auto& [name, value] :
        {std::pair<const char*, const std::optional<std::string>*>{
             "--schematic", &request.schematic},
-        {"--report", &request.report}}) {
+        {"--report", &request.report},
+        {"--smith", &request.smith},
+        {"--step", &request.step}}) {
     if (!*value) continue;
     if (**value == "-") {
       return std::string(name) +
              " - would mix the picture into the report; give it a file name "
              "such as " +
-             (std::string(name) == "--report" ? "check.html" : "ladder.svg");
+             (std::string(name) == "--report"      ? "check.html"
+              : std::string(name) == "--schematic" ? "ladder.svg"
+                                                   : "chart.svg");
     }
     if (std::string problem = pictureFileRefusal(name, **value);
         !problem.empty()) {
@@ -155,6 +176,9 @@ CheckCommandLine parseCheckCommand(const std::vector<std::string>& arguments) {
   request.s2p = given(words, "--s2p");
   request.schematic = given(words, "--schematic");
   request.report = given(words, "--report");
+  request.smith = given(words, "--smith");
+  request.step = given(words, "--step");
+  request.sensitivity = words.flag("--sensitivity");
   request.arguments = arguments;
   if (words.given("--sweep")) {
     line.error = sweepRefusal(words.text("--sweep"), request);

@@ -22,8 +22,9 @@ struct CheckCommandLine {
 // FILE, a sweep that does not run upwards from above 0 Hz or has fewer
 // than 2 or more than 100001 points, --sweep with nothing to show it
 // (--plot, --s2p, --json or --report), --s2p - beside --json (both on
-// standard output), --plot, --schematic or --report to standard output,
-// and a name that fileNameRefusal or pictureFileRefusal refuses. (Outputs
+// standard output), --s2p - beside --sensitivity, --plot, --schematic,
+// --report, --smith or --step to standard output, and a name that
+// fileNameRefusal or pictureFileRefusal refuses. (Outputs
 // that name one file, or the file being checked, under two names are
 // found against the disk by the command.)
 CheckCommandLine parseCheckCommand(const std::vector<std::string>& arguments);

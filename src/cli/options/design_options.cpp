@@ -403,6 +403,21 @@ constexpr OptionRow kDesignOptions[] = {
      "write one self-contained HTML page: the command line, the schematic, the "
      "components, the response plot and the files written",
      OptionTakes::kValue},
+    // The analyses of the finished filter.
+    {"--smith", "FILE.svg",
+     "write S11 (and S22 where the terminations differ) across the sweep on "
+     "a Smith chart as SVG, the pass band's edges marked; the built filter "
+     "beside the design",
+     OptionTakes::kValue, "smithchart"},
+    {"--step", "FILE.svg",
+     "write the step and impulse response as SVG, and print the rise time "
+     "(10 to 90 %), the overshoot and the delay to 50 %",
+     OptionTakes::kValue, "stepresponse impulse transient"},
+    {"--sensitivity", "",
+     "print, for +1 % of each part, the change of the band edges, the "
+     "insertion loss and each mask band's worst point, sorted by influence; "
+     "with a tolerance, each part's share of the failing trials",
+     OptionTakes::kFlag, "tune tuning"},
     // The mask to meet, --poles auto and the tolerance run.
     {"--pass", "F1:F2:DB",
      "mask: insertion loss at most DB from F1 to F2 (repeatable)",
@@ -441,12 +456,14 @@ constexpr OptionRow kDesignOptions[] = {
 void checkOutputs(const OptionWords& words, DesignRequest& options) {
   // option -> file name
   std::vector<std::pair<std::string, std::string>> outputs;
-  for (const char* name : {"--touchstone", "--mmicad", "--spice", "--plot",
-                           "--s2p", "--schematic", "--report"}) {
+  for (const char* name :
+       {"--touchstone", "--mmicad", "--spice", "--plot", "--s2p", "--schematic",
+        "--report", "--smith", "--step"}) {
     if (!words.given(name)) continue;
     const std::string file = words.text(name);
     const bool picture =
-        std::string(name) == "--schematic" || std::string(name) == "--report";
+        std::string(name) == "--schematic" || std::string(name) == "--report" ||
+        std::string(name) == "--smith" || std::string(name) == "--step";
     if (const std::string problem =
             picture
                 ? pictureFileRefusal(name, file)
@@ -474,7 +491,7 @@ void checkOutputs(const OptionWords& words, DesignRequest& options) {
     }
   }
   if (!toStandardOutput.empty()) {
-    for (const char* flag : {"--json", "--response"}) {
+    for (const char* flag : {"--json", "--response", "--sensitivity"}) {
       if (words.given(flag)) {
         refuse(toStandardOutput + " - and " + flag +
                " both write to standard output; give the file a name");
@@ -489,7 +506,10 @@ void checkOutputs(const OptionWords& words, DesignRequest& options) {
     if (name == "--s2p") options.outputs.s2p = file;
     if (name == "--schematic") options.outputs.schematic = file;
     if (name == "--report") options.outputs.report = file;
+    if (name == "--smith") options.outputs.smith = file;
+    if (name == "--step") options.outputs.step = file;
   }
+  options.outputs.sensitivity = words.given("--sensitivity");
 }
 
 // A value read by one of the readers of built_options.h, or the refusal.
@@ -530,7 +550,7 @@ void interpretBuilt(const OptionWords& words, DesignRequest& options) {
         accepted(sweepOption(words.text("--sweep"), refusal), refusal);
     if (!givenOption("--plot") && !givenOption("--s2p") &&
         !givenOption("--json") && !givenOption("--report") &&
-        !givenOption("--response")) {
+        !givenOption("--response") && !givenOption("--smith")) {
       refuse(
           "--sweep sets the frequencies of --plot, --s2p, --json and "
           "--response; give one of them");

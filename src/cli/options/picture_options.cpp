@@ -29,8 +29,12 @@ std::string pictureFileRefusal(const std::string& option,
   const bool report = option == "--report";
   const std::string end = report ? ".html" : ".svg";
   if (endsInCaseless(name, end)) return "";
+  const char* what = report                ? "the report is an HTML page"
+                     : option == "--smith" ? "the Smith chart is SVG text"
+                     : option == "--step"  ? "the step response is SVG text"
+                                           : "the schematic is SVG text";
   return option + " '" + echoed(name) + "' must name an " + end + " file; " +
-         (report ? "the report is an HTML page" : "the schematic is SVG text");
+         what;
 }
 
 }  // namespace korvel::cli

@@ -5,10 +5,11 @@
 
 namespace korvel::cli {
 
-// The names of the picture outputs, --schematic FILE.svg and --report
-// FILE.html.
+// The names of the picture outputs, --schematic, --smith and --step
+// FILE.svg and --report FILE.html.
 
-// Why `name` cannot be the file of `option` ("--schematic" or "--report"),
+// Why `name` cannot be the file of `option` ("--schematic", "--smith",
+// "--step" or "--report"),
 // or empty: what fileNameRefusal refuses of any output, and a name that
 // does not end in ".svg" (a schematic) or ".html" (a report), in any case:
 //   "--schematic 'ladder.png' must name an .svg file; the schematic is SVG

@@ -29,6 +29,27 @@ double shownFrequency(const ResponsePoints& points, double hertz) {
   return hertz / (multiplier > 0 ? multiplier : 1);
 }
 
+// The voltage standing wave ratio of a reflection: (1 + |S11|) / (1 - |S11|).
+double vswrOf(const TwoPortResponse& at) {
+  const double g = std::abs(at.s11);
+  return (1 + g) / (1 - g);
+}
+
+// The VSWR as a cell: "undefined" for no number, "above 1E5" where the
+// reflection is total, or nearly.
+std::string vswrCell(const TwoPortResponse& at, int width) {
+  const double vswr = vswrOf(at);
+  char cell[64];
+  if (std::isnan(vswr)) {
+    std::snprintf(cell, sizeof cell, "%*s", width, "undefined");
+  } else if (!(vswr >= 0) || vswr > 99999.99995) {
+    std::snprintf(cell, sizeof cell, "%*s", width, "above 1E5");
+  } else {
+    std::snprintf(cell, sizeof cell, "%*.4f", width, vswr);
+  }
+  return cell;
+}
+
 std::size_t indexOf(const BuiltResponse& response, const std::string& key) {
   for (std::size_t i = 0; i < response.ladders.size(); ++i) {
     if (response.ladders[i].key == key) return i;
@@ -109,10 +130,12 @@ std::string pointsTableText(const BuiltResponse& response,
     text += "Built beside the design: S21 and S11 in dB, delay in " +
             unit.name + ", frequency in " + frequencyUnit + "\n";
     std::snprintf(line, sizeof line,
-                  "%-24s%14s%12s%12s%12s%12s%12s%14s%14s%14s\n", "Point",
-                  "Frequency", ("S21 " + a).c_str(), ("S21 " + b).c_str(),
-                  "S21 diff", ("S11 " + a).c_str(), ("S11 " + b).c_str(),
-                  ("Delay " + a).c_str(), ("Delay " + b).c_str(), "Delay diff");
+                  "%-24s%14s%12s%12s%12s%12s%12s%14s%14s%14s%13s%13s\n",
+                  "Point", "Frequency", ("S21 " + a).c_str(),
+                  ("S21 " + b).c_str(), "S21 diff", ("S11 " + a).c_str(),
+                  ("S11 " + b).c_str(), ("Delay " + a).c_str(),
+                  ("Delay " + b).c_str(), "Delay diff", ("VSWR " + a).c_str(),
+                  ("VSWR " + b).c_str());
     text += line;
     for (const BuiltResponseRow& row : response.rows) {
       const SParameters& x = row.db[shown[0]];
@@ -126,20 +149,21 @@ std::string pointsTableText(const BuiltResponse& response,
               dbCell(x.s11Db, 12, 4) + dbCell(y.s11Db, 12, 4) +
               delayCell(rx, x, 14) + delayCell(ry, y, 14);
       if (defined(rx, x) && defined(ry, y)) {
-        std::snprintf(line, sizeof line, "%14.4f\n",
+        std::snprintf(line, sizeof line, "%14.4f",
                       (ry.groupDelay - rx.groupDelay) / unit.multiplier);
         text += line;
       } else {
-        text += std::string(14, ' ') + "\n";
+        text += std::string(14, ' ');
       }
+      text += vswrCell(rx, 13) + vswrCell(ry, 13) + "\n";
     }
     return text;
   }
   const std::size_t i = shown[0];
   text += "Delay and return loss (" + response.ladders[i].key + "), delay in " +
           unit.name + ", frequency in " + frequencyUnit + "\n";
-  std::snprintf(line, sizeof line, "%-24s%14s%12s%13s\n", "Point", "Frequency",
-                "Delay", "Return loss");
+  std::snprintf(line, sizeof line, "%-24s%14s%12s%13s%11s\n", "Point",
+                "Frequency", "Delay", "Return loss", "VSWR");
   text += line;
   for (const BuiltResponseRow& row : response.rows) {
     std::snprintf(line, sizeof line, "%-24s%14.4f", row.point.label.c_str(),
@@ -155,7 +179,8 @@ std::string pointsTableText(const BuiltResponse& response,
     } else {
       std::snprintf(loss, sizeof loss, "%13.4f", -s11);
     }
-    text += line + delayCell(row.response[i], row.db[i], 12) + loss + "\n";
+    text += line + delayCell(row.response[i], row.db[i], 12) + loss +
+            vswrCell(row.response[i], 11) + "\n";
   }
   return text;
 }
@@ -288,6 +313,7 @@ void addBuiltResponseJson(nlohmann::ordered_json& responseJson,
       }
       s["returnLossDb"] = finiteOrNull(-row.db[i].s11Db);
       s["groupDelaySeconds"] = finiteOrNull(row.response[i].groupDelay);
+      s["vswr"] = finiteOrNull(vswrOf(row.response[i]));
     }
   }
   nlohmann::ordered_json figures;

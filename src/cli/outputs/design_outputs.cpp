@@ -1,5 +1,6 @@
 #include "cli/outputs/design_outputs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -133,6 +134,40 @@ std::string schematicText(const DesignResult& result) {
                             result.filter);
 }
 
+constexpr int kSmithPoints = 4001;
+
+std::string smithText(const DesignResult& result) {
+  std::vector<SmithMark> marks;
+  for (const PlotMark& mark : plotMarks(result.design.record)) {
+    marks.push_back({mark.label, mark.hertz});
+  }
+  // The sweep's range, at least kSmithPoints points: a reflection turns
+  // fast in the pass band, where the plot's few points would draw corners.
+  Sweep dense = result.sweep;
+  dense.points = std::max(dense.points, kSmithPoints);
+  return smithChartSvg(plotTitle(result.design.record, result.design.design),
+                       result.shown, sweepFrequencies(dense), marks);
+}
+
+std::string stepText(const DesignResult& result) {
+  return stepResponseSvg(plotTitle(result.design.record, result.design.design),
+                         result.times);
+}
+
+// The trials among which the failing ones are examined, part by part.
+constexpr long long kFailingSharesTrials = 1000;
+
+// The unit the response table shows frequencies in: the record's, or
+// rad/s for a prototype.
+std::string shownUnit(const DesignResult& result) {
+  return responsePoints(result.design.record).shownUnit;
+}
+
+// The name the sensitivity table gives the filter it measures.
+std::string sensitivityWhich(const DesignResult& result) {
+  return result.filter.built ? "as built" : "as designed";
+}
+
 }  // namespace
 
 std::string reportText(const DesignResult& result,
@@ -152,6 +187,13 @@ std::string reportText(const DesignResult& result,
                            design.specified ? nullptr : &generalTable);
   page.plotSvg = plotSvg != nullptr ? *plotSvg : plotText(result);
   page.extraSections = maskReportSections(result.request, result.spec);
+  page.extraSections.push_back(smithReportSection(smithText(result)));
+  page.extraSections.push_back(
+      timeReportSection(stepText(result), result.times));
+  if (result.sensitivity) {
+    page.extraSections.push_back(sensitivityReportSection(sensitivityText(
+        *result.sensitivity, sensitivityWhich(result), shownUnit(result))));
+  }
   page.files = files;
   return reportHtml(page);
 }
@@ -168,6 +210,8 @@ std::vector<Output> requestedOutputs(const DesignOutputs& asked) {
   add(asked.plot, "--plot", "plot");
   add(asked.s2p, "--s2p", "S-parameter file");
   add(asked.schematic, "--schematic", "schematic");
+  add(asked.smith, "--smith", "Smith chart");
+  add(asked.step, "--step", "step response");
   add(asked.report, "--report", "report");
   return outputs;
 }
@@ -229,6 +273,10 @@ void makeOutputTexts(const DesignResult& result, std::vector<Output>& outputs) {
       };
     } else if (output.option == "--schematic") {
       output.text = schematicText(result);
+    } else if (output.option == "--smith") {
+      output.text = smithText(result);
+    } else if (output.option == "--step") {
+      output.text = stepText(result);
     }
   }
 }
@@ -251,7 +299,15 @@ std::string designText(const DesignResult& result) {
                                        result.extended.points);
     }
   }
-  return text + specText(result.request, result.spec);
+  text += specText(result.request, result.spec);
+  if (result.request.outputs.step) {
+    text += "\n" + stepFiguresText(result.times);
+  }
+  if (result.sensitivity) {
+    text += "\n" + sensitivityText(*result.sensitivity,
+                                   sensitivityWhich(result), shownUnit(result));
+  }
+  return text;
 }
 
 nlohmann::ordered_json designJson(const DesignResult& result,
@@ -283,7 +339,34 @@ nlohmann::ordered_json designJson(const DesignResult& result,
                                      filter.built ? "built" : "files");
   }
   addSpecJson(request, result.spec, json);
+  if (request.outputs.step) json["step"] = stepJson(result.times);
+  if (result.sensitivity) {
+    json["sensitivity"] =
+        sensitivityJson(*result.sensitivity, sensitivityWhich(result));
+  }
   return json;
+}
+
+void analyseDesign(DesignResult& result) {
+  const DesignRequest& request = result.request;
+  const Passband passband = recordPassband(result.design.record);
+  if (request.outputs.step || request.outputs.report) {
+    result.times = ladderTimes(result.shown, bandHertz(passband));
+  }
+  if (request.outputs.sensitivity) {
+    const Ladder& ladder =
+        result.filter.built ? *result.filter.built : result.filter.designed;
+    const std::vector<MaskBand> mask = request.spec.mask();
+    result.sensitivity = sensitivityTable(ladder, passband, mask);
+    // The failing trials made again, part by part: not after a run the
+    // user stopped, which asks for no more trials.
+    const std::optional<YieldResult>& yield = result.spec.yield;
+    if (request.spec.tolerance && !mask.empty() && yield &&
+        !yield->interrupted) {
+      addFailingShares(*result.sensitivity, ladder, mask,
+                       *request.spec.tolerance, kFailingSharesTrials);
+    }
+  }
 }
 
 std::string roundingWarning(const DesignResult& result) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/outputs/analysis_outputs.h"
 #include "cli/outputs/built_response.h"
 #include "cli/outputs/html_report.h"
 #include "cli/outputs/mask_run.h"
@@ -33,11 +34,21 @@ struct DesignResult {
   ResponseTable response;          // with --response
   BuiltResponse extended;          // with --response
   SpecEvaluation spec;
+  // The step and impulse response of the shown ladders (with --step or
+  // --report), and with --sensitivity the table of the filter the status
+  // follows.
+  std::vector<LadderTime> times;
+  std::optional<SensitivityTable> sensitivity;
 };
+
+// The step responses and the sensitivity table `result`'s request asks
+// for, into `result`.
+void analyseDesign(DesignResult& result);
 
 // The outputs the request asks for, in the order they are written and
 // listed (the three circuit files, the plot, the S-parameter file, the
-// schematic, the report last), their texts not yet made.
+// schematic, the Smith chart, the step response, the report last), their texts
+// not yet made.
 std::vector<Output> requestedOutputs(const DesignOutputs& asked);
 
 // Each output's text but the report's.

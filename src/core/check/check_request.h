@@ -21,6 +21,10 @@ struct CheckRequest {
   std::optional<std::string> s2p;        // FILE, or "-"
   std::optional<std::string> schematic;  // FILE.svg
   std::optional<std::string> report;     // FILE.html
+  // The analyses of the ladder the file holds.
+  std::optional<std::string> smith;  // FILE.svg
+  std::optional<std::string> step;   // FILE.svg
+  bool sensitivity = false;
   std::optional<Sweep> sweep;  // default: the one over the file's own band
   // The words after "korvel check" as given, for the report's command
   // line.

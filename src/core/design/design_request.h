@@ -89,6 +89,11 @@ struct DesignOutputs {
   std::optional<std::string> report;     // FILE.html
   bool json = false;
   bool response = false;
+  // The analyses of the finished filter: a Smith chart, the step and
+  // impulse response, and the table of which part to tune.
+  std::optional<std::string> smith;  // FILE.svg
+  std::optional<std::string> step;   // FILE.svg
+  bool sensitivity = false;
 };
 
 struct DesignRequest {

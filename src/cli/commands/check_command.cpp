@@ -10,6 +10,7 @@
 #include "cli/commands/command_outputs.h"
 #include "cli/options/check_options.h"
 #include "cli/options/picture_options.h"
+#include "cli/outputs/bench_outputs.h"
 #include "cli/outputs/built_outputs.h"
 #include "cli/outputs/built_response.h"
 #include "cli/outputs/general_design.h"
@@ -367,6 +368,10 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   const CheckRequest& request = line.request;
   const std::optional<std::string> text = readInput(request, io);
   if (!text) return 2;
+  if (const std::string bench = benchFileCheckRefusal(*text); !bench.empty()) {
+    io.err << "korvel check: " << visible(request.file + ": " + bench) << "\n";
+    return 2;
+  }
   const CheckedFile file = readCheckedFile(*text);
   if (file.refusal) {
     io.err << "korvel check: "

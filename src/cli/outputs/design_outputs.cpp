@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/outputs/bench_outputs.h"
 #include "cli/outputs/built_filter.h"
 #include "cli/outputs/built_outputs.h"
 #include "cli/outputs/general_design.h"
@@ -165,6 +166,9 @@ std::vector<Output> requestedOutputs(const DesignOutputs& asked) {
   add(asked.plot, "--plot", "plot");
   add(asked.s2p, "--s2p", "S-parameter file");
   add(asked.schematic, "--schematic", "schematic");
+  add(asked.bom, "--bom", "bill of materials");
+  add(asked.subckt, "--subckt", "SPICE subcircuit");
+  add(asked.kicad, "--kicad", "KiCad schematic");
   add(asked.report, "--report", "report");
   return outputs;
 }
@@ -224,6 +228,12 @@ void makeOutputTexts(const DesignResult& result, std::vector<Output>& outputs) {
       output.text = sParameterText(result);
     } else if (output.option == "--schematic") {
       output.text = schematicText(result);
+    } else if (output.option == "--bom") {
+      output.text = billOfMaterialsText(result);
+    } else if (output.option == "--subckt") {
+      output.text = subcircuitFileText(result);
+    } else if (output.option == "--kicad") {
+      output.text = kicadFileText(result);
     }
   }
 }

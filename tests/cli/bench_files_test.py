@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The files for the bench through the real binary, read by outside tools.
 
-For a table of designs (a lowpass of E24 values with lossy inductors, a
+For a table of designs (a lowpass of E24 values with lossy parts, a
 bandpass with lossy inductors and capacitors, an elliptic bandstop, a
 Bessel highpass of E12 values into an unequal load, a bandpass of E24
 values with a tolerance run):
@@ -48,9 +48,9 @@ import kicad_sexpr  # noqa: E402
 KORVEL = os.path.abspath(sys.argv[1])
 
 DESIGNS = [
-    ('lowpass E24, inductor Q 100',
+    ('lowpass E24, inductor Q 100, capacitor Q 400',
      ['--lowpass', '100MHz', '--poles', '5', '--series', 'E24',
-      '--q-inductor', '100'], False),
+      '--q-inductor', '100', '--q-capacitor', '400'], False),
     ('bandpass, inductor Q 100, capacitor Q 500',
      ['--bandpass', '88MHz,108MHz', '--poles', '3', '--q-inductor', '100',
       '--q-capacitor', '500'], True),

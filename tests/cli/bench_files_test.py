@@ -3,7 +3,9 @@
 
 For a table of designs (a lowpass of E24 values with lossy parts, a
 bandpass with lossy inductors and capacitors, an elliptic bandstop, a
-Bessel highpass of E12 values into an unequal load, a bandpass of E24
+Bessel highpass of E12 values into an unequal load, an elliptic highpass
+whose shunt and tank inductors make loops (a singular matrix at SPICE's
+DC operating point without the file's DC paths), a bandpass of E24
 values with a tolerance run):
   1. the bill of materials read by Python's csv module: a header row, a
      UTF-8 byte-order mark, CR LF line ends; every part of the ladder (the
@@ -17,11 +19,12 @@ values with a tolerance run):
   2. the SPICE subcircuit included by a netlist of this test (its own
      source and terminations) in ngspice: S21 at every response point above
      -80 dB within 0.01 dB of what --response reports for the filter (the
-     built one where it differs); the file holds one .SUBCKT NAME IN OUT GND
+     built one where it differs), with no singular matrix on the way; the file holds one .SUBCKT NAME IN OUT GND
      and no source, termination or analysis;
   3. the KiCad schematic parsed as S-expressions: its netlist (pins joined
      by wires, junctions, labels and ground symbols) the ladder of the
-     PSPICE file, with the loss resistors only under --kicad-losses;
+     PSPICE file (its paths for the DC operating point, RDS and RDC, no
+     parts), with the loss resistors only under --kicad-losses;
      everything on the 1.27 mm grid, no wire end inside another wire, a
      junction wherever three ends meet; each part's value the bill of
      materials' value; the symbols it uses embedded;
@@ -60,6 +63,9 @@ DESIGNS = [
     ('Bessel highpass E12 into 75 ohms',
      ['--highpass', '1MHz', '--bessel', '--poles', '4', '--rl', '75',
       '--series', 'E12'], False),
+    ('elliptic highpass (inductor loops)',
+     ['--highpass', '10MHz', '--elliptic', '0.5', '--stop-db', '40',
+      '--poles', '5'], False),
     ('bandpass E24 with a tolerance run',
      ['--bandpass', '10MHz,12MHz', '--poles', '4', '--series', 'E24',
       '--tolerance', '2', '--pass', '10.5MHz:11.5MHz:3', '--trials', '50'],
@@ -157,7 +163,7 @@ def ngspice_s21(library, name, rs, rl, points):
                             text=True, timeout=120)
     values = [float(m) for m in re.findall(r'mag\(v\(out\)\) = (\S+)',
                                            result.stdout)]
-    if len(values) != len(points):
+    if len(values) != len(points) or 'singular' in result.stdout + result.stderr:
         raise RuntimeError('ngspice: ' + result.stdout[-2000:] + result.stderr[-2000:])
     return [20 * math.log10(2 * v * math.sqrt(rs / rl)) for v in values]
 
@@ -183,7 +189,11 @@ def test_design(label, args, losses, folder):
     built = data.get('built')
     spice, inp, out = spice_parts(open(os.path.join(folder, 'f.cir')).read())
     loss = {r['name']: r['connection'] for r in (built or {}).get('lossResistors', [])}
-    bought = {p: v for p, v in spice.items() if p not in loss}
+    # The PSPICE file's paths for the DC operating point are no parts: an
+    # RDS is a short in series with an inductor, an RDC a leak to ground.
+    aids = {p: 'series' if p.startswith('RDS') else 'across'
+            for p in spice if re.fullmatch(r'RD[SC][0-9]+', p)}
+    bought = {p: v for p, v in spice.items() if p not in loss and p not in aids}
     full = {}
     if 'ladder' in data:
         for branch in data['ladder']['branches']:
@@ -266,9 +276,10 @@ def test_design(label, args, losses, folder):
         check('kicad', False, '%s: unreadable: %r' % (label, e))
         return
     check('kicad', tree[1] == ['version', '20211123'], '%s: version %s' % (label, tree[1]))
-    merged = () if losses else [n for n, c in loss.items() if c == 'series']
+    left_out = dict(aids) if losses else dict(loss, **aids)
+    merged = [n for n, c in left_out.items() if c == 'series']
     expected = named_nets({p: v for p, v in spice.items()
-                           if losses or p not in loss or p in merged}, inp, out, merged)
+                           if p not in left_out or p in merged}, inp, out, merged)
     found = {ref: nets for ref, (_, _, nets) in net.parts.items()}
     ok, why = kicad_sexpr.same_circuit(found, expected)
     check('kicad', ok, '%s: %s' % (label, why))

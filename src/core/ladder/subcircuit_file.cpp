@@ -1,10 +1,14 @@
 #include "core/ladder/subcircuit_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
+
+#include "core/ladder/ladder_files.h"
 
 namespace korvel {
 namespace {
@@ -21,9 +25,15 @@ std::string innerName(const std::string& node, int index) {
   return node + letters;
 }
 
+struct Element {
+  Part part;
+  std::string a;
+  std::string b;
+};
+
 class Writer {
  public:
-  explicit Writer(std::string& text) : text_(text) {}
+  explicit Writer(std::vector<Element>& elements) : elements_(elements) {}
 
   // The parts of `network` between nodes `a` and `b`; `base` names the
   // nodes inside it.
@@ -31,8 +41,7 @@ class Writer {
              const std::string& base) {
     switch (network.join) {
       case Join::kPart:
-        text_ += network.part.name + " " + a + " " + b + " " +
-                 spiceValue(network.part.value) + "\n";
+        elements_.push_back({network.part, a, b});
         return;
       case Join::kParallel:
         for (const Network& member : network.members) {
@@ -54,9 +63,74 @@ class Writer {
   }
 
  private:
-  std::string& text_;
+  std::vector<Element>& elements_;
   std::map<std::string, int> next_;
 };
+
+// Groups of nodes joined so far; join() says whether the two were apart.
+class NodeGroups {
+ public:
+  bool join(const std::string& a, const std::string& b) {
+    const std::string ra = root(a);
+    const std::string rb = root(b);
+    if (ra == rb) return false;
+    parent_[ra] = rb;
+    return true;
+  }
+
+ private:
+  std::string root(std::string n) {
+    while (parent_.count(n) && parent_[n] != n) n = parent_[n];
+    return n;
+  }
+  std::map<std::string, std::string> parent_;
+};
+
+// The resistors SPICE's DC operating point needs around the subcircuit as
+// its PSPICE file has them (ladder_files.h): in series with an inductor
+// that closes a loop of inductors alone (a short at DC, a singular
+// matrix), kDcSeriesAid times the smaller termination through a node of
+// its own, "RDS1", ...; from a node with no DC path to the ground (through
+// inductors, resistors, and the terminations at IN and OUT) kDcShuntAid
+// times the larger one, "RDC1", .... They move the response by less than
+// 1E-8 dB. The number of them.
+int addDcAids(std::vector<Element>& elements, double rs, double rl) {
+  NodeGroups inductive;
+  std::vector<Element> with;
+  int loops = 0;
+  for (const Element& e : elements) {
+    if (e.part.kind != PartKind::kInductor || inductive.join(e.a, e.b)) {
+      with.push_back(e);
+      continue;
+    }
+    const std::string middle = "DC" + std::to_string(loops + 1);
+    with.push_back({e.part, e.a, middle});
+    with.push_back({{PartKind::kResistor, kDcSeriesAid * std::min(rs, rl),
+                     "RDS" + std::to_string(++loops)},
+                    middle,
+                    e.b});
+  }
+  NodeGroups conducting;
+  conducting.join("IN", "GND");
+  conducting.join("OUT", "GND");
+  for (const Element& e : with) {
+    if (e.part.kind != PartKind::kCapacitor) conducting.join(e.a, e.b);
+  }
+  int floating = 0;
+  std::vector<Element> aids;
+  for (const Element& e : with) {
+    for (const std::string& node : {e.a, e.b}) {
+      if (!conducting.join(node, "GND")) continue;
+      aids.push_back({{PartKind::kResistor, kDcShuntAid * std::max(rs, rl),
+                       "RDC" + std::to_string(++floating)},
+                      node,
+                      "GND"});
+    }
+  }
+  with.insert(with.end(), aids.begin(), aids.end());
+  elements = std::move(with);
+  return loops + floating;
+}
 
 }  // namespace
 
@@ -137,8 +211,8 @@ std::string subcircuitText(const Ladder& input,
   for (const std::string& comment : header.comments) {
     text += "* " + comment + "\n";
   }
-  text += ".SUBCKT " + header.name + " IN OUT GND\n";
-  Writer writer(text);
+  std::vector<Element> elements;
+  Writer writer(elements);
   int node = 1;
   for (const LadderBranch& branch : ladder.branches) {
     const std::string here = nodeName(node);
@@ -149,6 +223,15 @@ std::string subcircuitText(const Ladder& input,
     } else {
       writer.write(*branch.network, here, "GND", base);
     }
+  }
+  if (addDcAids(elements, ladder.rSource, ladder.rLoad) > 0) {
+    text += "* RDC and RDS: paths for SPICE's DC operating point, no part\n";
+    text += "* of the filter (the response moves by less than 1E-8 dB)\n";
+  }
+  text += ".SUBCKT " + header.name + " IN OUT GND\n";
+  for (const Element& e : elements) {
+    text += e.part.name + " " + e.a + " " + e.b + " " +
+            spiceValue(e.part.value) + "\n";
   }
   text += ".ENDS " + header.name + "\n";
   return text;

@@ -28,7 +28,12 @@ namespace korvel {
 // and a letter ("2a", "2b", ...). Every part keeps its reference ("L2",
 // "RL2" for the loss resistor of L2), each value in SI units with a SPICE
 // suffix (f p n u m, none, k MEG g t) and ten significant digits, so that
-// a simulator reads back the ladder's values to 1E-10.
+// a simulator reads back the ladder's values to 1E-10. Where SPICE's DC
+// operating point needs them, the resistors the PSPICE file adds come
+// after the parts (ladder_files.h: "RDS1" in series with an inductor that
+// closes a loop of inductors, through a node "DC1"; "RDC1" from a node
+// with no DC path to GND), and a comment says what they are; IN and OUT
+// count as having one, through the terminations.
 struct SubcircuitHeader {
   std::string name;                   // the .SUBCKT name
   std::vector<std::string> comments;  // each after "* "

@@ -51,8 +51,11 @@ def ngspice(library, rs, rl, hertz):
     lines += ['.endc', '.end']
     deck = library + '.cir'
     open(deck, 'w').write('\n'.join(lines) + '\n')
-    out = subprocess.run(['ngspice', '-b', deck], capture_output=True, text=True,
-                         timeout=120).stdout
+    run = subprocess.run(['ngspice', '-b', deck], capture_output=True, text=True,
+                         timeout=120)
+    out = run.stdout
+    check('singular' not in run.stdout + run.stderr,
+          '%s: a singular matrix in ngspice' % library)
     values = [float(v) for v in re.findall(r'mag\(v\(out\)\) = (\S+)', out)]
     return [20 * math.log10(2 * v * math.sqrt(rs / rl)) if v > 0 else -1e9
             for v in values]

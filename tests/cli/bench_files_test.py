@@ -30,8 +30,9 @@ values with a tolerance run):
      materials' value; the symbols it uses embedded;
   4. the JSON's files and the report list the three files;
   5. the refusals: one line naming the option, exit 2, no file;
-  6. korvel check of each of the three files: one line saying what the
-     file is and what the check reads, exit 2.
+  6. korvel check of a bill of materials, a KiCad schematic and a
+     subcircuit stripped of its PSPICE file's lines: one line saying what
+     the file is and what the check reads, exit 2.
 
 usage: bench_files_test.py KORVEL
 """
@@ -267,6 +268,30 @@ def test_design(label, args, losses, folder):
                   '%s: S21 at %s Hz %.5f dB in ngspice, %.5f dB reported'
                   % (label, p['hertz'], s21, want))
 
+    # korvel check reads the subcircuit as the PSPICE file it stands for:
+    # the same verdict as that file's (passed, but for a build of standard
+    # values, which departs from the design as its PSPICE file does), and a
+    # capacitor ten times too large fails.
+    def verdict(name):
+        got = subprocess.run([KORVEL, 'check', name], cwd=folder, capture_output=True,
+                             text=True, timeout=60)
+        last = got.stdout.strip().splitlines()[-1:] or ['']
+        return got.returncode, last[0], got.stderr
+    lib, cir = verdict('f.lib'), verdict('f.cir')
+    check('subckt', lib[:2] == cir[:2] and (lib[0] == 0 or '--series' in args),
+          '%s: check of the subcircuit %s, of the PSPICE file %s' % (label, lib, cir))
+    if lib[0] == 0:
+        text = open(library).read()
+        first = re.search(r'^(C\S+) (\S+) (\S+) ([0-9.]+)([a-z]*)$', text, re.M)
+        wrong = text.replace(first.group(0), '%s %s %s %r%s' % (
+            first.group(1), first.group(2), first.group(3),
+            float(first.group(4)) * 10, first.group(5)), 1)
+        with open(os.path.join(folder, 'wrong.lib'), 'w') as f:
+            f.write(wrong)
+        got = verdict('wrong.lib')
+        check('subckt', got[0] == 3 and got[1] == 'Result: FAILED',
+              '%s: a capacitor ten times too large: %s' % (label, got))
+
     # 3. The KiCad schematic.
     text = open(os.path.join(folder, 'f.kicad_sch'), encoding='utf-8').read()
     try:
@@ -329,12 +354,16 @@ def test_refusals(folder):
 
 
 def test_check_refuses(folder):
-    """korvel check of each new file: one line naming what the file is and
-    what the check reads, exit 2."""
+    """korvel check of a bill of materials, a KiCad schematic and a
+    subcircuit without the PSPICE file's lines: one line naming what the
+    file is and what the check reads, exit 2."""
     result = run(['--lowpass', '1MHz', '--bom', 'f.csv', '--subckt', 'f.lib',
                   '--kicad', 'f.kicad_sch'], folder)
     check('check', result.returncode == 0, result.stderr)
-    for name, what in (('f.csv', 'bill of materials'), ('f.lib', 'SPICE subcircuit'),
+    with open(os.path.join(folder, 'bare.lib'), 'w') as f:
+        f.write(''.join(l for l in open(os.path.join(folder, 'f.lib'))
+                        if not l.startswith('*|')))
+    for name, what in (('f.csv', 'bill of materials'), ('bare.lib', 'SPICE subcircuit'),
                        ('f.kicad_sch', 'KiCad schematic')):
         got = subprocess.run([KORVEL, 'check', name], cwd=folder, capture_output=True,
                              text=True, timeout=60)

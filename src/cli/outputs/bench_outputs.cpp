@@ -2,11 +2,15 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli/outputs/built_filter.h"
 #include "cli/outputs/built_outputs.h"
+#include "cli/outputs/design_outputs.h"
 #include "cli/outputs/schematic_output.h"
 #include "cli/text/shell_text.h"
 #include "core/drawing/kicad_schematic.h"
@@ -98,7 +102,26 @@ std::string subcircuitFileText(const DesignResult& result) {
         "2 pi F C / Q as a conductance across each capacitor (RL.., RC..)");
   }
   header.comments.push_back("place it as: X1 in out 0 " + header.name);
-  return subcircuitText(ladder, header);
+  // The PSPICE file but its parts: from its first line to Rs, and from RL
+  // to its end.
+  std::string text = subcircuitText(ladder, header);
+  text +=
+      "* For korvel check: the PSPICE file this subcircuit stands for, its "
+      "parts those above\n";
+  const std::string deck = circuitFileText(result, CircuitFormat::kSpice, "-");
+  bool parts = false;
+  std::size_t at = 0;
+  while (at < deck.size()) {
+    std::size_t end = deck.find('\n', at);
+    if (end == std::string::npos) end = deck.size();
+    std::string line = deck.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with(" RL ")) parts = false;
+    if (!parts) text += "*| " + line + "\n";
+    if (line.starts_with(" Rs ")) parts = true;
+  }
+  return text;
 }
 
 std::string kicadFileText(const DesignResult& result) {
@@ -123,6 +146,190 @@ std::string kicadFileText(const DesignResult& result) {
                      "models, not parts");
   }
   return kicadSchematicText(ladder, options);
+}
+
+namespace {
+
+std::vector<std::string> wordsOf(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (true) {
+    at = line.find_first_not_of(" \t\r", at);
+    if (at == std::string_view::npos) return words;
+    const std::size_t end = line.find_first_of(" \t\r", at);
+    words.emplace_back(line.substr(at, end - at));
+    if (end == std::string_view::npos) return words;
+    at = end;
+  }
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) {
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
+// The SI value of a SPICE number ("130n", "4.7MEG", "2E-11"), or nothing.
+std::optional<double> spiceNumber(const std::string& word) {
+  char* end = nullptr;
+  const double mantissa = std::strtod(word.c_str(), &end);
+  if (end == word.c_str()) return std::nullopt;
+  const std::string suffix = upper(end);
+  double scale = 1;
+  if (suffix.starts_with("MEG")) {
+    scale = 1e6;
+  } else if (!suffix.empty()) {
+    switch (suffix.front()) {
+      case 'T':
+        scale = 1e12;
+        break;
+      case 'G':
+        scale = 1e9;
+        break;
+      case 'K':
+        scale = 1e3;
+        break;
+      case 'M':
+        scale = 1e-3;
+        break;
+      case 'U':
+        scale = 1e-6;
+        break;
+      case 'N':
+        scale = 1e-9;
+        break;
+      case 'P':
+        scale = 1e-12;
+        break;
+      case 'F':
+        scale = 1e-15;
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return mantissa * scale;
+}
+
+// The PSPICE unit of a value's size: {scale, "nH"}.
+std::pair<double, std::string> deckUnit(double value, char kind) {
+  static constexpr std::pair<double, const char*> kPrefixes[] = {
+      {1, ""},     {1e-3, "m"},  {1e-6, "u"},
+      {1e-9, "n"}, {1e-12, "p"}, {1e-15, "f"}};
+  for (const auto& [scale, prefix] : kPrefixes) {
+    if (value >= scale || scale == 1e-15) {
+      // A bare H or F after a number would read as a scale (F is femto):
+      // henries and farads go without a unit, as the PSPICE file has them.
+      if (scale == 1) return {1, ""};
+      return {scale, std::string(prefix) + (kind == 'L' ? "H" : "F")};
+    }
+  }
+  return {1, ""};
+}
+
+}  // namespace
+
+std::optional<SubcircuitDeck> subcircuitDeck(const std::string& text) {
+  struct Line {
+    std::string text;
+    int number = 0;
+  };
+  std::vector<Line> embedded;
+  std::vector<std::pair<std::vector<std::string>, int>> elements;
+  bool inside = false;
+  bool seen = false;
+  int number = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("*| ")) {
+      embedded.push_back({line.substr(3), number});
+      continue;
+    }
+    const std::vector<std::string> words = wordsOf(line);
+    if (words.empty() || words.front().front() == '*') continue;
+    const std::string first = upper(words.front());
+    if (first == ".SUBCKT") {
+      if (seen || words.size() != 5) return std::nullopt;
+      inside = seen = true;
+    } else if (first == ".ENDS") {
+      inside = false;
+    } else if (inside) {
+      elements.emplace_back(words, number);
+    }
+  }
+  if (!seen || embedded.empty()) return std::nullopt;
+  std::string inNode;
+  std::string outNode;
+  for (const Line& line : embedded) {
+    const std::vector<std::string> words = wordsOf(line.text);
+    if (words.size() >= 3 && words[0] == "Rs") inNode = words[2];
+    if (words.size() >= 2 && words[0] == "RL") outNode = words[1];
+  }
+  if (inNode.empty() || outNode.empty()) return std::nullopt;
+  // One unit for every inductor and one for every capacitor: the first's.
+  std::map<char, std::pair<double, std::string>> units;
+  std::map<std::string, std::string> nodes = {
+      {"IN", inNode}, {"OUT", outNode}, {"GND", "0"}};
+  int inner = 1000;
+  // A node numbered in the subcircuit keeps its number (they are the
+  // PSPICE file's), unless it would fall on the source's, IN's or OUT's.
+  const auto node = [&](const std::string& name) {
+    const bool numbered =
+        !name.empty() && name.size() < 4 &&
+        name.find_first_not_of("0123456789") == std::string::npos &&
+        name != "0" && name != "100" && name != inNode && name != outNode;
+    const auto [it, added] =
+        nodes.emplace(upper(name), numbered ? name : std::to_string(inner));
+    if (added && !numbered) ++inner;
+    return it->second;
+  };
+  SubcircuitDeck deck;
+  const auto add = [&](const std::string& line, int from) {
+    deck.text += line + "\n";
+    deck.lines.push_back(from);
+  };
+  for (const Line& line : embedded) {
+    add(line.text, line.number);
+    if (!line.text.starts_with(" Rs ")) continue;
+    for (const auto& [words, from] : elements) {
+      // A line the deck cannot take is left as it is, for the reader to
+      // refuse at its line.
+      const char kind = static_cast<char>(
+          std::toupper(static_cast<unsigned char>(words[0].front())));
+      const std::optional<double> value =
+          words.size() == 4 ? spiceNumber(words[3]) : std::nullopt;
+      if (!value || (kind != 'L' && kind != 'C' && kind != 'R')) {
+        std::string raw;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+          raw += " " + (i == 1 || i == 2 ? node(words[i]) : words[i]);
+        }
+        add(raw, from);
+        continue;
+      }
+      std::string valueText;
+      char buffer[64];
+      if (kind == 'R') {
+        std::snprintf(buffer, sizeof buffer, "%.10g", *value);
+        valueText = buffer;
+      } else {
+        const auto unit =
+            units.emplace(kind, deckUnit(*value, kind)).first->second;
+        std::snprintf(buffer, sizeof buffer, "%.10g", *value / unit.first);
+        valueText = buffer + unit.second;
+      }
+      add(" " + words[0] + " " + node(words[1]) + " " + node(words[2]) + " " +
+              valueText,
+          from);
+    }
+  }
+  return deck;
 }
 
 std::string benchFileCheckRefusal(const std::string& text) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/outputs/design_outputs.h"
 
@@ -22,7 +24,9 @@ std::string billOfMaterialsText(const DesignResult& result);
 
 // The SPICE subcircuit (subcircuitText), named after the design's title,
 // its comment header naming the design, the terminations it expects, what
-// it is built of, the loss model and how to place it.
+// it is built of, the loss model and how to place it; after its .ENDS, as
+// comments, the lines of the PSPICE file the command writes but its parts,
+// so that `korvel check` reads the subcircuit as that file (subcircuitDeck).
 std::string subcircuitFileText(const DesignResult& result);
 
 // The KiCad schematic (kicadSchematicText), the loss resistors drawn only
@@ -30,11 +34,27 @@ std::string subcircuitFileText(const DesignResult& result);
 // and what it is built of.
 std::string kicadFileText(const DesignResult& result);
 
+// The subcircuit as `korvel check` reads it: the PSPICE file it stands
+// for, whose lines but its parts the subcircuit carries after its .ENDS as
+// comments "*| ...", with the subcircuit's own parts in place of the file's
+// (IN on the node Rs feeds, OUT on RL's, GND the ground, a numbered node
+// on its number, the nodes inside branches ("2a") numbered from 1000;
+// each inductor in one unit and each capacitor in one,
+// ten digits, as a PSPICE file writes them). `lines` gives, for each line
+// of the deck, the subcircuit's line it comes from (counted from 1).
+// Nothing for a text that is no subcircuit carrying its file.
+struct SubcircuitDeck {
+  std::string text;
+  std::vector<int> lines;
+};
+std::optional<SubcircuitDeck> subcircuitDeck(const std::string& text);
+
 // What `korvel check` says of a text that is one of these files rather
-// than a circuit file, or empty: none of them carries the terminations,
-// the band and the design of a circuit file's header, which the check
-// designs again and compares with, so each is refused in one line naming
-// what the file is and what the check reads:
+// than a circuit file, or empty: a bill of materials, a KiCad schematic and
+// a subcircuit that carries no PSPICE file (subcircuitDeck) hold none of
+// the terminations, band and design of a circuit file's header, which the
+// check designs again and compares with, so each is refused in one line
+// naming what the file is and what the check reads:
 //   "a SPICE subcircuit (korvel design --subckt) is no circuit file and
 //    names no design to check against; korvel check reads TOUCHSTONE,
 //    MMICAD and PSPICE circuit files"

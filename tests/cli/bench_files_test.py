@@ -30,7 +30,10 @@ values with a tolerance run):
      materials' value; the symbols it uses embedded;
   4. the JSON's files and the report list the three files;
   5. the refusals: one line naming the option, exit 2, no file;
-  6. korvel check of a bill of materials, a KiCad schematic and a
+  6. korvel check of the subcircuit and of the PSPICE file end alike for
+     some two hundred designs (every transformation, five responses,
+     lossy, standard-value and unequally terminated builds);
+  7. korvel check of a bill of materials, a KiCad schematic and a
      subcircuit stripped of its PSPICE file's lines: one line saying what
      the file is and what the check reads, exit 2.
 
@@ -374,6 +377,37 @@ def test_check_refuses(folder):
               '%s: exit %d, %r' % (name, got.returncode, got.stderr))
 
 
+def test_check_agrees_widely(folder):
+    """korvel check of the subcircuit and of the PSPICE file of one command
+    end alike (exit status and verdict) across every transformation, five
+    responses, lossy, standard-value and unequally terminated builds, and
+    orders from 2 to 9, the screens' designs whose files the check reads
+    by their own numbering among them."""
+    count = 0
+    for poles in ('2', '5', '9'):
+        for band in (['--lowpass', '10MHz'], ['--highpass', '10MHz'],
+                     ['--bandpass', '10MHz,12MHz'], ['--bandstop', '10MHz,12MHz'], []):
+            for response in ([], ['--chebyshev', '0.5'], ['--elliptic', '0.5', '--stop-db', '40'],
+                             ['--bessel'], ['--legendre']):
+                for build in ([], ['--q-inductor', '50', '--q-capacitor', '300'],
+                              ['--series', 'E24'], ['--rl', '75', '--first', 'series']):
+                    args = ['--poles', poles] + band + response + build
+                    made = run(args + ['--spice', 'f.cir', '--subckt', 'f.lib'], folder)
+                    if made.returncode != 0:
+                        continue  # refused: unrealizable, or not offered
+                    verdicts = []
+                    for name in ('f.lib', 'f.cir'):
+                        got = subprocess.run([KORVEL, 'check', name], cwd=folder,
+                                             capture_output=True, text=True, timeout=60)
+                        verdicts.append((got.returncode,
+                                         (got.stdout.strip().splitlines() or [''])[-1],
+                                         'warning' in got.stderr))
+                    count += 1
+                    check('check', verdicts[0] == verdicts[1],
+                          '%s: subcircuit %s, PSPICE file %s' % (args, verdicts[0], verdicts[1]))
+    check('check', count > 150, 'only %d designs checked' % count)
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         for label, args, losses in DESIGNS:
@@ -385,6 +419,7 @@ def main():
                 check('runs', False, '%s: %r' % (label, e))
         test_refusals(folder)
         test_check_refuses(tempfile.mkdtemp(dir=folder))
+        test_check_agrees_widely(tempfile.mkdtemp(dir=folder))
     for f in failures[:40]:
         print('FAIL', f)
     for test, (ok, total) in passes.items():

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -107,9 +108,8 @@ std::string subcircuitFileText(const DesignResult& result) {
   std::string text = subcircuitText(ladder, header);
   text +=
       "* For korvel check: the PSPICE file this subcircuit stands for, its "
-      "parts those above\n";
+      "parts read from those above\n";
   const std::string deck = circuitFileText(result, CircuitFormat::kSpice, "-");
-  bool parts = false;
   std::size_t at = 0;
   while (at < deck.size()) {
     std::size_t end = deck.find('\n', at);
@@ -117,9 +117,7 @@ std::string subcircuitFileText(const DesignResult& result) {
     std::string line = deck.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.starts_with(" RL ")) parts = false;
-    if (!parts) text += "*| " + line + "\n";
-    if (line.starts_with(" Rs ")) parts = true;
+    text += "*| " + line + "\n";
   }
   return text;
 }
@@ -265,18 +263,50 @@ std::optional<SubcircuitDeck> subcircuitDeck(const std::string& text) {
     }
   }
   if (!seen || embedded.empty()) return std::nullopt;
+  // The file's lines, its parts (between Rs and RL) apart: their nodes
+  // number the subcircuit's nodes where the names agree.
   std::string inNode;
   std::string outNode;
+  std::vector<Line> kept;
+  std::map<std::string, std::pair<std::string, std::string>> fileParts;
+  bool parts = false;
   for (const Line& line : embedded) {
     const std::vector<std::string> words = wordsOf(line.text);
-    if (words.size() >= 3 && words[0] == "Rs") inNode = words[2];
-    if (words.size() >= 2 && words[0] == "RL") outNode = words[1];
+    if (words.size() >= 2 && words[0] == "RL") {
+      outNode = words[1];
+      parts = false;
+    }
+    if (!parts) {
+      kept.push_back(line);
+    } else if (words.size() >= 3 && words[0].front() != '*') {
+      fileParts[upper(words[0])] = {words[1], words[2]};
+    }
+    if (words.size() >= 3 && words[0] == "Rs") {
+      inNode = words[2];
+      parts = true;
+    }
   }
   if (inNode.empty() || outNode.empty()) return std::nullopt;
+  embedded = std::move(kept);
   // One unit for every inductor and one for every capacitor: the first's.
   std::map<char, std::pair<double, std::string>> units;
   std::map<std::string, std::string> nodes = {
       {"IN", inNode}, {"OUT", outNode}, {"GND", "0"}};
+  // A node takes the file's number where a part of the same name meets it
+  // there, the number free and the node not yet numbered.
+  std::set<std::string> used = {inNode, outNode, "0"};
+  for (const auto& [words, from] : elements) {
+    if (words.size() < 3) continue;
+    const auto file = fileParts.find(upper(words[0]));
+    if (file == fileParts.end()) continue;
+    for (const auto& [mine, theirs] :
+         {std::pair{words[1], file->second.first},
+          std::pair{words[2], file->second.second}}) {
+      if (nodes.count(upper(mine)) || used.count(theirs)) continue;
+      nodes[upper(mine)] = theirs;
+      used.insert(theirs);
+    }
+  }
   int inner = 1000;
   // A node numbered in the subcircuit keeps its number (they are the
   // PSPICE file's), unless it would fall on the source's, IN's or OUT's.
@@ -284,7 +314,7 @@ std::optional<SubcircuitDeck> subcircuitDeck(const std::string& text) {
     const bool numbered =
         !name.empty() && name.size() < 4 &&
         name.find_first_not_of("0123456789") == std::string::npos &&
-        name != "0" && name != "100" && name != inNode && name != outNode;
+        name != "100" && !used.count(name);
     const auto [it, added] =
         nodes.emplace(upper(name), numbered ? name : std::to_string(inner));
     if (added && !numbered) ++inner;

@@ -25,8 +25,8 @@ std::string billOfMaterialsText(const DesignResult& result);
 // The SPICE subcircuit (subcircuitText), named after the design's title,
 // its comment header naming the design, the terminations it expects, what
 // it is built of, the loss model and how to place it; after its .ENDS, as
-// comments, the lines of the PSPICE file the command writes but its parts,
-// so that `korvel check` reads the subcircuit as that file (subcircuitDeck).
+// comments, the PSPICE file the command writes, so that `korvel check`
+// reads the subcircuit as that file with its own parts (subcircuitDeck).
 std::string subcircuitFileText(const DesignResult& result);
 
 // The KiCad schematic (kicadSchematicText), the loss resistors drawn only
@@ -35,14 +35,16 @@ std::string subcircuitFileText(const DesignResult& result);
 std::string kicadFileText(const DesignResult& result);
 
 // The subcircuit as `korvel check` reads it: the PSPICE file it stands
-// for, whose lines but its parts the subcircuit carries after its .ENDS as
-// comments "*| ...", with the subcircuit's own parts in place of the file's
-// (IN on the node Rs feeds, OUT on RL's, GND the ground, a numbered node
-// on its number, the nodes inside branches ("2a") numbered from 1000;
-// each inductor in one unit and each capacitor in one,
-// ten digits, as a PSPICE file writes them). `lines` gives, for each line
-// of the deck, the subcircuit's line it comes from (counted from 1).
-// Nothing for a text that is no subcircuit carrying its file.
+// for, which the subcircuit carries after its .ENDS as comments "*| ...",
+// with the subcircuit's own parts in place of the file's. IN is the node Rs
+// feeds, OUT RL's, GND the ground; every other node takes the number the
+// file gives it where a part of the same name meets it there (so that a
+// file of the screens' designs keeps its numbering), else its own number
+// where it has one that is free, else one from 1000 on. Each inductor is
+// written in one unit and each capacitor in one, ten digits, as a PSPICE
+// file writes them. `lines` gives, for each line of the deck, the
+// subcircuit's line it comes from (counted from 1). Nothing for a text
+// that is no subcircuit carrying its file.
 struct SubcircuitDeck {
   std::string text;
   std::vector<int> lines;

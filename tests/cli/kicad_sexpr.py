@@ -79,8 +79,9 @@ def key_of(x, y):
 
 class Netlist:
     """parts: reference -> (lib_id, value, [net of pin 1, net of pin 2]);
-    nets are named 'IN', 'OUT', 'GND' where a label or a ground symbol
-    names them, else '?N'."""
+    nets are named 'IN', 'OUT', 'GND' where a global label or a ground
+    symbol names them, else '?N'; local labels of one name join their
+    points."""
 
     def __init__(self, tree):
         assert tree[0] == 'kicad_sch'
@@ -146,6 +147,13 @@ class Netlist:
             point = key_of(at[1], at[2])
             self.labels[g[1]] = point
             union(('p', point), ('net', g[1]))
+        # Local labels of one name are one net too, but name none.
+        self.local_labels = []
+        for g in children(tree, 'label'):
+            at = child(g, 'at')
+            point = key_of(at[1], at[2])
+            self.local_labels.append((g[1], point))
+            union(('p', point), ('label', g[1]))
         # A point inside a wire (not at its ends) joins it only at a
         # junction dot.
         self.inside = []
@@ -154,6 +162,7 @@ class Netlist:
             ends.update((a, b))
         ends.update(p for _, _, p in self.pins)
         ends.update(self.labels.values())
+        ends.update(p for _, p in self.local_labels)
         for a, b in self.wires:
             for p in ends:
                 if p in (a, b):

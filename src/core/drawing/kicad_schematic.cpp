@@ -198,6 +198,17 @@ class Sheet {
   std::vector<Point> grounds_;
 };
 
+// "A", "B", ... "Z", "AA", ...
+std::string flagName(int index) {
+  std::string name;
+  int n = index;
+  do {
+    name.insert(name.begin(), static_cast<char>('A' + n % 26));
+    n = n / 26 - 1;
+  } while (n >= 0);
+  return name;
+}
+
 // Identifiers, counted: "00000000-0000-4000-8000-000000000001", ...
 class Ids {
  public:
@@ -367,50 +378,91 @@ std::string kicadSchematicText(const Ladder& input,
                                const KicadOptions& options) {
   const Ladder ladder = generalLadder(input);
   // The drawing starts below the text block, a margin from the sheet's
-  // edge; the ground line lies below the longest shunt arm.
-  constexpr int kLeft = 16;  // 20.32 mm
-  const int textTop = 16;
-  const int top = textTop + 2 * static_cast<int>(options.textLines.size()) + 8;
-  int deepest = 0;
-  for (const LadderBranch& branch : ladder.branches) {
-    if (!branch.series) {
-      deepest = std::max(deepest, extentOf(*branch.network, false).length);
-    }
-  }
+  // edge. A ladder too wide for one row continues on further rows, as the
+  // SVG schematic's does: a row ends in a label lettered A, B, ... and the
+  // next starts from a label of the same letter, which KiCad joins into one
+  // net. Each row's ground line lies below its longest shunt arm.
+  constexpr int kLeft = 16;       // 20.32 mm
+  constexpr int kRowWidth = 190;  // 241.3 mm, inside an A4 sheet's frame
   constexpr int kDrop = 4;
-  const int groundY = top + kDrop + deepest + 2;
+  const int textTop = 16;
+  const auto widthOf = [](const LadderBranch& branch) {
+    const Extent e = extentOf(*branch.network, branch.series);
+    return branch.series ? 4 + e.length : e.before + std::max(e.after, 2);
+  };
+  std::vector<std::size_t> rowStarts = {0};
+  int rowWidth = 2;
+  for (std::size_t i = 0; i < ladder.branches.size(); ++i) {
+    const int w = widthOf(ladder.branches[i]);
+    // Room for the row's end: its wire and the label.
+    if (rowWidth + w + 10 > kRowWidth && i > rowStarts.back()) {
+      rowStarts.push_back(i);
+      rowWidth = 2;
+    }
+    rowWidth += w;
+  }
+  rowStarts.push_back(ladder.branches.size());
 
   Sheet sheet;
-  const Point in{kLeft, top};
-  int x = kLeft + 2;
-  Point lastTop = in;
-  const auto topTo = [&](int toX) {
-    const Point p{toX, top};
-    sheet.wire(lastTop, p);
-    lastTop = p;
-  };
-  int lowest = groundY + 4;
-  for (const LadderBranch& branch : ladder.branches) {
-    const Extent e = extentOf(*branch.network, branch.series);
-    if (branch.series) {
-      topTo(x + 2);
-      sheet.place(*branch.network, {x + 2, top}, true);
-      lastTop = {x + 2 + e.length, top};
-      x += 4 + e.length;
-      lowest = std::max(lowest, top + e.after + 2);
-    } else {
-      x += e.before;
-      topTo(x);
-      const Point drop{x, top + kDrop};
-      sheet.wire({x, top}, drop);
-      sheet.place(*branch.network, drop, false);
-      sheet.wire({x, top + kDrop + e.length}, {x, groundY});
-      sheet.ground({x, groundY});
-      x += std::max(e.after, 2);
+  std::vector<std::pair<std::string, Point>> flags;  // name, point
+  Point in;
+  Point out;
+  int widest = 0;
+  int top = textTop + 2 * static_cast<int>(options.textLines.size()) + 8;
+  int lowest = top;
+  for (std::size_t row = 0; row + 1 < rowStarts.size(); ++row) {
+    int deepest = 0;
+    for (std::size_t i = rowStarts[row]; i < rowStarts[row + 1]; ++i) {
+      const LadderBranch& branch = ladder.branches[i];
+      if (!branch.series) {
+        deepest = std::max(deepest, extentOf(*branch.network, false).length);
+      }
     }
+    const int groundY = top + kDrop + deepest + 2;
+    const Point start{kLeft, top};
+    if (row == 0) {
+      in = start;
+    } else {
+      flags.emplace_back(flagName(static_cast<int>(row) - 1), start);
+    }
+    int x = kLeft + 2;
+    Point lastTop = start;
+    const auto topTo = [&](int toX) {
+      const Point p{toX, top};
+      sheet.wire(lastTop, p);
+      lastTop = p;
+    };
+    int bottom = groundY + 4;
+    for (std::size_t i = rowStarts[row]; i < rowStarts[row + 1]; ++i) {
+      const LadderBranch& branch = ladder.branches[i];
+      const Extent e = extentOf(*branch.network, branch.series);
+      if (branch.series) {
+        topTo(x + 2);
+        sheet.place(*branch.network, {x + 2, top}, true);
+        lastTop = {x + 2 + e.length, top};
+        x += 4 + e.length;
+        bottom = std::max(bottom, top + e.after + 2);
+      } else {
+        x += e.before;
+        topTo(x);
+        const Point drop{x, top + kDrop};
+        sheet.wire({x, top}, drop);
+        sheet.place(*branch.network, drop, false);
+        sheet.wire({x, top + kDrop + e.length}, {x, groundY});
+        sheet.ground({x, groundY});
+        x += std::max(e.after, 2);
+      }
+    }
+    topTo(x + 2);
+    if (row + 2 == rowStarts.size()) {
+      out = {x + 2, top};
+    } else {
+      flags.emplace_back(flagName(static_cast<int>(row)), Point{x + 2, top});
+    }
+    widest = std::max(widest, x + 2);
+    lowest = bottom;
+    top = bottom + 10;
   }
-  topTo(x + 2);
-  const Point out{x + 2, top};
 
   // Where three or more ends meet: a junction.
   std::map<Point, int> ends;
@@ -424,7 +476,7 @@ std::string kicadSchematicText(const Ladder& input,
   }
   for (const Point& g : sheet.grounds()) ++ends[g];
 
-  const double widthMm = (x + 2 + 20) * 1.27;
+  const double widthMm = (widest + 20) * 1.27;
   const double heightMm = (lowest + 8) * 1.27;
   std::string paper;
   for (const Paper& p : kPapers) {
@@ -482,6 +534,16 @@ std::string kicadSchematicText(const Ladder& input,
   };
   label("IN", "input", in, true);
   label("OUT", "output", out, false);
+  // The rows' labels: a row's end on the right, the next row's start on
+  // the left of its point.
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    const bool end = i % 2 == 0;
+    text += "  (label " + quotedText(flags[i].first) + " (at " +
+            at(flags[i].second) + (end ? " 0" : " 180") +
+            ")\n    (effects (font (size 1.27 1.27)) (justify " +
+            (end ? "left" : "right") + " bottom))\n    (uuid " + ids.next() +
+            ")\n  )\n";
+  }
   text += "\n";
 
   // Symbols, then the instances that give them their references.

@@ -16,7 +16,11 @@ namespace korvel {
 // node to a ground symbol, a branch's network laid out as its tree says
 // (series members end to end, parallel members side by side between two
 // bus wires: below the top line in a series arm, to the right of the drop
-// in a shunt arm). The terminations are not drawn: IN is where the source's
+// in a shunt arm). A ladder wider than a row (241.3 mm, inside an A4
+// sheet's frame) continues on further rows below, as the SVG schematic's
+// does: a row ends in a local label lettered A, B, ... and the next row
+// starts from a label of the same letter, one net. The terminations are
+// not drawn: IN is where the source's
 // resistance meets the filter, OUT where the load hangs; the text block
 // above the drawing names the design and them.
 //

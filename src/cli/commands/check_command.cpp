@@ -12,6 +12,7 @@
 #include "cli/options/check_options.h"
 #include "cli/options/picture_options.h"
 #include "cli/outputs/analysis_outputs.h"
+#include "cli/outputs/bench_outputs.h"
 #include "cli/outputs/built_outputs.h"
 #include "cli/outputs/built_response.h"
 #include "cli/outputs/general_design.h"
@@ -447,15 +448,35 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   const CheckRequest& request = line.request;
   const std::optional<std::string> text = readInput(request, io);
   if (!text) return 2;
-  const CheckedFile file = readCheckedFile(*text);
+  // A subcircuit is read as the PSPICE file it carries, with its own
+  // parts; every line named is the subcircuit's.
+  const std::optional<SubcircuitDeck> deck = subcircuitDeck(*text);
+  if (const std::string bench = benchFileCheckRefusal(*text);
+      !deck && !bench.empty()) {
+    io.err << "korvel check: " << visible(request.file + ": " + bench) << "\n";
+    return 2;
+  }
+  const auto sourceLine = [&](int deckLine) {
+    return deck && deckLine >= 1 &&
+                   deckLine <= static_cast<int>(deck->lines.size())
+               ? deck->lines[static_cast<std::size_t>(deckLine - 1)]
+               : deckLine;
+  };
+  CheckedFile file = readCheckedFile(deck ? deck->text : *text);
   if (file.refusal) {
+    file.refusal->line = sourceLine(file.refusal->line);
     io.err << "korvel check: "
            << visible(refusalText(request.file, *file.refusal)) << "\n";
     return 2;
   }
   // What the reader noticed although it read the file (a value in another
   // unit than the file's others), on standard error before the report.
-  for (const std::string& warning : file.warnings) {
+  for (std::string warning : file.warnings) {
+    int at = 0;
+    if (deck && std::sscanf(warning.c_str(), "line %d:", &at) == 1) {
+      warning = "line " + std::to_string(sourceLine(at)) +
+                warning.substr(warning.find(':'));
+    }
     io.err << "korvel check: "
            << visible(request.file + ": warning: " + warning) << "\n";
   }

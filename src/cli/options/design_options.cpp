@@ -418,6 +418,24 @@ constexpr OptionRow kDesignOptions[] = {
      "insertion loss and each mask band's worst point, sorted by influence; "
      "with a tolerance, each part's share of the failing trials",
      OptionTakes::kFlag, "tune tuning"},
+    // The files for the bench: the parts to buy, the filter for a larger
+    // simulation, the schematic for the CAD tool.
+    {"--bom", "FILE.csv",
+     "write the bill of materials as CSV: one row per distinct part, its "
+     "references, quantity, value, series, tolerance and Q ('-': standard "
+     "output)",
+     OptionTakes::kValue, "bill parts partslist"},
+    {"--subckt", "FILE.lib",
+     "write the filter alone as a SPICE subcircuit .SUBCKT NAME IN OUT GND "
+     "(no source, terminations or analysis; loss resistors with a Q option)",
+     OptionTakes::kValue, "subcircuit lib"},
+    {"--kicad", "FILE.kicad_sch",
+     "write the filter as a KiCad 6 schematic, its symbols embedded",
+     OptionTakes::kValue, "kicad_sch eeschema"},
+    {"--kicad-losses", "",
+     "with --kicad and a Q option: draw the loss resistors too (they model "
+     "the parts' Q; left out by default)",
+     OptionTakes::kFlag},
     // The mask to meet, --poles auto and the tolerance run.
     {"--pass", "F1:F2:DB",
      "mask: insertion loss at most DB from F1 to F2 (repeatable)",
@@ -458,15 +476,19 @@ void checkOutputs(const OptionWords& words, DesignRequest& options) {
   std::vector<std::pair<std::string, std::string>> outputs;
   for (const char* name :
        {"--touchstone", "--mmicad", "--spice", "--plot", "--s2p", "--schematic",
-        "--report", "--smith", "--step"}) {
+        "--bom", "--subckt", "--kicad", "--report", "--smith", "--step"}) {
     if (!words.given(name)) continue;
     const std::string file = words.text(name);
     const bool picture =
         std::string(name) == "--schematic" || std::string(name) == "--report" ||
         std::string(name) == "--smith" || std::string(name) == "--step";
+    const bool bench = std::string(name) == "--bom" ||
+                       std::string(name) == "--subckt" ||
+                       std::string(name) == "--kicad";
     if (const std::string problem =
-            picture
-                ? pictureFileRefusal(name, file)
+            picture ? pictureFileRefusal(name, file)
+            : bench
+                ? benchFileRefusal(name, file)
                 : fileNameRefusal(name, file, std::string(name) == "--plot");
         !problem.empty()) {
       refuse(problem);
@@ -508,6 +530,22 @@ void checkOutputs(const OptionWords& words, DesignRequest& options) {
     if (name == "--report") options.outputs.report = file;
     if (name == "--smith") options.outputs.smith = file;
     if (name == "--step") options.outputs.step = file;
+    if (name == "--bom") options.outputs.bom = file;
+    if (name == "--subckt") options.outputs.subckt = file;
+    if (name == "--kicad") options.outputs.kicad = file;
+  }
+  if (words.flag("--kicad-losses")) {
+    if (!options.outputs.kicad) {
+      refuse(
+          "--kicad-losses needs --kicad; it says what the KiCad schematic "
+          "draws");
+    }
+    if (!words.given("--q-inductor") && !words.given("--q-capacitor")) {
+      refuse(
+          "--kicad-losses needs --q-inductor or --q-capacitor; without "
+          "them the filter has no loss resistors");
+    }
+    options.outputs.kicadLosses = true;
   }
   options.outputs.sensitivity = words.given("--sensitivity");
 }

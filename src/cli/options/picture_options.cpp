@@ -37,4 +37,18 @@ std::string pictureFileRefusal(const std::string& option,
          what;
 }
 
+std::string benchFileRefusal(const std::string& option,
+                             const std::string& name) {
+  if (std::string problem = fileNameRefusal(option, name, false);
+      !problem.empty()) {
+    return problem;
+  }
+  if (name == "-" || option == "--subckt") return "";
+  const bool kicad = option == "--kicad";
+  const std::string end = kicad ? ".kicad_sch" : ".csv";
+  if (endsInCaseless(name, end)) return "";
+  return option + " '" + echoed(name) + "' must name a " + end + " file; " +
+         (kicad ? "it is a KiCad 6 schematic" : "the bill of materials is CSV");
+}
+
 }  // namespace korvel::cli

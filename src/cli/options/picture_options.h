@@ -20,4 +20,13 @@ namespace korvel::cli {
 std::string pictureFileRefusal(const std::string& option,
                                const std::string& name);
 
+// The same for the bench's files: --bom must name a ".csv" file, --kicad a
+// ".kicad_sch" file (in any case), --subckt any file (SPICE libraries go by
+// many endings):
+//   "--kicad 'filter.sch' must name a .kicad_sch file; it is a KiCad 6
+//    schematic"
+// "-" (standard output) passes.
+std::string benchFileRefusal(const std::string& option,
+                             const std::string& name);
+
 }  // namespace korvel::cli

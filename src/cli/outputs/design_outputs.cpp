@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/outputs/bench_outputs.h"
 #include "cli/outputs/built_filter.h"
 #include "cli/outputs/built_outputs.h"
 #include "cli/outputs/general_design.h"
@@ -212,6 +213,9 @@ std::vector<Output> requestedOutputs(const DesignOutputs& asked) {
   add(asked.schematic, "--schematic", "schematic");
   add(asked.smith, "--smith", "Smith chart");
   add(asked.step, "--step", "step response");
+  add(asked.bom, "--bom", "bill of materials");
+  add(asked.subckt, "--subckt", "SPICE subcircuit");
+  add(asked.kicad, "--kicad", "KiCad schematic");
   add(asked.report, "--report", "report");
   return outputs;
 }
@@ -277,6 +281,12 @@ void makeOutputTexts(const DesignResult& result, std::vector<Output>& outputs) {
       output.text = smithText(result);
     } else if (output.option == "--step") {
       output.text = stepText(result);
+    } else if (output.option == "--bom") {
+      output.text = billOfMaterialsText(result);
+    } else if (output.option == "--subckt") {
+      output.text = subcircuitFileText(result);
+    } else if (output.option == "--kicad") {
+      output.text = kicadFileText(result);
     }
   }
 }

@@ -47,8 +47,9 @@ void analyseDesign(DesignResult& result);
 
 // The outputs the request asks for, in the order they are written and
 // listed (the three circuit files, the plot, the S-parameter file, the
-// schematic, the Smith chart, the step response, the report last), their texts
-// not yet made.
+// schematic, the Smith chart, the step response, the bill of materials, the
+// subcircuit, the KiCad schematic, the report last), their texts not yet
+// made.
 std::vector<Output> requestedOutputs(const DesignOutputs& asked);
 
 // Each output's text but the report's.

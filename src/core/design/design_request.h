@@ -87,6 +87,10 @@ struct DesignOutputs {
   std::optional<std::string> s2p;
   std::optional<std::string> schematic;  // FILE.svg
   std::optional<std::string> report;     // FILE.html
+  std::optional<std::string> bom;        // FILE.csv
+  std::optional<std::string> subckt;     // a SPICE library
+  std::optional<std::string> kicad;      // FILE.kicad_sch
+  bool kicadLosses = false;              // the loss resistors drawn too
   bool json = false;
   bool response = false;
   // The analyses of the finished filter: a Smith chart, the step and

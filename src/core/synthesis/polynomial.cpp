@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <numbers>
 #include <type_traits>
 
@@ -11,19 +12,34 @@ namespace korvel::synthesis_detail {
 namespace {
 
 // Aberth-Ehrlich on a polynomial whose roots are all of order one in size.
+// It stops once every root's residual |p(z)| has stayed within the
+// rounding error of evaluating p there (twice Horner's bound, 2n units of
+// roundoff times the sum of |a_k| |z|^k) for 20 sweeps: the steps then only
+// wander in that noise, and the Newton polish in Wide that follows does the
+// real refinement. The sweeps in the noise give the two approximations of
+// a nearly double root (a load a hair from the source) the time to part
+// towards their own roots, which the polish needs.
 std::vector<Complex> aberth(const Poly& p) {
+  constexpr int kSettledSweeps = 20;
   const int n = degree(p);
   const Poly dp = derivative(p);
+  Poly bound(p.size());
+  for (std::size_t k = 0; k < p.size(); ++k) bound[k] = std::abs(p[k]);
+  const Real noise = 4 * n * std::numeric_limits<Real>::epsilon();
   std::vector<Complex> z(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const Real angle = 2 * std::numbers::pi_v<Real> * i / n + 0.4L;
     z[static_cast<std::size_t>(i)] = std::polar<Real>(1, angle);
   }
+  int settledSweeps = 0;
   for (int iteration = 0; iteration < 500; ++iteration) {
     Real largestStep = 0;
+    bool settled = true;
     for (std::size_t i = 0; i < z.size(); ++i) {
       const Complex value = evaluate(p, z[i]);
       if (value == Complex(0)) continue;
+      settled =
+          settled && std::abs(value) <= noise * evaluate(bound, std::abs(z[i]));
       const Complex ratio = value / evaluate(dp, z[i]);
       Complex repulsion = 0;
       for (std::size_t j = 0; j < z.size(); ++j) {
@@ -34,7 +50,8 @@ std::vector<Complex> aberth(const Poly& p) {
       largestStep = std::max(
           largestStep, std::abs(step) / std::max<Real>(1, std::abs(z[i])));
     }
-    if (largestStep < 1e-17L) break;
+    settledSweeps = settled ? settledSweeps + 1 : 0;
+    if (largestStep < 1e-17L || settledSweeps == kSettledSweeps) break;
   }
   return z;
 }

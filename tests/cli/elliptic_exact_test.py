@@ -15,7 +15,8 @@ resonant there, and so on, the notches in the order the program names
 even: the highest next to the source, the rest rising). Every element
 korvel prints must agree within the case's tolerance: steep high orders
 lose digits to the conditioning of the synthesis, and each case's
-tolerance says how many may go.
+tolerance says how many may go. A ladder whose exact elements are not all
+positive must be refused as not buildable.
 
 usage: elliptic_exact_test.py KORVEL
 """
@@ -42,6 +43,14 @@ CASES = [
     (16, "0.1", "160", 5e-8),
     (19, "0.1", "200", 1e-6),
     (20, "10", "300", 1e-6),
+]
+
+
+# Odd orders whose stop band begins at the edge given, so close to the
+# passband that the exact ladder of equal terminations has a negative
+# element: the program must refuse them as not buildable.
+REFUSED = [  # n, ripple dB, stop-band edge
+    (13, "0.01", "1.001"),
 ]
 
 
@@ -139,14 +148,20 @@ def arm_order(notches, power):
     return order
 
 
-def exact_ladder(n, ripple, attenuation):
+def exact_ladder(n, ripple, attenuation=None, edge=None):
+    """The element values from the source, for the attenuation asked or,
+    for an odd order, the stop-band edge."""
     eps2 = mp.power(10, mp.mpf(ripple) / 10) - 1
 
     def excess(log_k):
         *_, edge2, r2 = characteristic(n, mp.exp(log_k))
         return 10 * mp.log10(1 + eps2 * r2(edge2)) - mp.mpf(attenuation)
 
-    log_k = mp.findroot(excess, mp.mpf(-0.5), tol=mp.mpf(10) ** -50)
+    if edge is not None:
+        log_k = -mp.log(mp.mpf(edge))
+    else:
+        log_k = mp.findroot(excess, (mp.mpf(-40), mp.mpf(-1e-9)),
+                            solver="anderson", tol=mp.mpf(10) ** -50)
     refl, trans, power, c2, _, _ = characteristic(n, mp.exp(log_k))
     lead = mp.sqrt(eps2 * c2)
     d, z = [mp.mpf(1)], [mp.mpf(1)]
@@ -212,6 +227,16 @@ def main():
         for (name, v), x in zip(printed, exact):
             if not abs(mp.mpf(v) / x - 1) <= tolerance:
                 failures.append(f"{what}: {name} = {v!r}, exact {mp.nstr(x, 20)}")
+    for n, ripple, edge in REFUSED:
+        what = f"n = {n}, {ripple} dB, stop-band edge {edge}"
+        if not min(exact_ladder(n, ripple, edge=edge)) < 0:
+            failures.append(f"{what}: the exact ladder is buildable")
+        run = subprocess.run(
+            [binary, "design", "--poles", str(n), "--elliptic", ripple,
+             "--stop-edge", edge], capture_output=True, text=True)
+        print(f"{what}: {run.stderr.strip()}")
+        if run.returncode != 2 or "cannot be built for --rl" not in run.stderr:
+            failures.append(f"{what}: not refused as unbuildable: {run.stderr}")
     if failures:
         print("\n".join(failures))
         sys.exit(1)

@@ -180,10 +180,13 @@ RootSet polishedRoots(std::vector<Complex> found, const WidePoly& p,
   return set;
 }
 
-// Whether every root is one to far below long double's rounding: |p(z)|
-// under 1E-24 of the sum of |a_k| |z|^k. A polished root sits at Wide's
-// rounding, some 1E-32; a point the polish could not bring to a root stays
-// near long double's.
+// Whether every polished root is a root to far below long double's
+// rounding: |p(z)| under 1E-24 of the sum of |a_k| |z|^k. A root the polish
+// reached sits at Wide's rounding, some 1E-32; a point it could not bring
+// to a root stays near long double's: a real point standing for a complex
+// pair, or a nearly double real root that its six steps, converging only
+// linearly there, did not resolve (the full iteration then costs what it
+// always did).
 bool allRoots(const RootSet& set, const WidePoly& p) {
   constexpr Wide kTolerance = 1e-24;
   WidePoly size(p.size());

@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "cli/commands/command.h"
 #include "platform/file_system.h"
+#include "platform/resident_pages.h"
 #include "platform/terminal_console.h"
 
 namespace {
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvel: unknown argument '%s'\n%s", argv[1], kUsage);
     return 2;
   }
+  korvel::residentPagesOnlyWhenTouched();
   return korvel::runOnTerminal([](korvel::Console& console) {
     korvel::DiskFileSystem files(korvel::localeUsesUtf8());
     korvel::runProgram(console, files);

@@ -151,13 +151,16 @@ Real attenuationDb(const Characteristic& ch, Real epsilon2) {
 }
 
 // The selectivity k whose characteristic has `value(ch)` equal to `target`,
-// value falling as k rises; bisection on log k.
+// value falling as k rises; bisection on log k. It ends when no number
+// lies between the two ends: the midpoint is then one of them, and every
+// further step would leave it so.
 template <typename Value>
 Real selectivityFor(int n, Value value, Real target) {
   Real low = -60;  // log k
   Real high = 0;
   for (int i = 0; i < 200; ++i) {
     const Real mid = (low + high) / 2;
+    if (mid == low || mid == high) break;
     (value(characteristic(n, std::exp(mid))) > target ? low : high) = mid;
   }
   return std::exp((low + high) / 2);
@@ -303,14 +306,23 @@ PrototypeSynthesis ellipticOnce(const Characteristic& ch, Real epsilon2,
 
 }  // namespace
 
+namespace {
+
+std::string validateEdge(int n, double rippleDb, double stopEdge) {
+  std::string error = validateOrderAndRipple(n, rippleDb);
+  if (error.empty() && !(stopEdge > 1 && stopEdge < 1e12)) {
+    error = "stop-band edge " + synthesis_detail::numberText(stopEdge) +
+            " is outside 1 to 1e12 (exclusive)";
+  }
+  return error;
+}
+
+}  // namespace
+
 EllipticStopband ellipticStopbandForEdge(int n, double rippleDb,
                                          double stopEdge) {
   EllipticStopband band;
-  band.error = validateOrderAndRipple(n, rippleDb);
-  if (band.error.empty() && !(stopEdge > 1 && stopEdge < 1e12)) {
-    band.error = "stop-band edge " + synthesis_detail::numberText(stopEdge) +
-                 " is outside 1 to 1e12 (exclusive)";
-  }
+  band.error = validateEdge(n, rippleDb, stopEdge);
   if (!band.error.empty()) return band;
   band = stopbandOf(characteristicForEdge(n, stopEdge), rippleDb);
   return band;
@@ -338,17 +350,16 @@ PrototypeSynthesis ellipticLadder(int n, double rippleDb, double stopEdge,
                                   double rLoad, bool seriesFirst,
                                   LoadSearch search) {
   PrototypeSynthesis result;
-  const EllipticStopband band = ellipticStopbandForEdge(n, rippleDb, stopEdge);
-  if (!band.ok()) {
-    result.error = band.error;
-    return result;
-  }
+  result.error = validateEdge(n, rippleDb, stopEdge);
+  if (!result.error.empty()) return result;
+  // One characteristic for both the stop band's figures and the ladder.
+  const Characteristic ch = characteristicForEdge(n, stopEdge);
+  const EllipticStopband band = stopbandOf(ch, rippleDb);
   if (band.attenuationDb > kMaxAttenuationDb) {
     result.error = "stop-band edge " + synthesis_detail::numberText(stopEdge) +
                    " gives more than 300 dB attenuation";
     return result;
   }
-  const Characteristic ch = characteristicForEdge(n, stopEdge);
   const Real epsilon2 = rippleFactor2(rippleDb);
   const bool accepted = rLoad >= synthesis_detail::kMinLoad &&
                         rLoad <= synthesis_detail::kMaxLoad;

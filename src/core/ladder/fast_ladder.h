@@ -23,6 +23,34 @@ struct LosslessStep {
   double qValue = std::numeric_limits<double>::infinity();
 };
 
+// One step of a branch network's immittance as the general walk forms it,
+// on a stack of complex numbers: push 0; push a part's immittance, or add
+// it to the top (a real one, a resistance or conductance `value`; ω·value
+// on the imaginary axis, an inductor's impedance or a capacitor's
+// admittance; or -(1/ω)·value there, the other two, `value` being the
+// part's inverse); add the top to the one below; invert the top; or take
+// the top into the chain as a series or a shunt arm.
+enum class WalkOp : unsigned char {
+  kPushZero,
+  kPushReal,
+  kPushImaginary,
+  kPushInverseImaginary,
+  kAddReal,
+  kAddImaginary,
+  kAddInverseImaginary,
+  kAddPop,
+  kInvert,
+  kSeries,
+  kShunt,
+};
+struct WalkStep {
+  WalkOp op = WalkOp::kPushZero;
+  int part = -1;         // whose value (or inverse) the step takes
+  bool inverse = false;  // the part's inverse
+};
+// The deepest stack the compiled walk keeps (deeper networks are walked).
+inline constexpr std::size_t kMostWalkDepth = 16;
+
 // A ladder laid out for evaluating its transmission and reflection over
 // and over, at many frequencies and with changing part values, without
 // allocating: the mask's search, the tolerance trials and the comparison
@@ -49,7 +77,8 @@ struct LosslessStep {
 // LC in a series arm, a series LC in a shunt arm): no division at all for
 // lowpass, highpass and bandpass ladders. Deeper networks (elliptic arms)
 // are walked part by part. A ladder with a resistor anywhere runs the
-// general complex chain.
+// general complex chain, its walk compiled into steps (WalkStep) that run
+// four frequencies at a time and give the walk's bits (evaluateWalked).
 class FastLadder {
  public:
   explicit FastLadder(const Ladder& ladder);
@@ -111,6 +140,12 @@ class FastLadder {
                 std::span<const double> inverseOmega, std::span<double> loss,
                 std::span<double> reflected);
 
+  // The same through the general walk, part by part and one frequency at
+  // a time, for a ladder with a resistor: the reference that evaluate()'s
+  // compiled steps give bit for bit.
+  void evaluateWalked(std::span<const double> omega, std::span<double> loss,
+                      std::span<double> reflected) const;
+
   // The same at one frequency in hertz.
   struct Ratios {
     double loss = 0;
@@ -127,6 +162,9 @@ class FastLadder {
     std::complex<double> derivative;
   };
   ChainSlope chainAt(std::complex<double> s, bool reflection) const;
+  // The same by walking each branch's network part by part: the reference
+  // chainAt's compiled steps (a ladder with a resistor) give bit for bit.
+  ChainSlope chainAtWalked(std::complex<double> s, bool reflection) const;
 
   // S21 in dB at each of `hertz` into `out` (as long): bit for bit what
   // ladderResponse(ladder, hertz).s21Db gives for the ladder of the values
@@ -197,6 +235,7 @@ class FastLadder {
                         std::span<double> loss, std::span<double> reflected);
   void evaluateGeneral(std::span<const double> omega, std::span<double> loss,
                        std::span<double> reflected) const;
+  void compileWalk(int node, bool impedance, int& depth, int& most);
 
   std::vector<Part> parts_;
   std::vector<double> values_;
@@ -208,6 +247,10 @@ class FastLadder {
   // The branches as steps, when every one is uniform or inverted (empty
   // otherwise): the chain then runs block by block.
   std::vector<LosslessStep> steps_;
+  // A ladder with a resistor: its walk compiled, run four frequencies at
+  // a time (empty for a lossless ladder, or one too deep for the stack).
+  std::vector<WalkStep> walk_;
+  std::vector<double> walkValues_;  // each step's number, from the values
   double rSource_ = 0;
   double rLoad_ = 0;
   bool lossless_ = true;

@@ -122,6 +122,7 @@ struct Case {
   std::string label;
   Ladder ladder;
   std::vector<double> hertz;
+  bool narrow = false;  // a band a two-hundredth of its centre wide
 };
 
 // Designed filters, and random ladders lossless and lossy; a point count
@@ -143,7 +144,7 @@ std::vector<Case> cases() {
   all.push_back({"narrow elliptic bandpass",
                  prototypeBandLadder(
                      shuntFirst, bandpassTransformation(100e6, 100.5e6), 50),
-                 linearGrid(97e6, 103e6, 1203)});
+                 linearGrid(97e6, 103e6, 1203), true});
   all.push_back(
       {"elliptic bandstop",
        prototypeBandLadder(seriesFirst, bandstopTransformation(1e9, 1.1e9), 50),
@@ -228,6 +229,84 @@ TEST(BlockSweep, AnIdealNotchIsThePointsToo) {
                   sameBits(swept[i].s11, one.s11) &&
                   sameBits(swept[i].groupDelay, one.groupDelay))
           << hertz[i] << " Hz: " << swept[i].s21 << " against " << one.s21;
+    }
+  }
+}
+
+// The compiled ladder's two power ratios: a ladder with resistors runs its
+// compiled walk, bit for bit the walk part by part; every ladder's S21 and
+// S11 from them lie within kRatioDb of the general evaluator's
+// std::complex ones wherever the response is above the floor (a narrow
+// band's chain cancels to many digits, and its rounding with it: within
+// kNarrowRatioDb there).
+constexpr double kRatioDb = 2e-11;
+constexpr double kNarrowRatioDb = 5e-9;
+TEST(CompiledRatios, AreTheWalksBitForBitAndTheGeneralEvaluatorsInDb) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.label);
+    FastLadder fast(c.ladder);
+    std::vector<double> omega, inverse;
+    for (const double f : c.hertz) {
+      omega.push_back(2.0 * std::numbers::pi * f);
+      inverse.push_back(1.0 / omega.back());
+    }
+    const std::size_t n = c.hertz.size();
+    std::vector<double> loss(n), reflected(n), walkedLoss(n), walkedBack(n);
+    fast.evaluate(omega, inverse, loss, reflected);
+    fast.evaluateWalked(omega, walkedLoss, walkedBack);
+    const bool lossy = c.label.find("lossy") != std::string::npos;
+    int differing = 0;
+    double worstDb = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (lossy &&
+          !(sameBits(loss[i], walkedLoss[i]) &&
+            sameBits(reflected[i], walkedBack[i])) &&
+          ++differing <= 3) {
+        ADD_FAILURE() << "at " << c.hertz[i] << " Hz: " << loss[i]
+                      << " against " << walkedLoss[i];
+      }
+      const SParameters general = ladderResponse(c.ladder, c.hertz[i]);
+      if (!(general.s21Db > -250)) continue;
+      const double s21Db = -10 * std::log10(loss[i]);
+      worstDb = std::max(worstDb, std::abs(s21Db - general.s21Db));
+      if (general.s11Db > -250) {
+        const double s11Db = 10 * std::log10(reflected[i] / loss[i]);
+        worstDb = std::max(worstDb, std::abs(s11Db - general.s11Db));
+      }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_LE(worstDb, c.narrow ? kNarrowRatioDb : kRatioDb);
+  }
+}
+
+// The chain at complex frequencies, as the roots are found from it: a
+// ladder with resistors runs its compiled steps, bit for bit the walk part
+// by part, for Δ and for N and their derivatives, near the jω axis and
+// far from it; and new values reach both alike.
+TEST(CompiledChain, IsTheWalksBitForBitAtComplexFrequencies) {
+  std::mt19937_64 random(7);
+  for (const Case& c : cases()) {
+    if (c.label.find("lossy") == std::string::npos) continue;
+    SCOPED_TRACE(c.label);
+    FastLadder fast(c.ladder);
+    const double top = 2 * std::numbers::pi * c.hertz.back();
+    for (int round = 0; round < 2; ++round) {
+      for (int k = 0; k < 200; ++k) {
+        const std::complex<double> s(
+            -top * std::pow(10.0, uniform(random, -6, 0)),
+            top * uniform(random, -1, 1));
+        for (const bool reflection : {false, true}) {
+          const FastLadder::ChainSlope compiled = fast.chainAt(s, reflection);
+          const FastLadder::ChainSlope walked =
+              fast.chainAtWalked(s, reflection);
+          EXPECT_TRUE(sameBits(compiled.value, walked.value) &&
+                      sameBits(compiled.derivative, walked.derivative))
+              << s << ": " << compiled.value << " against " << walked.value;
+        }
+      }
+      std::vector<double> values(fast.values().begin(), fast.values().end());
+      for (double& v : values) v *= 1 + 0.01 * uniform(random, -1, 1);
+      fast.setValues(values);
     }
   }
 }

@@ -8,7 +8,10 @@
 // lumped elements per trial over the same frequencies).
 //
 //   korvel_yield_bench [--trials N] [--spice-trials N] [--skrf-trials N]
-//                      [--skrf-script PATH] [--jobs N]
+//                      [--skrf-script PATH] [--numpy-script PATH]
+//                      [--jobs N]
+//   korvel_yield_bench --count N [--lossy]   N trials on one worker, for
+//                                            an instruction count
 //
 // A figure for docs/benchmarks.md, never a test.
 #include <sys/wait.h>
@@ -357,7 +360,9 @@ struct SkrfRun {
   int trials = 0;
   std::string nominal;
 };
-SkrfRun runSkrf(const fs::path& dir, const std::string& script, int trials) {
+// The input both python scripts read: the ladder, the tolerance, the
+// bands and their grids.
+fs::path writeScriptInput(const fs::path& dir) {
   const Ladder ladder = bandpass();
   const fs::path input = dir / "skrf_input.txt";
   {
@@ -377,6 +382,11 @@ SkrfRun runSkrf(const fs::path& dir, const std::string& script, int trials) {
       out << "\n";
     }
   }
+  return input;
+}
+
+SkrfRun runSkrf(const fs::path& dir, const std::string& script, int trials) {
+  const fs::path input = writeScriptInput(dir);
   const fs::path output = dir / "skrf_output.txt";
   SkrfRun run;
   run.trials = trials;
@@ -395,6 +405,27 @@ SkrfRun runSkrf(const fs::path& dir, const std::string& script, int trials) {
   return run;
 }
 
+// The plain numpy chain's time a trial (0 when it did not run), lossless
+// or with the lossy parts of lossyBandpass.
+double runNumpy(const fs::path& dir, const std::string& script, int trials,
+                bool lossy) {
+  const fs::path input = writeScriptInput(dir);
+  const fs::path output = dir / "numpy_output.txt";
+  const std::string losses = lossy ? " 200 800 " + number(kCentreHz) : "";
+  if (shell("/usr/bin/python3 '" + script + "' '" + input.string() + "' " +
+            std::to_string(trials) + losses + " >'" + output.string() +
+            "' 2>/dev/null </dev/null") != 0) {
+    return 0;
+  }
+  std::ifstream in(output);
+  std::string word;
+  double perTrial = 0;
+  while (in >> word) {
+    if (word == "per_trial") in >> perTrial;
+  }
+  return perTrial;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -403,6 +434,7 @@ int main(int argc, char** argv) {
   int skrfTrials = 100;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   std::string skrfScript;
+  std::string numpyScript;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const std::string value = argv[i + 1];
@@ -410,9 +442,22 @@ int main(int argc, char** argv) {
     if (option == "--spice-trials") spiceTrials = std::atoi(value.c_str());
     if (option == "--skrf-trials") skrfTrials = std::atoi(value.c_str());
     if (option == "--skrf-script") skrfScript = value;
+    if (option == "--numpy-script") numpyScript = value;
     if (option == "--jobs") jobs = std::atoi(value.c_str());
   }
   jobs = std::max(1, jobs);
+  for (int i = 1; i + 1 < argc; ++i) {
+    // A fixed amount of work for an instruction count: COUNT trials of the
+    // bandpass (with --lossy, of its lossy parts) on one worker.
+    if (std::string(argv[i]) == "--count") {
+      const long long count = std::atoll(argv[i + 1]);
+      const bool lossy = i + 2 < argc && std::string(argv[i + 2]) == "--lossy";
+      const Run run = lossy ? runLossyYield(count, 1) : runYield(count, 1);
+      std::printf("%lld trials, yield %.4f\n", run.result.trialsDone,
+                  run.result.yield);
+      return 0;
+    }
+  }
 
   const Ladder ladder = bandpass();
   const std::vector<MaskBand> bands = mask();
@@ -608,6 +653,22 @@ int main(int argc, char** argv) {
           skrf.perTrial * oneRate, skrf.perTrial * allRate, jobs);
     } else {
       std::printf("scikit-rf did not run (python3 with skrf needed)\n");
+    }
+  }
+  if (!numpyScript.empty()) {
+    const double plain = runNumpy(dir, numpyScript, skrfTrials * 20, false);
+    const double lossy = runNumpy(dir, numpyScript, skrfTrials * 20, true);
+    if (plain > 0 && lossy > 0) {
+      std::printf(
+          "numpy (the chain over the 768 points in complex arrays)\n"
+          "  %8d trials: %.1f us a trial lossless, %.1f us with losses\n",
+          skrfTrials * 20, 1e6 * plain, 1e6 * lossy);
+      std::printf(
+          "  korvel per trial: %.0f x numpy lossless, %.0f x with losses, "
+          "on one job\n",
+          plain * oneRate, lossy * lossyRate);
+    } else {
+      std::printf("numpy did not run (python3 with numpy needed)\n");
     }
   }
   std::error_code ignored;

@@ -436,12 +436,30 @@ FastLadder::FastLadder(const Ladder& ladder)
     int depth = 0;
     int most = 0;
     for (const Branch& branch : branches_) {
-      compileWalk(branch.root, branch.series, depth, most);
+      compileWalk(branch.root, branch.series, depth, most, walk_);
       walk_.push_back({branch.series ? WalkOp::kSeries : WalkOp::kShunt});
       --depth;
     }
     if (most > static_cast<int>(kMostWalkDepth)) walk_.clear();
     walkValues_.resize(walk_.size());
+  } else {
+    int most = 0;
+    const bool deep =
+        std::any_of(branches_.begin(), branches_.end(),
+                    [](const Branch& b) { return b.step == Step::kNetwork; });
+    for (std::size_t i = 0; deep && i < branches_.size(); ++i) {
+      const Branch& branch = branches_[i];
+      networkSpans_.emplace_back(networkSteps_.size(), 0);
+      if (branch.step != Step::kNetwork) continue;
+      int depth = 0;
+      compileWalk(branch.root, branch.series, depth, most, networkSteps_);
+      networkSpans_[i].second = networkSteps_.size() - networkSpans_[i].first;
+    }
+    if (most > static_cast<int>(kMostWalkDepth)) {
+      networkSteps_.clear();
+      networkSpans_.clear();
+    }
+    networkValues_.resize(networkSteps_.size());
   }
   values_.resize(parts_.size());
   for (std::size_t i = 0; i < parts_.size(); ++i) values_[i] = parts_[i].value;
@@ -473,7 +491,8 @@ int FastLadder::addNode(const Network& network) {
 // The steps of the general walk's impedance (or admittance) of node `at`:
 // a part's own immittance; a join of its own kind from 0, each member
 // added in order; a join of the other kind the inverse of its own sum.
-void FastLadder::compileWalk(int at, bool impedance, int& depth, int& most) {
+void FastLadder::compileWalk(int at, bool impedance, int& depth, int& most,
+                             std::vector<WalkStep>& out) {
   const Node& node = nodes_[index(at)];
   // A part as a push or an add of its immittance.
   const auto partStep = [&](int part, bool asImpedance, bool push) {
@@ -490,7 +509,7 @@ void FastLadder::compileWalk(int at, bool impedance, int& depth, int& most) {
           push ? WalkOp::kPushInverseImaginary : WalkOp::kAddInverseImaginary;
       step.inverse = true;
     }
-    walk_.push_back(step);
+    out.push_back(step);
   };
   if (node.join == Join::kPart) {
     partStep(node.part, impedance, true);
@@ -499,7 +518,7 @@ void FastLadder::compileWalk(int at, bool impedance, int& depth, int& most) {
   }
   const bool own = (node.join == Join::kSeries) == impedance;
   const bool sumOf = own ? impedance : !impedance;
-  walk_.push_back({WalkOp::kPushZero});
+  out.push_back({WalkOp::kPushZero});
   most = std::max(most, ++depth);
   for (int i = 0; i < node.count; ++i) {
     const int member = children_[index(node.first + i)];
@@ -507,12 +526,12 @@ void FastLadder::compileWalk(int at, bool impedance, int& depth, int& most) {
     if (m.join == Join::kPart) {
       partStep(m.part, sumOf, false);
     } else {
-      compileWalk(member, sumOf, depth, most);
-      walk_.push_back({WalkOp::kAddPop});
+      compileWalk(member, sumOf, depth, most, out);
+      out.push_back({WalkOp::kAddPop});
       --depth;
     }
   }
-  if (!own) walk_.push_back({WalkOp::kInvert});
+  if (!own) out.push_back({WalkOp::kInvert});
 }
 
 void FastLadder::addElements(int at, int from, int to) {
@@ -544,11 +563,16 @@ void FastLadder::setValues(std::span<const double> values) {
   for (std::size_t i = 0; i < values_.size(); ++i) {
     inverses_[i] = 1.0 / values_[i];
   }
+  const auto numberOf = [&](const WalkStep& step) {
+    return step.part < 0  ? 0.0
+           : step.inverse ? inverses_[index(step.part)]
+                          : values_[index(step.part)];
+  };
   for (std::size_t j = 0; j < walk_.size(); ++j) {
-    const WalkStep& step = walk_[j];
-    walkValues_[j] = step.part < 0  ? 0.0
-                     : step.inverse ? inverses_[index(step.part)]
-                                    : values_[index(step.part)];
+    walkValues_[j] = numberOf(walk_[j]);
+  }
+  for (std::size_t j = 0; j < networkSteps_.size(); ++j) {
+    networkValues_[j] = numberOf(networkSteps_[j]);
   }
   for (std::size_t i = 0; i < branches_.size(); ++i) {
     Branch& branch = branches_[i];
@@ -625,8 +649,20 @@ void FastLadder::evaluate(std::span<const double> omega,
 
 void FastLadder::evaluateWalked(std::span<const double> omega,
                                 std::span<double> loss,
-                                std::span<double> reflected) const {
-  evaluateGeneral(omega, loss, reflected);
+                                std::span<double> reflected) {
+  if (!lossless_) {
+    evaluateGeneral(omega, loss, reflected);
+    return;
+  }
+  std::vector<double> inverse(omega.size());
+  for (std::size_t i = 0; i < omega.size(); ++i) inverse[i] = 1.0 / omega[i];
+  if (!steps_.empty()) {
+    // Every branch one step: the steps are the walk.
+    blockChain(steps_.data(), steps_.size(), omega.data(), inverse.data(),
+               omega.size(), rSource_, rLoad_, loss.data(), reflected.data());
+    return;
+  }
+  evaluateLossless(omega, inverse, loss, reflected, true);
 }
 
 FastLadder::Ratios FastLadder::at(double hertz) {
@@ -676,10 +712,63 @@ FastLadder::Ratios FastLadder::at(double hertz) {
 // The chain A = a, B = j·b, C = j·c, D = d, one branch at a time over all
 // the frequencies: the loops below are plain array arithmetic that the
 // compiler turns into vector instructions.
+// The steps of one network over the grid, in the walk's real arithmetic
+// (reactance and susceptance): a part's ω·value or -(1/ω)·inverse, a
+// join's sum from 0 in member order, -1 over the sum for a join of the
+// other kind.
+void FastLadder::networkImmittance(std::size_t first, std::size_t count,
+                                   const double* w, const double* iw,
+                                   std::size_t n, double* x) {
+  if (networkStack_.size() < kMostWalkDepth * n) {
+    networkStack_.resize(kMostWalkDepth * n);
+  }
+  double* const stack = networkStack_.data();
+  std::size_t top = 0;  // rows in use
+  for (std::size_t j = first; j < first + count; ++j) {
+    const double v = networkValues_[j];
+    double* const row = stack + top * n;  // the next row
+    double* const last = top > 0 ? stack + (top - 1) * n : stack;  // the top
+    switch (networkSteps_[j].op) {
+      case WalkOp::kPushZero:
+        std::fill_n(row, n, 0.0);
+        ++top;
+        break;
+      case WalkOp::kPushImaginary:
+        for (std::size_t i = 0; i < n; ++i) row[i] = w[i] * v;
+        ++top;
+        break;
+      case WalkOp::kPushInverseImaginary:
+        for (std::size_t i = 0; i < n; ++i) row[i] = -iw[i] * v;
+        ++top;
+        break;
+      case WalkOp::kAddImaginary:
+        for (std::size_t i = 0; i < n; ++i) last[i] += w[i] * v;
+        break;
+      case WalkOp::kAddInverseImaginary:
+        for (std::size_t i = 0; i < n; ++i) last[i] += -iw[i] * v;
+        break;
+      case WalkOp::kAddPop: {
+        double* const below = stack + (top - 2) * n;
+        for (std::size_t i = 0; i < n; ++i) below[i] += last[i];
+        --top;
+        break;
+      }
+      case WalkOp::kInvert:
+        for (std::size_t i = 0; i < n; ++i) last[i] = -1.0 / last[i];
+        break;
+      default:
+        // No resistor in a lossless ladder; the chain takes the branch
+        // from x.
+        break;
+    }
+  }
+  std::copy_n(stack, n, x);
+}
+
 void FastLadder::evaluateLossless(std::span<const double> omega,
                                   std::span<const double> inverseOmega,
                                   std::span<double> loss,
-                                  std::span<double> reflected) {
+                                  std::span<double> reflected, bool walked) {
   const std::size_t n = omega.size();
   if (a_.size() < n) {
     a_.resize(n);
@@ -732,6 +821,25 @@ void FastLadder::evaluateLossless(std::span<const double> omega,
         }
         break;
       case Step::kNetwork:
+        if (!walked && !networkSpans_.empty()) {
+          if (networkX_.size() < n) networkX_.resize(n);
+          double* const x = networkX_.data();
+          const auto [first, count] = networkSpans_[static_cast<std::size_t>(
+              &branch - branches_.data())];
+          networkImmittance(first, count, w, iw, n, x);
+          if (branch.series) {
+            for (std::size_t i = 0; i < n; ++i) {
+              b[i] += a[i] * x[i];
+              d[i] -= c[i] * x[i];
+            }
+          } else {
+            for (std::size_t i = 0; i < n; ++i) {
+              a[i] -= b[i] * x[i];
+              c[i] += d[i] * x[i];
+            }
+          }
+          break;
+        }
         for (std::size_t i = 0; i < n; ++i) {
           if (branch.series) {
             const double x = reactance(branch.root, w[i], iw[i]);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/ladder/ladder_response.h"
@@ -140,11 +141,12 @@ class FastLadder {
                 std::span<const double> inverseOmega, std::span<double> loss,
                 std::span<double> reflected);
 
-  // The same through the general walk, part by part and one frequency at
-  // a time, for a ladder with a resistor: the reference that evaluate()'s
-  // compiled steps give bit for bit.
+  // The same through the walk of each branch network, part by part and
+  // one frequency at a time (complex for a ladder with a resistor, real for
+  // a lossless one): the reference that evaluate()'s compiled steps give
+  // bit for bit.
   void evaluateWalked(std::span<const double> omega, std::span<double> loss,
-                      std::span<double> reflected) const;
+                      std::span<double> reflected);
 
   // The same at one frequency in hertz.
   struct Ratios {
@@ -232,10 +234,16 @@ class FastLadder {
 
   void evaluateLossless(std::span<const double> omega,
                         std::span<const double> inverseOmega,
-                        std::span<double> loss, std::span<double> reflected);
+                        std::span<double> loss, std::span<double> reflected,
+                        bool walked = false);
+  // A lossless kNetwork branch's reactance (series) or susceptance at
+  // every frequency into x, by its compiled steps.
+  void networkImmittance(std::size_t first, std::size_t count, const double* w,
+                         const double* iw, std::size_t n, double* x);
   void evaluateGeneral(std::span<const double> omega, std::span<double> loss,
                        std::span<double> reflected) const;
-  void compileWalk(int node, bool impedance, int& depth, int& most);
+  void compileWalk(int node, bool impedance, int& depth, int& most,
+                   std::vector<WalkStep>& out);
 
   std::vector<Part> parts_;
   std::vector<double> values_;
@@ -251,6 +259,16 @@ class FastLadder {
   // a time (empty for a lossless ladder, or one too deep for the stack).
   std::vector<WalkStep> walk_;
   std::vector<double> walkValues_;  // each step's number, from the values
+  // A lossless ladder's deeper networks (elliptic arms and their band
+  // images), compiled the same way and run in real arithmetic over a whole
+  // grid at once (empty where a network is too deep for the stack).
+  std::vector<WalkStep> networkSteps_;
+  // Each branch's steps, networkSteps_[first .. first + count) (none for a
+  // branch of one step; empty when no branch has any).
+  std::vector<std::pair<std::size_t, std::size_t>> networkSpans_;
+  std::vector<double> networkValues_;
+  std::vector<double> networkStack_;  // kMostWalkDepth rows of the grid
+  std::vector<double> networkX_;
   double rSource_ = 0;
   double rLoad_ = 0;
   bool lossless_ = true;

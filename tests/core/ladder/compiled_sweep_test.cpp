@@ -233,8 +233,10 @@ TEST(BlockSweep, AnIdealNotchIsThePointsToo) {
   }
 }
 
-// The compiled ladder's two power ratios: a ladder with resistors runs its
-// compiled walk, bit for bit the walk part by part; every ladder's S21 and
+// The compiled ladder's two power ratios: its compiled steps (the complex
+// ones of a ladder with resistors, the real ones of a lossless ladder's
+// deeper networks) are bit for bit the walk part by part; every ladder's
+// S21 and
 // S11 from them lie within kRatioDb of the general evaluator's
 // std::complex ones wherever the response is above the floor (a narrow
 // band's chain cancels to many digits, and its rounding with it: within
@@ -254,12 +256,10 @@ TEST(CompiledRatios, AreTheWalksBitForBitAndTheGeneralEvaluatorsInDb) {
     std::vector<double> loss(n), reflected(n), walkedLoss(n), walkedBack(n);
     fast.evaluate(omega, inverse, loss, reflected);
     fast.evaluateWalked(omega, walkedLoss, walkedBack);
-    const bool lossy = c.label.find("lossy") != std::string::npos;
     int differing = 0;
     double worstDb = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      if (lossy &&
-          !(sameBits(loss[i], walkedLoss[i]) &&
+      if (!(sameBits(loss[i], walkedLoss[i]) &&
             sameBits(reflected[i], walkedBack[i])) &&
           ++differing <= 3) {
         ADD_FAILURE() << "at " << c.hertz[i] << " Hz: " << loss[i]
@@ -276,6 +276,35 @@ TEST(CompiledRatios, AreTheWalksBitForBitAndTheGeneralEvaluatorsInDb) {
     }
     EXPECT_EQ(differing, 0);
     EXPECT_LE(worstDb, c.narrow ? kNarrowRatioDb : kRatioDb);
+  }
+}
+
+// New values reach the compiled steps as they reach the walk.
+TEST(CompiledRatios, FollowNewValues) {
+  std::mt19937_64 random(11);
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.label);
+    FastLadder fast(c.ladder);
+    std::vector<double> values(fast.values().begin(), fast.values().end());
+    for (double& v : values) v *= 1 + 0.02 * uniform(random, -1, 1);
+    fast.setValues(values);
+    std::vector<double> omega, inverse;
+    for (const double f : c.hertz) {
+      omega.push_back(2.0 * std::numbers::pi * f);
+      inverse.push_back(1.0 / omega.back());
+    }
+    const std::size_t n = c.hertz.size();
+    std::vector<double> loss(n), reflected(n), walkedLoss(n), walkedBack(n);
+    fast.evaluate(omega, inverse, loss, reflected);
+    fast.evaluateWalked(omega, walkedLoss, walkedBack);
+    int differing = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!sameBits(loss[i], walkedLoss[i]) ||
+          !sameBits(reflected[i], walkedBack[i])) {
+        ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 

@@ -195,13 +195,14 @@ struct LaneCx {
   Lanes im[kWalkGroups];
 };
 
-// The steps' kernel over `n` frequencies (ω), sixteen at a time;
-// `numbers` holds each step's value or inverse.
+// The steps' kernel over `n` frequencies (ω, and 1/ω as the walk divides
+// it), sixteen at a time; `numbers` holds each step's value or inverse.
 KORVEL_VECTOR_CLONES
 void walkProgramChain(const WalkStep* __restrict steps, std::size_t stepCount,
                       const double* __restrict numbers,
-                      const double* __restrict omega, std::size_t n, double rs,
-                      double rl, double* __restrict loss,
+                      const double* __restrict omega,
+                      const double* __restrict inverseOmega, std::size_t n,
+                      double rs, double rl, double* __restrict loss,
                       double* __restrict reflected) {
   constexpr std::size_t G = kWalkGroups;
   const double scale = 1.0 / (4.0 * rs * rl);
@@ -211,13 +212,15 @@ void walkProgramChain(const WalkStep* __restrict steps, std::size_t stepCount,
     const std::size_t count = std::min(kWalkBlock, n - start);
     // A short last block repeats its last frequency.
     double wb[kWalkBlock];
+    double iwb[kWalkBlock];
     for (std::size_t k = 0; k < kWalkBlock; ++k) {
       wb[k] = omega[start + std::min(k, count - 1)];
+      iwb[k] = inverseOmega[start + std::min(k, count - 1)];
     }
     Lanes w[G], iw[G];
     for (std::size_t g = 0; g < G; ++g) {
       std::memcpy(&w[g], wb + g * kLanes, sizeof(Lanes));
-      iw[g] = one / w[g];
+      std::memcpy(&iw[g], iwb + g * kLanes, sizeof(Lanes));
     }
     LaneCx stack[kMostWalkDepth];
     std::size_t top = 0;
@@ -281,6 +284,41 @@ void walkProgramChain(const WalkStep* __restrict steps, std::size_t stepCount,
           for (std::size_t g = 0; g < G; ++g) {
             x.re[g] = x.re[g] + zero;
             x.im[g] = x.im[g] + -iw[g] * v;
+          }
+          break;
+        }
+        case WalkOp::kZeroPlusReal: {
+          LaneCx& x = stack[top++];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = zero + one * v;
+            x.im[g] = zero + zero;
+          }
+          break;
+        }
+        case WalkOp::kZeroPlusImaginary: {
+          LaneCx& x = stack[top++];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = zero + zero;
+            x.im[g] = zero + w[g] * v;
+          }
+          break;
+        }
+        case WalkOp::kZeroPlusInverseImaginary: {
+          LaneCx& x = stack[top++];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = zero + zero;
+            x.im[g] = zero + -iw[g] * v;
+          }
+          break;
+        }
+        case WalkOp::kInvertAddPop: {
+          --top;
+          const LaneCx& y = stack[top];
+          LaneCx& x = stack[top - 1];
+          for (std::size_t g = 0; g < G; ++g) {
+            const Lanes norm = y.re[g] * y.re[g] + y.im[g] * y.im[g];
+            x.re[g] = x.re[g] + y.re[g] / norm;
+            x.im[g] = x.im[g] + -y.im[g] / norm;
           }
           break;
         }
@@ -349,6 +387,33 @@ void walkProgramChain(const WalkStep* __restrict steps, std::size_t stepCount,
       reflected[start + k] = outBack[k];
     }
   }
+}
+
+// Two steps that follow each other as one, the same arithmetic.
+void fuseWalkSteps(std::vector<WalkStep>& steps) {
+  std::vector<WalkStep> fused;
+  for (std::size_t j = 0; j < steps.size(); ++j) {
+    const WalkStep& step = steps[j];
+    const WalkOp next =
+        j + 1 < steps.size() ? steps[j + 1].op : WalkOp::kPushZero;
+    if (step.op == WalkOp::kPushZero &&
+        (next == WalkOp::kAddReal || next == WalkOp::kAddImaginary ||
+         next == WalkOp::kAddInverseImaginary)) {
+      WalkStep one = steps[j + 1];
+      one.op = next == WalkOp::kAddReal ? WalkOp::kZeroPlusReal
+               : next == WalkOp::kAddImaginary
+                   ? WalkOp::kZeroPlusImaginary
+                   : WalkOp::kZeroPlusInverseImaginary;
+      fused.push_back(one);
+      ++j;
+    } else if (step.op == WalkOp::kInvert && next == WalkOp::kAddPop) {
+      fused.push_back({WalkOp::kInvertAddPop});
+      ++j;
+    } else {
+      fused.push_back(step);
+    }
+  }
+  steps = std::move(fused);
 }
 
 }  // namespace
@@ -441,6 +506,7 @@ FastLadder::FastLadder(const Ladder& ladder)
       --depth;
     }
     if (most > static_cast<int>(kMostWalkDepth)) walk_.clear();
+    fuseWalkSteps(walk_);
     walkValues_.resize(walk_.size());
   } else {
     int most = 0;
@@ -640,8 +706,8 @@ void FastLadder::evaluate(std::span<const double> omega,
     evaluateLossless(omega, inverseOmega, loss, reflected);
   } else if (!walk_.empty()) {
     walkProgramChain(walk_.data(), walk_.size(), walkValues_.data(),
-                     omega.data(), omega.size(), rSource_, rLoad_, loss.data(),
-                     reflected.data());
+                     omega.data(), inverseOmega.data(), omega.size(), rSource_,
+                     rLoad_, loss.data(), reflected.data());
   } else {
     evaluateGeneral(omega, loss, reflected);
   }
@@ -1070,14 +1136,17 @@ FastLadder::ChainSlope FastLadder::chainAt(std::complex<double> frequency,
     switch (walk_[j].op) {
       case WalkOp::kPushReal:
       case WalkOp::kAddReal:
+      case WalkOp::kZeroPlusReal:
         part = {{v, 0.0}, {}};
         break;
       case WalkOp::kPushImaginary:
       case WalkOp::kAddImaginary:
+      case WalkOp::kZeroPlusImaginary:
         part = {s * v, {v, 0.0}};
         break;
       case WalkOp::kPushInverseImaginary:
       case WalkOp::kAddInverseImaginary:
+      case WalkOp::kZeroPlusInverseImaginary:
         part = {inverse * v, inverseSquared * -v};
         break;
       default:
@@ -1097,6 +1166,19 @@ FastLadder::ChainSlope FastLadder::chainAt(std::complex<double> frequency,
       case WalkOp::kAddInverseImaginary: {
         Slope& sum = stack[top - 1];
         sum = {sum.value + part.value, sum.slope + part.slope};
+        break;
+      }
+      case WalkOp::kZeroPlusReal:
+      case WalkOp::kZeroPlusImaginary:
+      case WalkOp::kZeroPlusInverseImaginary: {
+        const Slope zero;
+        stack[top++] = {zero.value + part.value, zero.slope + part.slope};
+        break;
+      }
+      case WalkOp::kInvertAddPop: {
+        const Slope y = SlopeWalk::inverted(stack[--top]);
+        Slope& sum = stack[top - 1];
+        sum = {sum.value + y.value, sum.slope + y.slope};
         break;
       }
       case WalkOp::kAddPop: {

@@ -43,6 +43,13 @@ enum class WalkOp : unsigned char {
   kInvert,
   kSeries,
   kShunt,
+  // Two steps in one, where they follow each other (the complex walk's
+  // steps only): push 0 and add a part's immittance; invert the top and
+  // add it to the one below.
+  kZeroPlusReal,
+  kZeroPlusImaginary,
+  kZeroPlusInverseImaginary,
+  kInvertAddPop,
 };
 struct WalkStep {
   WalkOp op = WalkOp::kPushZero;
@@ -76,10 +83,20 @@ inline constexpr std::size_t kMostWalkDepth = 16;
 // (a series L: p = L; a series C: q = 1/C; a series LC: both; a shunt
 // parallel LC: p = C, q = 1/L), or -1 over it for the duals (a parallel
 // LC in a series arm, a series LC in a shunt arm): no division at all for
-// lowpass, highpass and bandpass ladders. Deeper networks (elliptic arms)
-// are walked part by part. A ladder with a resistor anywhere runs the
-// general complex chain, its walk compiled into steps (WalkStep) that run
-// four frequencies at a time and give the walk's bits (evaluateWalked).
+// lowpass, highpass and bandpass ladders. Deeper networks (elliptic arms
+// and their band images) are compiled into steps (WalkStep) that form each
+// branch's reactance or susceptance as the walk part by part does, one
+// step over all the frequencies. A ladder with a resistor anywhere runs
+// the general complex chain, its walk compiled into the same steps, run
+// sixteen frequencies at a time; the roots' chain at complex frequencies
+// (chainAt) runs the same steps.
+//
+// What the compiled forms keep: the bits. Each of them does the walk's
+// operations in the walk's order on each frequency, and nothing else, so
+// evaluate() gives evaluateWalked()'s ratios and chainAt() gives
+// chainAtWalked()'s values bit for bit (the walks are kept as the
+// reference the tests hold them to), and every verdict of the masks is
+// what the walk gives.
 class FastLadder {
  public:
   explicit FastLadder(const Ladder& ladder);
@@ -134,7 +151,8 @@ class FastLadder {
   const Circuit& circuit() const { return circuit_; }
 
   // The two ratios above at each of the angular frequencies `omega`
-  // (inverseOmega holding 1/ω for each), into `loss` and `reflected`, all
+  // (inverseOmega holding 1/ω for each, as 1.0 / ω rounds it: the walks
+  // divide so), into `loss` and `reflected`, all
   // of the same length. Grows its scratch space to the longest grid it has
   // seen, and allocates nothing after that.
   void evaluate(std::span<const double> omega,
@@ -255,7 +273,7 @@ class FastLadder {
   // The branches as steps, when every one is uniform or inverted (empty
   // otherwise): the chain then runs block by block.
   std::vector<LosslessStep> steps_;
-  // A ladder with a resistor: its walk compiled, run four frequencies at
+  // A ladder with a resistor: its walk compiled, run sixteen frequencies at
   // a time (empty for a lossless ladder, or one too deep for the stack).
   std::vector<WalkStep> walk_;
   std::vector<double> walkValues_;  // each step's number, from the values

@@ -4,6 +4,8 @@
 // run the same 401-point N = 20 sweep through ngspice and scikit-rf.
 //
 //   korvel_ladder_bench                  the timing table
+//   korvel_ladder_bench --count COUNT    COUNT sweeps of the N = 20, 401
+//                                        points, for an instruction count
 //   korvel_ladder_bench --files DIR      bandpass20.cir (the PSPICE file,
 //                                        its .AC line a 401-point sweep) and
 //                                        bandpass20.txt (the ladder and its
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,6 +120,24 @@ int writeFiles(const std::filesystem::path& dir) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--files") {
     return writeFiles(argv[2]);
+  }
+  if (argc == 3 && std::string_view(argv[1]) == "--count") {
+    // A fixed amount of work for an instruction count: COUNT sweeps of
+    // 401 points of the N = 20 bandpass (0 for the set-up alone).
+    const Designed d = bandpass(20);
+    const korvel::Ladder ladder = korvel::circuitLadder(
+        d.circuit, d.design, korvel::ValueSource::kAsWritten);
+    const std::vector<double> hertz = korvel::sweepFrequencies(
+        korvel::defaultSweep(korvel::recordPassband(d.circuit)));
+    std::vector<korvel::TwoPortResponse> out(hertz.size());
+    const long count = std::atol(argv[2]);
+    double sink = 0;
+    for (long i = 0; i < count; ++i) {
+      korvel::sweepResponse(ladder, hertz, out);
+      sink += out.back().groupDelay;
+    }
+    std::printf("%zu points, %.17g\n", hertz.size(), sink);
+    return 0;
   }
   std::printf("%4s %7s %14s %14s %12s %18s\n", "N", "points", "median ns",
               "best ns", "ns per point", "ns per point x N");

@@ -8,7 +8,10 @@
 // lumped elements per trial over the same frequencies).
 //
 //   korvel_yield_bench [--trials N] [--spice-trials N] [--skrf-trials N]
-//                      [--skrf-script PATH] [--jobs N]
+//                      [--skrf-script PATH] [--numpy-script PATH]
+//                      [--jobs N]
+//   korvel_yield_bench --count N [--lossy]   N trials on one worker, for
+//                                            an instruction count
 //
 // A figure for docs/benchmarks.md, never a test.
 #include <sys/wait.h>
@@ -28,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ladder/component_loss.h"
 #include "core/ladder/fast_ladder.h"
 #include "core/ladder/prototype_ladders.h"
 #include "core/mask/mask.h"
@@ -149,6 +153,27 @@ Run runYield(long long trials, int jobs, int bandPoints = 0) {
   return run;
 }
 
+// The bandpass built of lossy parts: inductors of Q 200, capacitors of
+// Q 800 at the centre, drawn alike (each loss resistor follows its part).
+Ladder lossyBandpass() {
+  return lossyLadder(bandpass(), {200, 800, kCentreHz});
+}
+
+Run runLossyYield(long long trials, int jobs) {
+  ToleranceSpec spec;
+  spec.inductorPercent = kTolerancePercent;
+  spec.capacitorPercent = kTolerancePercent;
+  spec.trials = trials;
+  spec.jobs = jobs;
+  spec.seed = 1;
+  std::atomic<bool> stop{false};
+  const auto start = Clock::now();
+  Run run;
+  run.result = toleranceYield(lossyBandpass(), mask(), spec, stop);
+  run.seconds = seconds(Clock::now() - start);
+  return run;
+}
+
 Run runBandstopYield(long long trials, int jobs) {
   ToleranceSpec spec;
   spec.inductorPercent = 1;
@@ -210,39 +235,74 @@ int shell(const std::string& command) {
 // An ngspice deck that runs `trials` trials in its own control loop: each
 // part altered to its value times 1 + t·sunif(0) (uniform in ±t), one
 // linear AC analysis of the band's points per band, the band's margin
-// from the vector, the passes counted.
+// from the vector, the passes counted. With `lossy`, every inductor has
+// the series resistor and every capacitor the parallel one of
+// lossyBandpass, altered with its part so that the Q stays.
 std::string spiceDeck(const Ladder& ladder, const std::vector<MaskBand>& bands,
-                      int trials, int bandPoints) {
+                      int trials, int bandPoints, bool lossy = false) {
   std::ostringstream deck;
   deck << "yield bench\nvs 1 0 ac 2\nrs 1 2 " << number(ladder.rSource) << "\n";
   int node = 2;
   int next = 3;
-  std::vector<std::pair<std::string, double>> parts;
+  struct Drawn {
+    std::string name;
+    double value;
+    std::string loss;  // its resistor, or empty
+    double lossOhms;
+    bool inductor;
+  };
+  std::vector<Drawn> parts;
+  const double w0 = 2 * std::numbers::pi * kCentreHz;
   for (std::size_t i = 0; i < ladder.branches.size(); ++i) {
     const LadderBranch& branch = ladder.branches[i];
     const std::string n = std::to_string(i + 1);
     const double l = branch.inductance;
     const double c = branch.capacitance;
+    const double rl = w0 * l / 200;
+    const double rc = 800 / (w0 * c);
     if (branch.series) {
       deck << "l" << n << " " << node << " " << next << " " << number(l)
            << "\n";
-      deck << "c" << n << " " << next << " " << next + 1 << " " << number(c)
+      int at = next;
+      if (lossy) {
+        deck << "rl" << n << " " << at << " " << at + 1 << " " << number(rl)
+             << "\n";
+        ++at;
+      }
+      deck << "c" << n << " " << at << " " << at + 1 << " " << number(c)
            << "\n";
-      node = next + 1;
-      next += 2;
+      if (lossy) {
+        deck << "rc" << n << " " << at << " " << at + 1 << " " << number(rc)
+             << "\n";
+      }
+      node = at + 1;
+      next = at + 2;
     } else {
-      deck << "l" << n << " " << node << " 0 " << number(l) << "\n";
+      if (lossy) {
+        deck << "l" << n << " " << node << " " << next << " " << number(l)
+             << "\n";
+        deck << "rl" << n << " " << next << " 0 " << number(rl) << "\n";
+        ++next;
+        deck << "rc" << n << " " << node << " 0 " << number(rc) << "\n";
+      } else {
+        deck << "l" << n << " " << node << " 0 " << number(l) << "\n";
+      }
       deck << "c" << n << " " << node << " 0 " << number(c) << "\n";
     }
-    parts.emplace_back("l" + n, l);
-    parts.emplace_back("c" + n, c);
+    parts.push_back({"l" + n, l, lossy ? "rl" + n : "", rl, true});
+    parts.push_back({"c" + n, c, lossy ? "rc" + n : "", rc, false});
   }
   deck << "rl " << node << " 0 " << number(ladder.rLoad) << "\n";
   deck << ".control\nset noaskquit\nlet trial = 0\nlet passed = 0\n"
        << "while trial < " << trials << "\n";
-  for (const auto& [name, value] : parts) {
-    deck << "  alter " << name << " = " << number(value) << "*(1+"
-         << number(kTolerancePercent / 100) << "*sunif(0))\n";
+  for (const Drawn& part : parts) {
+    deck << "  let f = 1+" << number(kTolerancePercent / 100)
+         << "*sunif(0)\n  alter " << part.name << " = " << number(part.value)
+         << "*f\n";
+    if (!part.loss.empty()) {
+      deck << "  alter " << part.loss << " = " << number(part.lossOhms)
+           << (part.inductor ? "*f" : "/f") << "\n";
+    }
   }
   deck << "  let ok = 1\n";
   for (const MaskBand& band : bands) {
@@ -271,10 +331,14 @@ struct SpiceRun {
   double seconds = 0;
   long passed = -1;
 };
-SpiceRun runSpice(const fs::path& dir, int trials, int bandPoints) {
-  const fs::path deck = dir / ("bench" + std::to_string(trials) + ".cir");
-  const fs::path log = dir / ("bench" + std::to_string(trials) + ".log");
-  std::ofstream(deck) << spiceDeck(bandpass(), mask(), trials, bandPoints);
+SpiceRun runSpice(const fs::path& dir, int trials, int bandPoints,
+                  bool lossy = false) {
+  const std::string name =
+      "bench" + std::to_string(trials) + (lossy ? "lossy" : "");
+  const fs::path deck = dir / (name + ".cir");
+  const fs::path log = dir / (name + ".log");
+  std::ofstream(deck) << spiceDeck(bandpass(), mask(), trials, bandPoints,
+                                   lossy);
   const auto start = Clock::now();
   const int status = shell("ngspice -b '" + deck.string() + "' >'" +
                            log.string() + "' 2>&1 </dev/null");
@@ -296,7 +360,9 @@ struct SkrfRun {
   int trials = 0;
   std::string nominal;
 };
-SkrfRun runSkrf(const fs::path& dir, const std::string& script, int trials) {
+// The input both python scripts read: the ladder, the tolerance, the
+// bands and their grids.
+fs::path writeScriptInput(const fs::path& dir) {
   const Ladder ladder = bandpass();
   const fs::path input = dir / "skrf_input.txt";
   {
@@ -316,6 +382,11 @@ SkrfRun runSkrf(const fs::path& dir, const std::string& script, int trials) {
       out << "\n";
     }
   }
+  return input;
+}
+
+SkrfRun runSkrf(const fs::path& dir, const std::string& script, int trials) {
+  const fs::path input = writeScriptInput(dir);
   const fs::path output = dir / "skrf_output.txt";
   SkrfRun run;
   run.trials = trials;
@@ -334,6 +405,27 @@ SkrfRun runSkrf(const fs::path& dir, const std::string& script, int trials) {
   return run;
 }
 
+// The plain numpy chain's time a trial (0 when it did not run), lossless
+// or with the lossy parts of lossyBandpass.
+double runNumpy(const fs::path& dir, const std::string& script, int trials,
+                bool lossy) {
+  const fs::path input = writeScriptInput(dir);
+  const fs::path output = dir / "numpy_output.txt";
+  const std::string losses = lossy ? " 200 800 " + number(kCentreHz) : "";
+  if (shell("/usr/bin/python3 '" + script + "' '" + input.string() + "' " +
+            std::to_string(trials) + losses + " >'" + output.string() +
+            "' 2>/dev/null </dev/null") != 0) {
+    return 0;
+  }
+  std::ifstream in(output);
+  std::string word;
+  double perTrial = 0;
+  while (in >> word) {
+    if (word == "per_trial") in >> perTrial;
+  }
+  return perTrial;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -342,6 +434,7 @@ int main(int argc, char** argv) {
   int skrfTrials = 100;
   int jobs = static_cast<int>(std::thread::hardware_concurrency());
   std::string skrfScript;
+  std::string numpyScript;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const std::string value = argv[i + 1];
@@ -349,9 +442,22 @@ int main(int argc, char** argv) {
     if (option == "--spice-trials") spiceTrials = std::atoi(value.c_str());
     if (option == "--skrf-trials") skrfTrials = std::atoi(value.c_str());
     if (option == "--skrf-script") skrfScript = value;
+    if (option == "--numpy-script") numpyScript = value;
     if (option == "--jobs") jobs = std::atoi(value.c_str());
   }
   jobs = std::max(1, jobs);
+  for (int i = 1; i + 1 < argc; ++i) {
+    // A fixed amount of work for an instruction count: COUNT trials of the
+    // bandpass (with --lossy, of its lossy parts) on one worker.
+    if (std::string(argv[i]) == "--count") {
+      const long long count = std::atoll(argv[i + 1]);
+      const bool lossy = i + 2 < argc && std::string(argv[i + 2]) == "--lossy";
+      const Run run = lossy ? runLossyYield(count, 1) : runYield(count, 1);
+      std::printf("%lld trials, yield %.4f\n", run.result.trialsDone,
+                  run.result.yield);
+      return 0;
+    }
+  }
 
   const Ladder ladder = bandpass();
   const std::vector<MaskBand> bands = mask();
@@ -440,6 +546,22 @@ int main(int argc, char** argv) {
         "most %.2g dB, %ld pass/fail verdicts differ\n\n",
         compared, worstDifference, disagreements);
   }
+  // The same bandpass with losses, on one worker: a hundredth of the
+  // trials.
+  double lossyRate = 0;
+  {
+    runLossyYield(200, 1);
+    const Run one = runLossyYield(std::max(500LL, trials / 100), 1);
+    lossyRate = static_cast<double>(one.result.trialsDone) / one.seconds;
+    std::printf(
+        "korvel, the bandpass with losses (inductors Q 200, capacitors Q 800 "
+        "at 100 MHz)\n");
+    std::printf(
+        "  1 job    %8lld trials in %7.3f s: %9.0f trials/s "
+        "(%.2f us a trial, %.2f x the lossless trial), yield %.4f\n\n",
+        one.result.trialsDone, one.seconds, lossyRate, 1e6 / lossyRate,
+        full.one / lossyRate, one.result.yield);
+  }
   // The elliptic bandstop: one worker for a twentieth of the trials,
   // every core for half of them.
   {
@@ -485,9 +607,10 @@ int main(int argc, char** argv) {
   if (shell("command -v ngspice >/dev/null 2>&1") == 0) {
     // The difference of two runs leaves out ngspice's start.
     const int few = std::max(1, spiceTrials / 10);
-    const auto perSpiceTrial = [&](int bandPoints, const char* label) {
-      const SpiceRun small = runSpice(dir, few, bandPoints);
-      const SpiceRun large = runSpice(dir, spiceTrials, bandPoints);
+    const auto perSpiceTrial = [&](int bandPoints, const char* label,
+                                   bool lossy = false) {
+      const SpiceRun small = runSpice(dir, few, bandPoints, lossy);
+      const SpiceRun large = runSpice(dir, spiceTrials, bandPoints, lossy);
       const double perTrial =
           (large.seconds - small.seconds) / (spiceTrials - few);
       std::printf(
@@ -499,6 +622,8 @@ int main(int argc, char** argv) {
     };
     const double spiceFull = perSpiceTrial(0, "the full grid (768 points)");
     const double spiceCoarse = perSpiceTrial(64, "64 points a band");
+    const double spiceLossy =
+        perSpiceTrial(0, "the full grid, the parts with losses", true);
     std::printf("korvel per trial against ngspice on the same grid:\n");
     std::printf("  full grid  %.0f x on one job, %.0f x on %d jobs\n",
                 spiceFull * oneRate, spiceFull * allRate, jobs);
@@ -508,6 +633,7 @@ int main(int argc, char** argv) {
         "korvel on 64 points against ngspice on the full grid: "
         "%.0f x on one job\n",
         spiceFull * coarse.one);
+    std::printf("  with losses  %.0f x on one job\n", spiceLossy * lossyRate);
   } else {
     std::printf("ngspice is not installed\n");
   }
@@ -527,6 +653,22 @@ int main(int argc, char** argv) {
           skrf.perTrial * oneRate, skrf.perTrial * allRate, jobs);
     } else {
       std::printf("scikit-rf did not run (python3 with skrf needed)\n");
+    }
+  }
+  if (!numpyScript.empty()) {
+    const double plain = runNumpy(dir, numpyScript, skrfTrials * 20, false);
+    const double lossy = runNumpy(dir, numpyScript, skrfTrials * 20, true);
+    if (plain > 0 && lossy > 0) {
+      std::printf(
+          "numpy (the chain over the 768 points in complex arrays)\n"
+          "  %8d trials: %.1f us a trial lossless, %.1f us with losses\n",
+          skrfTrials * 20, 1e6 * plain, 1e6 * lossy);
+      std::printf(
+          "  korvel per trial: %.0f x numpy lossless, %.0f x with losses, "
+          "on one job\n",
+          plain * oneRate, lossy * lossyRate);
+    } else {
+      std::printf("numpy did not run (python3 with numpy needed)\n");
     }
   }
   std::error_code ignored;

@@ -177,6 +177,245 @@ void exactBlockChain(const LosslessStep* __restrict steps,
   }
 }
 
+// THE COMPILED GENERAL WALK
+//
+// A ladder with a resistor (or with branches deeper than one join) runs
+// the general walk's complex arithmetic, operation for operation, on four
+// frequencies at a time: each branch's network is compiled once into
+// steps on a small stack of complex immittances, in the order the walk
+// takes them, so every lane gives the walk's bits (evaluateGeneral keeps
+// the walk itself, the reference the steps are tested against).
+// Four groups of four lanes: every step works on sixteen frequencies, so
+// that the groups' independent arithmetic fills each other's latency (the
+// stack lives in memory, and each step waits on the one before).
+constexpr std::size_t kWalkGroups = 4;
+constexpr std::size_t kWalkBlock = kWalkGroups * kLanes;
+struct LaneCx {
+  Lanes re[kWalkGroups];
+  Lanes im[kWalkGroups];
+};
+
+// The steps' kernel over `n` frequencies (ω, and 1/ω as the walk divides
+// it), sixteen at a time; `numbers` holds each step's value or inverse.
+KORVEL_VECTOR_CLONES
+void walkProgramChain(const WalkStep* __restrict steps, std::size_t stepCount,
+                      const double* __restrict numbers,
+                      const double* __restrict omega,
+                      const double* __restrict inverseOmega, std::size_t n,
+                      double rs, double rl, double* __restrict loss,
+                      double* __restrict reflected) {
+  constexpr std::size_t G = kWalkGroups;
+  const double scale = 1.0 / (4.0 * rs * rl);
+  const Lanes zero = {0, 0, 0, 0};
+  const Lanes one = {1, 1, 1, 1};
+  for (std::size_t start = 0; start < n; start += kWalkBlock) {
+    const std::size_t count = std::min(kWalkBlock, n - start);
+    // A short last block repeats its last frequency.
+    double wb[kWalkBlock];
+    double iwb[kWalkBlock];
+    for (std::size_t k = 0; k < kWalkBlock; ++k) {
+      wb[k] = omega[start + std::min(k, count - 1)];
+      iwb[k] = inverseOmega[start + std::min(k, count - 1)];
+    }
+    Lanes w[G], iw[G];
+    for (std::size_t g = 0; g < G; ++g) {
+      std::memcpy(&w[g], wb + g * kLanes, sizeof(Lanes));
+      std::memcpy(&iw[g], iwb + g * kLanes, sizeof(Lanes));
+    }
+    LaneCx stack[kMostWalkDepth];
+    std::size_t top = 0;
+    LaneCx a, b, c, d;
+    for (std::size_t g = 0; g < G; ++g) {
+      a.re[g] = d.re[g] = one;
+      a.im[g] = b.re[g] = b.im[g] = c.re[g] = c.im[g] = d.im[g] = zero;
+    }
+    for (std::size_t j = 0; j < stepCount; ++j) {
+      // A part's immittance as the walk forms it: {v, 0}, {0, ω·v} or
+      // {0, -(1/ω)·v}; an add keeps the walk's sum of both components.
+      const double v = numbers[j];
+      switch (steps[j].op) {
+        case WalkOp::kPushZero: {
+          LaneCx& x = stack[top++];
+          for (std::size_t g = 0; g < G; ++g) x.re[g] = x.im[g] = zero;
+          break;
+        }
+        case WalkOp::kPushReal: {
+          LaneCx& x = stack[top++];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = one * v;
+            x.im[g] = zero;
+          }
+          break;
+        }
+        case WalkOp::kPushImaginary: {
+          LaneCx& x = stack[top++];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = zero;
+            x.im[g] = w[g] * v;
+          }
+          break;
+        }
+        case WalkOp::kPushInverseImaginary: {
+          LaneCx& x = stack[top++];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = zero;
+            x.im[g] = -iw[g] * v;
+          }
+          break;
+        }
+        case WalkOp::kAddReal: {
+          LaneCx& x = stack[top - 1];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = x.re[g] + one * v;
+            x.im[g] = x.im[g] + zero;
+          }
+          break;
+        }
+        case WalkOp::kAddImaginary: {
+          LaneCx& x = stack[top - 1];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = x.re[g] + zero;
+            x.im[g] = x.im[g] + w[g] * v;
+          }
+          break;
+        }
+        case WalkOp::kAddInverseImaginary: {
+          LaneCx& x = stack[top - 1];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = x.re[g] + zero;
+            x.im[g] = x.im[g] + -iw[g] * v;
+          }
+          break;
+        }
+        case WalkOp::kZeroPlusReal: {
+          LaneCx& x = stack[top++];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = zero + one * v;
+            x.im[g] = zero + zero;
+          }
+          break;
+        }
+        case WalkOp::kZeroPlusImaginary: {
+          LaneCx& x = stack[top++];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = zero + zero;
+            x.im[g] = zero + w[g] * v;
+          }
+          break;
+        }
+        case WalkOp::kZeroPlusInverseImaginary: {
+          LaneCx& x = stack[top++];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = zero + zero;
+            x.im[g] = zero + -iw[g] * v;
+          }
+          break;
+        }
+        case WalkOp::kInvertAddPop: {
+          --top;
+          const LaneCx& y = stack[top];
+          LaneCx& x = stack[top - 1];
+          for (std::size_t g = 0; g < G; ++g) {
+            const Lanes norm = y.re[g] * y.re[g] + y.im[g] * y.im[g];
+            x.re[g] = x.re[g] + y.re[g] / norm;
+            x.im[g] = x.im[g] + -y.im[g] / norm;
+          }
+          break;
+        }
+        case WalkOp::kAddPop: {
+          --top;
+          const LaneCx& y = stack[top];
+          LaneCx& x = stack[top - 1];
+          for (std::size_t g = 0; g < G; ++g) {
+            x.re[g] = x.re[g] + y.re[g];
+            x.im[g] = x.im[g] + y.im[g];
+          }
+          break;
+        }
+        case WalkOp::kInvert: {
+          LaneCx& y = stack[top - 1];
+          for (std::size_t g = 0; g < G; ++g) {
+            const Lanes norm = y.re[g] * y.re[g] + y.im[g] * y.im[g];
+            y.re[g] = y.re[g] / norm;
+            y.im[g] = -y.im[g] / norm;
+          }
+          break;
+        }
+        case WalkOp::kSeries: {
+          // B = A·Z + B, D = C·Z + D.
+          const LaneCx& z = stack[--top];
+          for (std::size_t g = 0; g < G; ++g) {
+            b.re[g] = (a.re[g] * z.re[g] - a.im[g] * z.im[g]) + b.re[g];
+            b.im[g] = (a.re[g] * z.im[g] + a.im[g] * z.re[g]) + b.im[g];
+            d.re[g] = (c.re[g] * z.re[g] - c.im[g] * z.im[g]) + d.re[g];
+            d.im[g] = (c.re[g] * z.im[g] + c.im[g] * z.re[g]) + d.im[g];
+          }
+          break;
+        }
+        case WalkOp::kShunt: {
+          // A = A + B·Y, C = C + D·Y.
+          const LaneCx& y = stack[--top];
+          for (std::size_t g = 0; g < G; ++g) {
+            a.re[g] = a.re[g] + (b.re[g] * y.re[g] - b.im[g] * y.im[g]);
+            a.im[g] = a.im[g] + (b.re[g] * y.im[g] + b.im[g] * y.re[g]);
+            c.re[g] = c.re[g] + (d.re[g] * y.re[g] - d.im[g] * y.im[g]);
+            c.im[g] = c.im[g] + (d.re[g] * y.im[g] + d.im[g] * y.re[g]);
+          }
+          break;
+        }
+      }
+    }
+    double out[kWalkBlock];
+    double outBack[kWalkBlock];
+    for (std::size_t g = 0; g < G; ++g) {
+      // forward = A·RL + B, backward = (C·RL + D)·Rs.
+      const Lanes forwardRe = a.re[g] * rl + b.re[g];
+      const Lanes forwardIm = a.im[g] * rl + b.im[g];
+      const Lanes backwardRe = (c.re[g] * rl + d.re[g]) * rs;
+      const Lanes backwardIm = (c.im[g] * rl + d.im[g]) * rs;
+      const Lanes deltaRe = forwardRe + backwardRe;
+      const Lanes deltaIm = forwardIm + backwardIm;
+      const Lanes backRe = forwardRe - backwardRe;
+      const Lanes backIm = forwardIm - backwardIm;
+      const Lanes l = (deltaRe * deltaRe + deltaIm * deltaIm) * scale;
+      const Lanes r = (backRe * backRe + backIm * backIm) * scale;
+      std::memcpy(out + g * kLanes, &l, sizeof l);
+      std::memcpy(outBack + g * kLanes, &r, sizeof r);
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      loss[start + k] = out[k];
+      reflected[start + k] = outBack[k];
+    }
+  }
+}
+
+// Two steps that follow each other as one, the same arithmetic.
+void fuseWalkSteps(std::vector<WalkStep>& steps) {
+  std::vector<WalkStep> fused;
+  for (std::size_t j = 0; j < steps.size(); ++j) {
+    const WalkStep& step = steps[j];
+    const WalkOp next =
+        j + 1 < steps.size() ? steps[j + 1].op : WalkOp::kPushZero;
+    if (step.op == WalkOp::kPushZero &&
+        (next == WalkOp::kAddReal || next == WalkOp::kAddImaginary ||
+         next == WalkOp::kAddInverseImaginary)) {
+      WalkStep one = steps[j + 1];
+      one.op = next == WalkOp::kAddReal ? WalkOp::kZeroPlusReal
+               : next == WalkOp::kAddImaginary
+                   ? WalkOp::kZeroPlusImaginary
+                   : WalkOp::kZeroPlusInverseImaginary;
+      fused.push_back(one);
+      ++j;
+    } else if (step.op == WalkOp::kInvert && next == WalkOp::kAddPop) {
+      fused.push_back({WalkOp::kInvertAddPop});
+      ++j;
+    } else {
+      fused.push_back(step);
+    }
+  }
+  steps = std::move(fused);
+}
+
 }  // namespace
 
 FastLadder::FastLadder(const Ladder& ladder)
@@ -258,6 +497,36 @@ FastLadder::FastLadder(const Ladder& ladder)
       steps_.push_back({0, 0, branch.series, branch.step == Step::kInverted});
     }
   }
+  if (!lossless_) {
+    int depth = 0;
+    int most = 0;
+    for (const Branch& branch : branches_) {
+      compileWalk(branch.root, branch.series, depth, most, walk_);
+      walk_.push_back({branch.series ? WalkOp::kSeries : WalkOp::kShunt});
+      --depth;
+    }
+    if (most > static_cast<int>(kMostWalkDepth)) walk_.clear();
+    fuseWalkSteps(walk_);
+    walkValues_.resize(walk_.size());
+  } else {
+    int most = 0;
+    const bool deep =
+        std::any_of(branches_.begin(), branches_.end(),
+                    [](const Branch& b) { return b.step == Step::kNetwork; });
+    for (std::size_t i = 0; deep && i < branches_.size(); ++i) {
+      const Branch& branch = branches_[i];
+      networkSpans_.emplace_back(networkSteps_.size(), 0);
+      if (branch.step != Step::kNetwork) continue;
+      int depth = 0;
+      compileWalk(branch.root, branch.series, depth, most, networkSteps_);
+      networkSpans_[i].second = networkSteps_.size() - networkSpans_[i].first;
+    }
+    if (most > static_cast<int>(kMostWalkDepth)) {
+      networkSteps_.clear();
+      networkSpans_.clear();
+    }
+    networkValues_.resize(networkSteps_.size());
+  }
   values_.resize(parts_.size());
   for (std::size_t i = 0; i < parts_.size(); ++i) values_[i] = parts_[i].value;
   inverses_.resize(parts_.size());
@@ -283,6 +552,52 @@ int FastLadder::addNode(const Network& network) {
   node.count = static_cast<int>(members.size());
   children_.insert(children_.end(), members.begin(), members.end());
   return at;
+}
+
+// The steps of the general walk's impedance (or admittance) of node `at`:
+// a part's own immittance; a join of its own kind from 0, each member
+// added in order; a join of the other kind the inverse of its own sum.
+void FastLadder::compileWalk(int at, bool impedance, int& depth, int& most,
+                             std::vector<WalkStep>& out) {
+  const Node& node = nodes_[index(at)];
+  // A part as a push or an add of its immittance.
+  const auto partStep = [&](int part, bool asImpedance, bool push) {
+    const PartKind kind = parts_[index(part)].kind;
+    WalkStep step;
+    step.part = part;
+    if (kind == PartKind::kResistor) {
+      step.op = push ? WalkOp::kPushReal : WalkOp::kAddReal;
+      step.inverse = !asImpedance;
+    } else if ((kind == PartKind::kInductor) == asImpedance) {
+      step.op = push ? WalkOp::kPushImaginary : WalkOp::kAddImaginary;
+    } else {
+      step.op =
+          push ? WalkOp::kPushInverseImaginary : WalkOp::kAddInverseImaginary;
+      step.inverse = true;
+    }
+    out.push_back(step);
+  };
+  if (node.join == Join::kPart) {
+    partStep(node.part, impedance, true);
+    most = std::max(most, ++depth);
+    return;
+  }
+  const bool own = (node.join == Join::kSeries) == impedance;
+  const bool sumOf = own ? impedance : !impedance;
+  out.push_back({WalkOp::kPushZero});
+  most = std::max(most, ++depth);
+  for (int i = 0; i < node.count; ++i) {
+    const int member = children_[index(node.first + i)];
+    const Node& m = nodes_[index(member)];
+    if (m.join == Join::kPart) {
+      partStep(m.part, sumOf, false);
+    } else {
+      compileWalk(member, sumOf, depth, most, out);
+      out.push_back({WalkOp::kAddPop});
+      --depth;
+    }
+  }
+  if (!own) out.push_back({WalkOp::kInvert});
 }
 
 void FastLadder::addElements(int at, int from, int to) {
@@ -313,6 +628,17 @@ void FastLadder::setValues(std::span<const double> values) {
   std::copy_n(values.begin(), count, values_.begin());
   for (std::size_t i = 0; i < values_.size(); ++i) {
     inverses_[i] = 1.0 / values_[i];
+  }
+  const auto numberOf = [&](const WalkStep& step) {
+    return step.part < 0  ? 0.0
+           : step.inverse ? inverses_[index(step.part)]
+                          : values_[index(step.part)];
+  };
+  for (std::size_t j = 0; j < walk_.size(); ++j) {
+    walkValues_[j] = numberOf(walk_[j]);
+  }
+  for (std::size_t j = 0; j < networkSteps_.size(); ++j) {
+    networkValues_[j] = numberOf(networkSteps_[j]);
   }
   for (std::size_t i = 0; i < branches_.size(); ++i) {
     Branch& branch = branches_[i];
@@ -378,9 +704,31 @@ void FastLadder::evaluate(std::span<const double> omega,
                omega.size(), rSource_, rLoad_, loss.data(), reflected.data());
   } else if (lossless_) {
     evaluateLossless(omega, inverseOmega, loss, reflected);
+  } else if (!walk_.empty()) {
+    walkProgramChain(walk_.data(), walk_.size(), walkValues_.data(),
+                     omega.data(), inverseOmega.data(), omega.size(), rSource_,
+                     rLoad_, loss.data(), reflected.data());
   } else {
     evaluateGeneral(omega, loss, reflected);
   }
+}
+
+void FastLadder::evaluateWalked(std::span<const double> omega,
+                                std::span<double> loss,
+                                std::span<double> reflected) {
+  if (!lossless_) {
+    evaluateGeneral(omega, loss, reflected);
+    return;
+  }
+  std::vector<double> inverse(omega.size());
+  for (std::size_t i = 0; i < omega.size(); ++i) inverse[i] = 1.0 / omega[i];
+  if (!steps_.empty()) {
+    // Every branch one step: the steps are the walk.
+    blockChain(steps_.data(), steps_.size(), omega.data(), inverse.data(),
+               omega.size(), rSource_, rLoad_, loss.data(), reflected.data());
+    return;
+  }
+  evaluateLossless(omega, inverse, loss, reflected, true);
 }
 
 FastLadder::Ratios FastLadder::at(double hertz) {
@@ -388,6 +736,12 @@ FastLadder::Ratios FastLadder::at(double hertz) {
   const double inverseOmega = 1.0 / omega;
   Ratios ratios;
   if (steps_.empty()) {
+    if (!walk_.empty()) {
+      // One frequency: the walk itself, whose bits the steps give.
+      evaluateGeneral(std::span(&omega, 1), std::span(&ratios.loss, 1),
+                      std::span(&ratios.reflected, 1));
+      return ratios;
+    }
     evaluate(std::span(&omega, 1), std::span(&inverseOmega, 1),
              std::span(&ratios.loss, 1), std::span(&ratios.reflected, 1));
     return ratios;
@@ -424,10 +778,63 @@ FastLadder::Ratios FastLadder::at(double hertz) {
 // The chain A = a, B = j·b, C = j·c, D = d, one branch at a time over all
 // the frequencies: the loops below are plain array arithmetic that the
 // compiler turns into vector instructions.
+// The steps of one network over the grid, in the walk's real arithmetic
+// (reactance and susceptance): a part's ω·value or -(1/ω)·inverse, a
+// join's sum from 0 in member order, -1 over the sum for a join of the
+// other kind.
+void FastLadder::networkImmittance(std::size_t first, std::size_t count,
+                                   const double* w, const double* iw,
+                                   std::size_t n, double* x) {
+  if (networkStack_.size() < kMostWalkDepth * n) {
+    networkStack_.resize(kMostWalkDepth * n);
+  }
+  double* const stack = networkStack_.data();
+  std::size_t top = 0;  // rows in use
+  for (std::size_t j = first; j < first + count; ++j) {
+    const double v = networkValues_[j];
+    double* const row = stack + top * n;  // the next row
+    double* const last = top > 0 ? stack + (top - 1) * n : stack;  // the top
+    switch (networkSteps_[j].op) {
+      case WalkOp::kPushZero:
+        std::fill_n(row, n, 0.0);
+        ++top;
+        break;
+      case WalkOp::kPushImaginary:
+        for (std::size_t i = 0; i < n; ++i) row[i] = w[i] * v;
+        ++top;
+        break;
+      case WalkOp::kPushInverseImaginary:
+        for (std::size_t i = 0; i < n; ++i) row[i] = -iw[i] * v;
+        ++top;
+        break;
+      case WalkOp::kAddImaginary:
+        for (std::size_t i = 0; i < n; ++i) last[i] += w[i] * v;
+        break;
+      case WalkOp::kAddInverseImaginary:
+        for (std::size_t i = 0; i < n; ++i) last[i] += -iw[i] * v;
+        break;
+      case WalkOp::kAddPop: {
+        double* const below = stack + (top - 2) * n;
+        for (std::size_t i = 0; i < n; ++i) below[i] += last[i];
+        --top;
+        break;
+      }
+      case WalkOp::kInvert:
+        for (std::size_t i = 0; i < n; ++i) last[i] = -1.0 / last[i];
+        break;
+      default:
+        // No resistor in a lossless ladder; the chain takes the branch
+        // from x.
+        break;
+    }
+  }
+  std::copy_n(stack, n, x);
+}
+
 void FastLadder::evaluateLossless(std::span<const double> omega,
                                   std::span<const double> inverseOmega,
                                   std::span<double> loss,
-                                  std::span<double> reflected) {
+                                  std::span<double> reflected, bool walked) {
   const std::size_t n = omega.size();
   if (a_.size() < n) {
     a_.resize(n);
@@ -480,6 +887,25 @@ void FastLadder::evaluateLossless(std::span<const double> omega,
         }
         break;
       case Step::kNetwork:
+        if (!walked && !networkSpans_.empty()) {
+          if (networkX_.size() < n) networkX_.resize(n);
+          double* const x = networkX_.data();
+          const auto [first, count] = networkSpans_[static_cast<std::size_t>(
+              &branch - branches_.data())];
+          networkImmittance(first, count, w, iw, n, x);
+          if (branch.series) {
+            for (std::size_t i = 0; i < n; ++i) {
+              b[i] += a[i] * x[i];
+              d[i] -= c[i] * x[i];
+            }
+          } else {
+            for (std::size_t i = 0; i < n; ++i) {
+              a[i] -= b[i] * x[i];
+              c[i] += d[i] * x[i];
+            }
+          }
+          break;
+        }
         for (std::size_t i = 0; i < n; ++i) {
           if (branch.series) {
             const double x = reactance(branch.root, w[i], iw[i]);
@@ -693,6 +1119,104 @@ struct SlopeWalk {
 
 FastLadder::ChainSlope FastLadder::chainAt(std::complex<double> frequency,
                                            bool reflection) const {
+  if (walk_.empty()) return chainAtWalked(frequency, reflection);
+  // The walk's steps on a stack of immittances with their slopes, each
+  // operation the SlopeWalk's, in its order.
+  const Cx s{frequency.real(), frequency.imag()};
+  const Cx inverse = reciprocal(s);
+  const Cx inverseSquared = inverse * inverse;
+  Slope stack[kMostWalkDepth];
+  std::size_t top = 0;
+  Cx a{1, 0}, b, c, d{1, 0};
+  Cx da, db, dc, dd;
+  for (std::size_t j = 0; j < walk_.size(); ++j) {
+    const double v = walkValues_[j];
+    // A part's immittance and slope as the SlopeWalk forms them.
+    Slope part;
+    switch (walk_[j].op) {
+      case WalkOp::kPushReal:
+      case WalkOp::kAddReal:
+      case WalkOp::kZeroPlusReal:
+        part = {{v, 0.0}, {}};
+        break;
+      case WalkOp::kPushImaginary:
+      case WalkOp::kAddImaginary:
+      case WalkOp::kZeroPlusImaginary:
+        part = {s * v, {v, 0.0}};
+        break;
+      case WalkOp::kPushInverseImaginary:
+      case WalkOp::kAddInverseImaginary:
+      case WalkOp::kZeroPlusInverseImaginary:
+        part = {inverse * v, inverseSquared * -v};
+        break;
+      default:
+        break;
+    }
+    switch (walk_[j].op) {
+      case WalkOp::kPushZero:
+        stack[top++] = {};
+        break;
+      case WalkOp::kPushReal:
+      case WalkOp::kPushImaginary:
+      case WalkOp::kPushInverseImaginary:
+        stack[top++] = part;
+        break;
+      case WalkOp::kAddReal:
+      case WalkOp::kAddImaginary:
+      case WalkOp::kAddInverseImaginary: {
+        Slope& sum = stack[top - 1];
+        sum = {sum.value + part.value, sum.slope + part.slope};
+        break;
+      }
+      case WalkOp::kZeroPlusReal:
+      case WalkOp::kZeroPlusImaginary:
+      case WalkOp::kZeroPlusInverseImaginary: {
+        const Slope zero;
+        stack[top++] = {zero.value + part.value, zero.slope + part.slope};
+        break;
+      }
+      case WalkOp::kInvertAddPop: {
+        const Slope y = SlopeWalk::inverted(stack[--top]);
+        Slope& sum = stack[top - 1];
+        sum = {sum.value + y.value, sum.slope + y.slope};
+        break;
+      }
+      case WalkOp::kAddPop: {
+        const Slope& y = stack[--top];
+        Slope& sum = stack[top - 1];
+        sum = {sum.value + y.value, sum.slope + y.slope};
+        break;
+      }
+      case WalkOp::kInvert:
+        stack[top - 1] = SlopeWalk::inverted(stack[top - 1]);
+        break;
+      case WalkOp::kSeries: {
+        const Slope& x = stack[--top];
+        db = db + da * x.value + a * x.slope;
+        dd = dd + dc * x.value + c * x.slope;
+        b = b + a * x.value;
+        d = d + c * x.value;
+        break;
+      }
+      case WalkOp::kShunt: {
+        const Slope& x = stack[--top];
+        da = da + db * x.value + b * x.slope;
+        dc = dc + dd * x.value + d * x.slope;
+        a = a + b * x.value;
+        c = c + d * x.value;
+        break;
+      }
+    }
+  }
+  const double rs = reflection ? -rSource_ : rSource_;
+  const double rl = rLoad_;
+  const Cx value = a * rl + b + c * (rs * rl) + d * rs;
+  const Cx slope = da * rl + db + dc * (rs * rl) + dd * rs;
+  return {{value.re, value.im}, {slope.re, slope.im}};
+}
+
+FastLadder::ChainSlope FastLadder::chainAtWalked(std::complex<double> frequency,
+                                                 bool reflection) const {
   const Cx s{frequency.real(), frequency.imag()};
   const Cx inverse = reciprocal(s);
   const SlopeWalk walk{parts_, values_, inverses_,        children_,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/ladder/ladder_response.h"
@@ -22,6 +23,41 @@ struct LosslessStep {
   // general evaluator gives it divides by ω times this value instead.
   double qValue = std::numeric_limits<double>::infinity();
 };
+
+// One step of a branch network's immittance as the general walk forms it,
+// on a stack of complex numbers: push 0; push a part's immittance, or add
+// it to the top (a real one, a resistance or conductance `value`; ω·value
+// on the imaginary axis, an inductor's impedance or a capacitor's
+// admittance; or -(1/ω)·value there, the other two, `value` being the
+// part's inverse); add the top to the one below; invert the top; or take
+// the top into the chain as a series or a shunt arm.
+enum class WalkOp : unsigned char {
+  kPushZero,
+  kPushReal,
+  kPushImaginary,
+  kPushInverseImaginary,
+  kAddReal,
+  kAddImaginary,
+  kAddInverseImaginary,
+  kAddPop,
+  kInvert,
+  kSeries,
+  kShunt,
+  // Two steps in one, where they follow each other (the complex walk's
+  // steps only): push 0 and add a part's immittance; invert the top and
+  // add it to the one below.
+  kZeroPlusReal,
+  kZeroPlusImaginary,
+  kZeroPlusInverseImaginary,
+  kInvertAddPop,
+};
+struct WalkStep {
+  WalkOp op = WalkOp::kPushZero;
+  int part = -1;         // whose value (or inverse) the step takes
+  bool inverse = false;  // the part's inverse
+};
+// The deepest stack the compiled walk keeps (deeper networks are walked).
+inline constexpr std::size_t kMostWalkDepth = 16;
 
 // A ladder laid out for evaluating its transmission and reflection over
 // and over, at many frequencies and with changing part values, without
@@ -47,9 +83,20 @@ struct LosslessStep {
 // (a series L: p = L; a series C: q = 1/C; a series LC: both; a shunt
 // parallel LC: p = C, q = 1/L), or -1 over it for the duals (a parallel
 // LC in a series arm, a series LC in a shunt arm): no division at all for
-// lowpass, highpass and bandpass ladders. Deeper networks (elliptic arms)
-// are walked part by part. A ladder with a resistor anywhere runs the
-// general complex chain.
+// lowpass, highpass and bandpass ladders. Deeper networks (elliptic arms
+// and their band images) are compiled into steps (WalkStep) that form each
+// branch's reactance or susceptance as the walk part by part does, one
+// step over all the frequencies. A ladder with a resistor anywhere runs
+// the general complex chain, its walk compiled into the same steps, run
+// sixteen frequencies at a time; the roots' chain at complex frequencies
+// (chainAt) runs the same steps.
+//
+// What the compiled forms keep: the bits. Each of them does the walk's
+// operations in the walk's order on each frequency, and nothing else, so
+// evaluate() gives evaluateWalked()'s ratios and chainAt() gives
+// chainAtWalked()'s values bit for bit (the walks are kept as the
+// reference the tests hold them to), and every verdict of the masks is
+// what the walk gives.
 class FastLadder {
  public:
   explicit FastLadder(const Ladder& ladder);
@@ -104,12 +151,20 @@ class FastLadder {
   const Circuit& circuit() const { return circuit_; }
 
   // The two ratios above at each of the angular frequencies `omega`
-  // (inverseOmega holding 1/ω for each), into `loss` and `reflected`, all
+  // (inverseOmega holding 1/ω for each, as 1.0 / ω rounds it: the walks
+  // divide so), into `loss` and `reflected`, all
   // of the same length. Grows its scratch space to the longest grid it has
   // seen, and allocates nothing after that.
   void evaluate(std::span<const double> omega,
                 std::span<const double> inverseOmega, std::span<double> loss,
                 std::span<double> reflected);
+
+  // The same through the walk of each branch network, part by part and
+  // one frequency at a time (complex for a ladder with a resistor, real for
+  // a lossless one): the reference that evaluate()'s compiled steps give
+  // bit for bit.
+  void evaluateWalked(std::span<const double> omega, std::span<double> loss,
+                      std::span<double> reflected);
 
   // The same at one frequency in hertz.
   struct Ratios {
@@ -127,6 +182,9 @@ class FastLadder {
     std::complex<double> derivative;
   };
   ChainSlope chainAt(std::complex<double> s, bool reflection) const;
+  // The same by walking each branch's network part by part: the reference
+  // chainAt's compiled steps (a ladder with a resistor) give bit for bit.
+  ChainSlope chainAtWalked(std::complex<double> s, bool reflection) const;
 
   // S21 in dB at each of `hertz` into `out` (as long): bit for bit what
   // ladderResponse(ladder, hertz).s21Db gives for the ladder of the values
@@ -194,9 +252,16 @@ class FastLadder {
 
   void evaluateLossless(std::span<const double> omega,
                         std::span<const double> inverseOmega,
-                        std::span<double> loss, std::span<double> reflected);
+                        std::span<double> loss, std::span<double> reflected,
+                        bool walked = false);
+  // A lossless kNetwork branch's reactance (series) or susceptance at
+  // every frequency into x, by its compiled steps.
+  void networkImmittance(std::size_t first, std::size_t count, const double* w,
+                         const double* iw, std::size_t n, double* x);
   void evaluateGeneral(std::span<const double> omega, std::span<double> loss,
                        std::span<double> reflected) const;
+  void compileWalk(int node, bool impedance, int& depth, int& most,
+                   std::vector<WalkStep>& out);
 
   std::vector<Part> parts_;
   std::vector<double> values_;
@@ -208,6 +273,20 @@ class FastLadder {
   // The branches as steps, when every one is uniform or inverted (empty
   // otherwise): the chain then runs block by block.
   std::vector<LosslessStep> steps_;
+  // A ladder with a resistor: its walk compiled, run sixteen frequencies at
+  // a time (empty for a lossless ladder, or one too deep for the stack).
+  std::vector<WalkStep> walk_;
+  std::vector<double> walkValues_;  // each step's number, from the values
+  // A lossless ladder's deeper networks (elliptic arms and their band
+  // images), compiled the same way and run in real arithmetic over a whole
+  // grid at once (empty where a network is too deep for the stack).
+  std::vector<WalkStep> networkSteps_;
+  // Each branch's steps, networkSteps_[first .. first + count) (none for a
+  // branch of one step; empty when no branch has any).
+  std::vector<std::pair<std::size_t, std::size_t>> networkSpans_;
+  std::vector<double> networkValues_;
+  std::vector<double> networkStack_;  // kMostWalkDepth rows of the grid
+  std::vector<double> networkX_;
   double rSource_ = 0;
   double rLoad_ = 0;
   bool lossless_ = true;

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -621,6 +623,258 @@ TwoPortResponse run(const Program& program, std::span<Immittance> stack,
   return terminated(chain, ladder.rSource, ladder.rLoad, hertz);
 }
 
+// THE BLOCK SWEEP
+//
+// A program whose every step is a lossless flat branch (every lowpass,
+// highpass, bandpass and bandstop ladder, and the elliptic lowpass and
+// highpass ones) runs eight frequencies at a time. Each lane does the
+// operations `run` does for a lossless flat branch, in the same order, on
+// the components of the chain that are not zero: A, D and their slopes are
+// real, B, C and theirs imaginary. The other components `run` carries are
+// exactly +0 all along (each is a sum of +0 and products of +0 with finite
+// numbers), so leaving them out changes no bit; the lane's chain is then
+// put back into complex form and terminated by the same `terminated`. The
+// results are the per-point evaluator's (twoPortResponse's) bit for bit. A
+// lane that meets a number that is not finite (an ideal notch's infinite
+// immittance, where 0 times infinity is NaN in the complex chain) is
+// evaluated again on its own by `run`, so it too gives what `run` gives.
+struct BlockPart {
+  double value;  // the value (direct), or its inverse
+  bool direct;   // ω·value, slope value; else -(inverse/ω), slope its /ω
+};
+struct BlockBranch {
+  std::size_t first;
+  std::size_t count;
+  bool series;
+  bool invert;
+};
+struct BlockProgram {
+  std::vector<BlockPart> parts;
+  std::vector<BlockBranch> branches;
+};
+
+// The block program of `program`, or nothing when a step is not a
+// lossless flat branch.
+std::optional<BlockProgram> blockProgram(const Program& program) {
+  BlockProgram block;
+  for (const CompiledStep& s : program.steps) {
+    if (s.step != Step::kFlatBranch || !s.lossless) return std::nullopt;
+    block.branches.push_back({block.parts.size(), s.count, s.series, s.invert});
+    for (std::size_t i = 0; i < s.count; ++i) {
+      const PartValue& p = program.parts[s.first + i];
+      const bool direct = (p.kind == PartKind::kInductor) == s.impedance;
+      block.parts.push_back({direct ? p.value : p.inverse, direct});
+    }
+  }
+  return block;
+}
+
+typedef double SweepLanes __attribute__((vector_size(32)));
+constexpr std::size_t kSweepLanes = 4;
+constexpr std::size_t kSweepGroups = 1;
+constexpr std::size_t kSweepBlock = kSweepGroups * kSweepLanes;
+
+// A block's results, lane by lane, and whether every number the lane met
+// was finite.
+struct LaneResults {
+  double s11re[kSweepBlock], s11im[kSweepBlock];
+  double s21re[kSweepBlock], s21im[kSweepBlock];
+  double s22re[kSweepBlock], s22im[kSweepBlock];
+  double delay[kSweepBlock];
+  double check[kSweepBlock];  // 0 (of either sign) or NaN
+};
+
+// Neither clone contracts a multiply and an add into one rounding (no FMA
+// in either target), so both give the scalar code's bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#define KORVEL_SWEEP_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KORVEL_SWEEP_CLONES
+#endif
+
+// Complex numbers of four lanes, with the operations `terminated` takes:
+// std::complex's sum, difference and product by a real number (each
+// component on its own), `times` and `reciprocal` (its two cases chosen
+// lane by lane).
+struct LaneComplex {
+  SweepLanes re, im;
+};
+LaneComplex operator+(const LaneComplex& x, const LaneComplex& y) {
+  return {x.re + y.re, x.im + y.im};
+}
+LaneComplex operator-(const LaneComplex& x, const LaneComplex& y) {
+  return {x.re - y.re, x.im - y.im};
+}
+LaneComplex operator*(const LaneComplex& x, double k) {
+  return {x.re * k, x.im * k};
+}
+LaneComplex laneTimes(const LaneComplex& x, const LaneComplex& y) {
+  return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re};
+}
+// |x| of each lane, through its bits (the sign bit cleared).
+void laneAbs(const SweepLanes& x, SweepLanes& out) {
+  typedef long long Bits __attribute__((vector_size(32)));
+  const Bits mask = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                     0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  Bits bits;
+  std::memcpy(&bits, &x, sizeof x);
+  bits &= mask;
+  std::memcpy(&out, &bits, sizeof out);
+}
+LaneComplex laneReciprocal(const LaneComplex& z) {
+  const SweepLanes one = {1, 1, 1, 1};
+  const SweepLanes c = z.re;
+  const SweepLanes d = z.im;
+  SweepLanes absC, absD;
+  laneAbs(c, absC);
+  laneAbs(d, absD);
+  const auto realFirst = absC >= absD;
+  // Both cases in every lane (cheaper than branching on the lanes' mix),
+  // each lane keeping its own.
+  const SweepLanes r1 = d / c;
+  const SweepLanes den1 = c + d * r1;
+  const SweepLanes r2 = c / d;
+  const SweepLanes den2 = c * r2 + d;
+  const LaneComplex first{one / den1, -r1 / den1};
+  const LaneComplex second{r2 / den2, -one / den2};
+  return {realFirst ? first.re : second.re, realFirst ? first.im : second.im};
+}
+
+// One block of frequencies (in hertz) through the chain and
+// the terminations.
+KORVEL_SWEEP_CLONES
+void blockSweepChain(const BlockProgram& program, const double* hertz,
+                     double rs, double rl, LaneResults& out) {
+  struct Group {
+    SweepLanes w, iw;
+    SweepLanes a, b, c, d, da, db, dc, dd;
+  };
+  Group g[kSweepGroups];
+  const SweepLanes one = {1, 1, 1, 1};
+  const SweepLanes zero = {0, 0, 0, 0};
+  for (std::size_t k = 0; k < kSweepGroups; ++k) {
+    // ω and 1/ω as omegaAt forms them.
+    SweepLanes f;
+    std::memcpy(&f, hertz + k * kSweepLanes, sizeof f);
+    g[k].w = 2.0 * std::numbers::pi * f;
+    g[k].iw = one / g[k].w;
+    g[k].a = one;
+    g[k].d = one;
+    g[k].b = g[k].c = g[k].da = g[k].db = g[k].dc = g[k].dd = zero;
+  }
+  const BlockPart* const parts = program.parts.data();
+  for (const BlockBranch& branch : program.branches) {
+    SweepLanes x[kSweepGroups] = {};
+    SweepLanes slope[kSweepGroups] = {};
+    for (std::size_t i = 0; i < branch.count; ++i) {
+      const BlockPart& p = parts[branch.first + i];
+      for (std::size_t k = 0; k < kSweepGroups; ++k) {
+        SweepLanes px, ps;
+        if (p.direct) {
+          px = g[k].w * p.value;
+          ps = one * p.value;
+        } else {
+          px = -(p.value * g[k].iw);
+          ps = -(px * g[k].iw);
+        }
+        // The first member as it is, then each next one added.
+        if (i == 0) {
+          x[k] = px;
+          slope[k] = ps;
+        } else {
+          x[k] = x[k] + px;
+          slope[k] = slope[k] + ps;
+        }
+      }
+    }
+    for (std::size_t k = 0; k < kSweepGroups; ++k) {
+      Group& h = g[k];
+      if (branch.invert) {
+        x[k] = -one / x[k];
+        slope[k] = slope[k] * (x[k] * x[k]);
+      }
+      if (branch.series) {
+        // Chain::seriesReactance on the non-zero components.
+        h.db = (h.da * x[k] + h.a * slope[k]) + h.db;
+        h.dd = (-(h.dc * x[k]) + -(h.c * slope[k])) + h.dd;
+        h.b = h.a * x[k] + h.b;
+        h.d = -(h.c * x[k]) + h.d;
+      } else {
+        // Chain::shuntSusceptance on the non-zero components.
+        h.da = (h.da + -(h.db * x[k])) + -(h.b * slope[k]);
+        h.dc = (h.dc + h.dd * x[k]) + h.d * slope[k];
+        h.a = h.a + -(h.b * x[k]);
+        h.c = h.c + h.d * x[k];
+      }
+    }
+  }
+  const double rsrl = rs * rl;
+  const double k21 = 2.0 * std::sqrt(rsrl);
+  for (std::size_t k = 0; k < kSweepGroups; ++k) {
+    const Group& h = g[k];
+    // `terminated`, operation for operation, the zero components as +0.
+    const LaneComplex a{h.a, zero}, b{zero, h.b}, c{zero, h.c}, d{h.d, zero};
+    const LaneComplex da{h.da, zero}, db{zero, h.db}, dc{zero, h.dc},
+        dd{h.dd, zero};
+    const LaneComplex forward = a * rl + b;
+    const LaneComplex backward = c * rsrl + d * rs;
+    const LaneComplex denominator = forward + backward;
+    const LaneComplex inv = laneReciprocal(denominator);
+    const LaneComplex s21{k21 * inv.re, k21 * inv.im};
+    const LaneComplex s11 = laneTimes(forward - backward, inv);
+    const LaneComplex s22 = laneTimes(b + d * rs - a * rl - c * rsrl, inv);
+    const LaneComplex slope = da * rl + db + dc * rsrl + dd * rs;
+    const SweepLanes delay = laneTimes(slope, inv).im;
+    // NaN where any of the chain is not finite: a step's immittance or
+    // slope that is not finite leaves one of them so for good (it
+    // multiplies one of them, and no step divides the chain).
+    const SweepLanes check =
+        (h.a + h.b + h.c + h.d + h.da + h.db + h.dc + h.dd) * 0.0;
+    const std::size_t at = k * kSweepLanes;
+    const auto put = [](double* to, const SweepLanes& v) {
+      std::memcpy(to, &v, sizeof v);
+    };
+    put(out.s11re + at, s11.re);
+    put(out.s11im + at, s11.im);
+    put(out.s21re + at, s21.re);
+    put(out.s21im + at, s21.im);
+    put(out.s22re + at, s22.re);
+    put(out.s22im + at, s22.im);
+    put(out.delay + at, delay);
+    put(out.check + at, check);
+  }
+}
+
+void blockSweep(const BlockProgram& block, const Program& program,
+                std::span<Immittance> stack, const Ladder& ladder,
+                std::span<const double> hertz, std::span<TwoPortResponse> out) {
+  const std::size_t n = hertz.size();
+  for (std::size_t start = 0; start < n; start += kSweepBlock) {
+    const std::size_t count = std::min(kSweepBlock, n - start);
+    // A short last block repeats its last frequency.
+    double block8[kSweepBlock];
+    for (std::size_t k = 0; k < kSweepBlock; ++k) {
+      block8[k] = hertz[start + std::min(k, count - 1)];
+    }
+    LaneResults lanes;
+    blockSweepChain(block, block8, ladder.rSource, ladder.rLoad, lanes);
+    for (std::size_t k = 0; k < count; ++k) {
+      const double f = hertz[start + k];
+      if (!(lanes.check[k] == 0)) {
+        out[start + k] = run(program, stack, ladder, f);
+        continue;
+      }
+      TwoPortResponse& r = out[start + k];
+      r.hertz = f;
+      r.s21 = {lanes.s21re[k], lanes.s21im[k]};
+      r.s12 = r.s21;
+      r.s11 = {lanes.s11re[k], lanes.s11im[k]};
+      r.s22 = {lanes.s22re[k], lanes.s22im[k]};
+      r.groupDelay = lanes.delay[k];
+    }
+  }
+}
+
 double decibels(Complex ratio) { return 20.0 * std::log10(std::abs(ratio)); }
 
 double partValue(double displayed, float scale, const std::string& unit,
@@ -811,6 +1065,11 @@ void sweepResponse(const Ladder& ladder, std::span<const double> hertz,
   if (count == 0) return;
   const Program program = compiled(ladder);
   std::vector<Immittance> stack(std::max<std::size_t>(program.depth, 1));
+  if (const std::optional<BlockProgram> block = blockProgram(program)) {
+    blockSweep(*block, program, stack, ladder, hertz.first(count),
+               out.first(count));
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     out[i] = run(program, stack, ladder, hertz[i]);
   }

@@ -169,9 +169,13 @@ struct TwoPortResponse {
 TwoPortResponse twoPortResponse(const Ladder& ladder, double hertz);
 
 // The response at each of `hertz` into `out` (as many as the shorter of
-// the two holds), digit for digit what twoPortResponse gives at each: the
+// the two holds), bit for bit what twoPortResponse gives at each: the
 // ladder is compiled once per sweep, and no point allocates, so the cost
-// is linear in points times branches.
+// is linear in points times branches. A ladder whose every branch is
+// lossless and one join of parts (lowpass, highpass, bandpass, bandstop,
+// elliptic lowpass and highpass) runs four frequencies at a time, its
+// chain in real and imaginary components with its derivative carried;
+// any other runs point by point.
 void sweepResponse(const Ladder& ladder, std::span<const double> hertz,
                    std::span<TwoPortResponse> out);
 std::vector<TwoPortResponse> sweepResponse(const Ladder& ladder,

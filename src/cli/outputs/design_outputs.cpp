@@ -5,6 +5,7 @@
 
 #include "cli/outputs/built_filter.h"
 #include "cli/outputs/built_outputs.h"
+#include "cli/outputs/coupled_outputs.h"
 #include "cli/outputs/general_design.h"
 #include "cli/outputs/html_report.h"
 #include "cli/outputs/mask_plot.h"
@@ -261,6 +262,7 @@ nlohmann::ordered_json designJson(const DesignResult& result,
   } else {
     json["ladder"] = generalLadderJson(design);
     json["figures"] = generalFiguresJson(design);
+    if (design.coupled) json["coupled"] = coupledJson(design);
   }
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (const Output& output : outputs) {
@@ -278,6 +280,11 @@ nlohmann::ordered_json designJson(const DesignResult& result,
                                      filter.built ? "built" : "files");
   }
   addSpecJson(request, result.spec, json);
+  if (const std::vector<std::string> warnings =
+          strayWarnings(request, filter.designed);
+      !warnings.empty()) {
+    json["warnings"] = warnings;
+  }
   return json;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
+#include "core/design/coupled_design.h"
 #include "core/ladder/ladder_comparison.h"
 #include "core/ladder/ladder_files.h"
 #include "core/prototype/prototypes.h"
@@ -405,11 +406,18 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
                              : static_cast<double>(request.rSource);
   general.ladder =
       prototypeBandLadder(general.prototype, general.band, rSource);
+  general.figures =
+      bandFigures(general.band, general.prototypeZeros, general.stopband);
+  if (options.coupled) {
+    if (std::string refusal = makeCoupled(options, general); !refusal.empty()) {
+      outcome.cause = refusal;
+      outcome.error = std::move(refusal);
+      return outcome;
+    }
+  }
   if (options.transformation != BandTransformation::kNone) {
     takeLadderUnits(general.ladder, general.record);
   }
-  general.figures =
-      bandFigures(general.band, general.prototypeZeros, general.stopband);
   // Steep designs lose their pass band to the files' four decimals: their
   // files carry as many digits as the plain form holds instead.
   // Each tolerance tried is costed once, and the cost of the last one is

@@ -103,6 +103,15 @@ nlohmann::ordered_json inputsJson(const DesignRequest& options) {
       inputs["upperEdgeHz"] = decimalOf(options.upperEdge);
       break;
   }
+  if (options.coupled) {
+    const DesignRequest::Coupled& coupled = *options.coupled;
+    inputs["coupled"] = coupled.automatic                    ? "auto"
+                        : coupled.form == CoupledForm::kTopC ? "top-c"
+                        : coupled.form == CoupledForm::kTopL ? "top-l"
+                                                             : "shunt-c";
+    if (coupled.inductor) inputs["inductorH"] = *coupled.inductor;
+    if (coupled.capacitor) inputs["resonatorCapacitorF"] = *coupled.capacitor;
+  }
   return inputs;
 }
 

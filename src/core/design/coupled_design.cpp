@@ -60,6 +60,20 @@ std::pair<double, double> smallestParts(const Ladder& ladder) {
   return {c, l};
 }
 
+// ", its inductors spread 56.4 : 1" where they spread beyond 30 : 1.
+std::string spreadText(const Ladder& ladder) {
+  double lowest = std::numeric_limits<double>::infinity();
+  double highest = 0;
+  for (const Part& part : ladderParts(ladder)) {
+    if (part.kind != PartKind::kInductor) continue;
+    lowest = std::min(lowest, part.value);
+    highest = std::max(highest, part.value);
+  }
+  if (!(highest > kWidestInductanceSpread * lowest)) return "";
+  return ", its inductors spread " +
+         numberText(highest / lowest, Digits::significant(3)) + " : 1";
+}
+
 // One form tried: its range, the value taken, and its design.
 struct Candidate {
   CoupledForm form;
@@ -123,8 +137,8 @@ std::string makeCoupled(const DesignRequest& request, Design& general) {
       }
       candidate.value = *given;
     } else {
-      const std::optional<double> chosen =
-          chosenResonatorValue(form, candidate.range, target);
+      const std::optional<double> chosen = chosenResonatorValue(
+          form, candidate.range, target, request.built.series);
       if (!chosen) {
         if (refusal.empty()) {
           refusal = std::string("no E12 value lies inside ") + range +
@@ -153,13 +167,13 @@ std::string makeCoupled(const DesignRequest& request, Design& general) {
   CoupledFigures& figures = chosen.design.figures;
   figures.range = chosen.range;
   const bool inductor = resonatorIsInductor(chosen.form);
+  std::string why;
   if (asked.automatic) {
     const auto [c, l] = smallestParts(chosen.design.ladder);
-    std::string why =
-        std::string("auto chose ") + coupledFormName(chosen.form) + " with " +
-        valueText(chosen.value, inductor) + ": its smallest capacitor " +
-        valueText(c, false) + " and inductor " + valueText(l, true) +
-        " are the largest against 1 pF and 5 nH";
+    why = std::string("auto chose ") + coupledFormName(chosen.form) + " with " +
+          valueText(chosen.value, inductor) + ": its smallest capacitor " +
+          valueText(c, false) + " and inductor " + valueText(l, true) +
+          " are the largest against 1 pF and 5 nH";
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       if (i == best) continue;
       const CoupledDesign other =
@@ -169,16 +183,31 @@ std::string makeCoupled(const DesignRequest& request, Design& general) {
              " with " +
              valueText(candidates[i].value,
                        resonatorIsInductor(candidates[i].form)) +
-             " has " + valueText(oc, false) + " and " + valueText(ol, true);
+             " has " + valueText(oc, false) + " and " + valueText(ol, true) +
+             spreadText(other.ladder);
     }
     for (const CoupledForm form : forms) {
       bool tried = false;
       for (const Candidate& c2 : candidates) tried = tried || c2.form == form;
-      if (!tried)
+      if (!tried) {
         why += std::string("; ") + coupledFormName(form) + " cannot be built";
+      }
     }
-    figures.choice = why;
   }
+  if (!(inductor ? asked.inductor : asked.capacitor)) {
+    const std::string part = inductor ? "inductor" : "capacitor";
+    why += std::string(why.empty() ? "" : "\n") + "The resonators' " + part +
+           " is the E12 value " +
+           (request.built.series
+                ? "whose build of " +
+                      std::string(seriesName(*request.built.series)) +
+                      " values departs least from the design in the pass "
+                      "band, of those whose parts clear 1 pF and 5 nH"
+                : std::string("whose smallest parts are largest")) +
+           "; give " + (inductor ? "--inductor" : "--resonator-capacitor") +
+           " inside the range for another";
+  }
+  figures.choice = why;
   general.ladder = std::move(chosen.design.ladder);
   // Top-C and top-L start with a series part, shunt-C with a shunt one.
   general.seriesFirst = chosen.form != CoupledForm::kShuntC;

@@ -778,27 +778,64 @@ double strayMargin(CoupledForm form, double value,
 
 std::optional<double> chosenResonatorValue(CoupledForm form,
                                            const ResonatorRange& range,
-                                           const CoupledTarget& target) {
+                                           const CoupledTarget& target,
+                                           std::optional<ESeries> series) {
   if (range.empty()) return std::nullopt;
-  std::optional<double> best;
-  double bestMargin = 0;
+  const std::vector<double> g = gValues(target.prototype);
+  const Frame frame = frameOf(target);
+  struct Candidate {
+    double value;
+    double margin;
+    Ladder start;
+  };
+  std::vector<Candidate> candidates;
   for (int decade = -18; decade <= 3; ++decade) {
     for (const int hundredths : seriesMantissas(ESeries::kE12)) {
-      // "1.00E-9" is read from its decimal text, so that the value is the
+      // "100E-11" is read from its decimal text, so that the value is the
       // double a file's "1nH" stands for.
       const double value = std::stod(std::to_string(hundredths) + "E" +
                                      std::to_string(decade - 2));
       if (!(value > range.lowest * 1.0001 && value < range.highest * 0.9999)) {
         continue;
       }
-      const double margin = strayMargin(form, value, target);
-      if (!best || margin > bestMargin) {
-        best = value;
-        bestMargin = margin;
-      }
+      const Parts parts = startingParts(form, value, g, frame);
+      if (!allPositive(parts)) continue;
+      candidates.push_back({value, strayMargin(form, value, target),
+                            ladderOf(form, value, parts, frame)});
     }
   }
-  return best;
+  if (candidates.empty()) return std::nullopt;
+  std::size_t best = 0;
+  if (!series) {
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+      if (candidates[i].margin > candidates[best].margin) best = i;
+    }
+    return candidates[best].value;
+  }
+  const bool anyClear =
+      std::any_of(candidates.begin(), candidates.end(),
+                  [](const Candidate& c) { return c.margin >= 1; });
+  const std::size_t n = target.prototype.branches.size();
+  const int points = static_cast<int>(8 * n + 1);
+  double bestDeparture = std::numeric_limits<double>::infinity();
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (anyClear && candidates[i].margin < 1) continue;
+    const Ladder built =
+        standardValueLadder(candidates[i].start, *series).ladder;
+    double departure = 0;
+    for (int k = 0; k < points; ++k) {
+      const double f = bandPoint(target.band.lowerHz, target.band.upperHz,
+                                 -1 + 2.0 * k / (points - 1));
+      const double d = ladderResponse(built, f).s21Db -
+                       ladderResponse(candidates[i].start, f).s21Db;
+      departure += d * d;
+    }
+    if (departure < bestDeparture) {
+      bestDeparture = departure;
+      best = i;
+    }
+  }
+  return candidates[best].value;
 }
 
 CoupledDesign coupledDesign(CoupledForm form, double value,

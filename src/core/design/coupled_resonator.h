@@ -7,6 +7,7 @@
 
 #include "core/ladder/ladder_response.h"
 #include "core/ladder/prototype_ladders.h"
+#include "core/ladder/standard_values.h"
 #include "core/synthesis/synthesis.h"
 
 namespace korvel {
@@ -134,10 +135,15 @@ CoupledDesign coupledDesign(CoupledForm form, double value,
 // does not (its margin divided by 1E6).
 double strayMargin(CoupledForm form, double value, const CoupledTarget& target);
 
-// The E12 value inside `range` whose start has the largest strayMargin,
-// or nothing where the range holds none.
-std::optional<double> chosenResonatorValue(CoupledForm form,
-                                           const ResonatorRange& range,
-                                           const CoupledTarget& target);
+// The E12 value inside `range` the design takes when none is given, or
+// nothing where the range holds none: the one whose start has the largest
+// strayMargin; with `series` (a filter built of its standard values), of
+// those whose parts all clear the strays' limits (all of them where none
+// does), the one whose start built of the series departs least from it
+// in the pass band (the worst S21 difference, lossless): the resonators'
+// tuning capacitors land where the series has values.
+std::optional<double> chosenResonatorValue(
+    CoupledForm form, const ResonatorRange& range, const CoupledTarget& target,
+    std::optional<ESeries> series = std::nullopt);
 
 }  // namespace korvel

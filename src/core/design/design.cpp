@@ -509,6 +509,22 @@ LadderFileHeader generalFileHeader(const Design& general,
         "Stop band attenuation=" +
         writtenNumber(general.stopband->attenuationDb, "#####.####") + " dB");
   }
+  if (general.coupled) {
+    // The form and its resonator part, for a check to design it again.
+    const CoupledFigures& coupled = *general.coupled;
+    header.titleLines.push_back(std::string("Coupled resonators= ") +
+                                coupledFormName(coupled.form));
+    const bool inductor = resonatorIsInductor(coupled.form);
+    const std::string& unit =
+        inductor ? header.inductanceUnit : header.capacitanceUnit;
+    const double scale = unitValue(
+        unit, inductor ? header.inductanceScale : header.capacitanceScale);
+    header.titleLines.push_back(
+        std::string(inductor ? "Resonator inductance="
+                             : "Resonator capacitance=") +
+        writtenNumber(coupled.resonatorValue / scale, "#####.####") + " " +
+        unit);
+  }
   if (!general.figures.notchesHz.empty()) {
     std::string line = "Notches at";
     for (std::size_t i = 0; i < general.figures.notchesHz.size(); ++i) {

@@ -292,7 +292,8 @@ std::vector<double> levenbergMarquardt(const Residuals& residuals,
       std::vector<double> trial = x;
       double largest = 0;
       for (std::size_t p = 0; p < m; ++p) {
-        trial[p] += step[p];
+        // A part moves by at most a factor e in one step.
+        trial[p] += std::clamp(step[p], -1.0, 1.0);
         largest = std::max(largest, std::abs(step[p]));
       }
       const std::vector<double> rt = residuals(trial);
@@ -447,7 +448,58 @@ Parts refined(CoupledForm form, double value, const Parts& start,
     return r;
   };
   std::vector<double> x = levenbergMarquardt(fit, logsOf(start), 60);
-  if (!(target.rippleDb > 0)) return partsOf(x, n);
+  if (!(target.rippleDb > 0)) {
+    // Towards the smallest worst departure rather than the least squares:
+    // each point's weight grows with its departure (Lawson's iteration).
+    // A round is kept where it brings the pass band nearer its limits: the
+    // worst departure against 0.05 dB, the edges against 0.1 % of the band.
+    const double width = target.band.upperHz - target.band.lowerHz;
+    const auto score = [&](const std::vector<double>& y) {
+      const Parts parts = partsOf(y, n);
+      const auto response = [&](double f) {
+        return s21Db(form, value, parts, frame, f);
+      };
+      double worst = 0;
+      for (std::size_t i = 0; i < hertz.size(); ++i) {
+        worst = std::max(worst, std::abs(response(hertz[i]) - ideal[i]));
+      }
+      const double reach = 0.1 * width;
+      const double lo = crossing(response, levels.edgeDb, levels.lo - reach,
+                                 levels.lo + reach);
+      const double hi = crossing(response, levels.edgeDb, levels.hi - reach,
+                                 levels.hi + reach);
+      const double edges =
+          std::max(std::abs(lo - levels.lo), std::abs(hi - levels.hi));
+      const double total = std::max(worst / 0.05, edges / (0.001 * width));
+      return std::isfinite(total) ? total
+                                  : std::numeric_limits<double>::infinity();
+    };
+    double best = score(x);
+    std::vector<double> pointWeight(hertz.size(), 1.0);
+    for (int round = 0; round < 12; ++round) {
+      const Parts parts = partsOf(x, n);
+      double worst = 0;
+      std::vector<double> departure(hertz.size());
+      for (std::size_t i = 0; i < hertz.size(); ++i) {
+        departure[i] =
+            std::abs(s21Db(form, value, parts, frame, hertz[i]) - ideal[i]);
+        worst = std::max(worst, departure[i]);
+      }
+      if (!(worst > 1e-6)) break;
+      for (std::size_t i = 0; i < hertz.size(); ++i) {
+        pointWeight[i] *= 0.5 + departure[i] / worst;
+        // The edges keep their lead over every other point.
+        const bool edge = i == 0 || i + 1 == hertz.size();
+        weight[i] = pointWeight[i] * (edge ? 30 : 1);
+      }
+      const std::vector<double> y = levenbergMarquardt(fit, x, 20);
+      const double next = score(y);
+      if (!(next < best)) break;
+      x = y;
+      best = next;
+    }
+    return partsOf(x, n);
+  }
 
   // Equal ripple: the N peaks at the peak level, the N - 1 valleys and the
   // two ripple edges at the edge level.

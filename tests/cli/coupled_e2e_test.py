@@ -372,8 +372,8 @@ def built_figures(args, folder):
 
 def check_narrow(folder):
     # The 10.7 MHz filter's band is 1.9 % wide: its tuning capacitors,
-    # each rounded to E24 on its own (up to 2.4 %), detune the resonators
-    # by up to 1.2 % of the centre, and no choice of the common inductor
+    # each rounded to E24 on its own (up to 4.9 %), detune the resonators
+    # by up to 2.4 % of the centre, and no choice of the common inductor
     # keeps its edges as close as the classic ladder's happen to stay. Its
     # shift is printed, not judged; re-tuning around standard values is no
     # part of --series here.
@@ -466,8 +466,24 @@ def check_refusals(folder):
                "a file was written")
 
 
+# The worked example's picture is the schematic the command draws now.
+def check_docs_schematic(folder):
+    label = "docs/coupled_resonators.svg"
+    r = run(["design", "--rs", "330", "--rl", "330", "--poles", "3",
+             "--chebyshev", "0.1", "--bandpass", "10.6MHz,10.8MHz",
+             "--coupled", "top-c", "--inductor", "1uH", "--schematic",
+             "if.svg"], folder)
+    docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                        "..", "docs", "coupled_resonators.svg")
+    expect(label, r.returncode == 0 and
+           open(os.path.join(folder, "if.svg"), "rb").read() ==
+           open(docs, "rb").read(),
+           "is not the schematic the command draws now; draw it again")
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
+        check_docs_schematic(folder)
         cases = passband_cases()
         for case in cases:
             check_passband(case, folder)

@@ -501,8 +501,34 @@ Parts refined(CoupledForm form, double value, const Parts& start,
     return partsOf(x, n);
   }
 
-  // Equal ripple: the N peaks at the peak level, the N - 1 valleys and the
-  // two ripple edges at the edge level.
+  // Equal ripple. First the ideal's own characteristic frequencies: its N
+  // reflection zeros (T = 0) at the peak level, its N - 1 valleys and the
+  // two ripple edges (T = +-1) at the edge level, a square system.
+  {
+    std::vector<double> at;
+    std::vector<double> wanted;
+    const double count = static_cast<double>(n);
+    for (std::size_t k = 0; k <= 2 * n; ++k) {
+      // x = cos(j pi / 2N), j = 0 .. 2N: even j valleys and edges, odd j
+      // the peaks.
+      const double t =
+          std::cos(static_cast<double>(k) * std::numbers::pi / (2 * count));
+      at.push_back(bandPoint(levels.lo, levels.hi, t));
+      wanted.push_back(k % 2 == 1 ? levels.peakDb : levels.edgeDb);
+    }
+    const Residuals values = [&](const std::vector<double>& y) {
+      const Parts p = partsOf(y, n);
+      std::vector<double> r(at.size());
+      for (std::size_t i = 0; i < at.size(); ++i) {
+        r[i] = s21Db(form, value, p, frame, at[i]) - wanted[i];
+      }
+      return r;
+    };
+    const std::vector<double> y = levenbergMarquardt(values, x, 40);
+    if (squaredNorm(values(y)) < squaredNorm(values(x))) x = y;
+  }
+  // Then the realized response's own extremes: the N peaks at the peak
+  // level, the N - 1 valleys and the two ripple edges at the edge level.
   const int samples = static_cast<int>(60 * n);
   for (int round = 0; round < 40; ++round) {
     const Parts parts = partsOf(x, n);
@@ -657,6 +683,22 @@ void putFigures(CoupledForm form, double value, const Parts& parts,
   figures.externalQOut = externalQ(c[n], frame.rB, figures.totals.back());
 }
 
+// Where f first rises to `level` coming in from `from` (outside the pass
+// band, below the level) towards `to` (inside it): scanned in 400 steps,
+// then bisected; NaN where it never does. Coming from outside, a valley of
+// the ripple that touches the level is never taken for an edge.
+double firstCrossing(const std::function<double(double)>& f, double level,
+                     double from, double to) {
+  double previous = from;
+  if (!(f(from) < level)) return std::numeric_limits<double>::quiet_NaN();
+  for (int i = 1; i <= 400; ++i) {
+    const double at = from + (to - from) * i / 400;
+    if (f(at) >= level) return crossing(f, level, previous, at);
+    previous = at;
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
 // How close the finished ladder came, measured on its own response.
 void putMeasurement(const Ladder& ladder, const CoupledTarget& target,
                     const Levels& levels, CoupledFigures& figures) {
@@ -675,11 +717,13 @@ void putMeasurement(const Ladder& ladder, const CoupledTarget& target,
       figures.worstDepartureHertz = f;
     }
   }
-  const double reach = 0.1 * width;
+  // In from a bandwidth outside each edge: the first rise to the edge
+  // level on either side.
+  const double middle = std::sqrt(levels.lo * levels.hi);
   figures.measuredLowerHz =
-      crossing(response, levels.edgeDb, levels.lo - reach, levels.lo + reach);
+      firstCrossing(response, levels.edgeDb, levels.lo - 0.5 * width, middle);
   figures.measuredUpperHz =
-      crossing(response, levels.edgeDb, levels.hi - reach, levels.hi + reach);
+      firstCrossing(response, levels.edgeDb, levels.hi + 0.5 * width, middle);
   const bool ripple = target.rippleDb > 0;
   if (ripple) {
     const std::size_t n = ladder.branches.size() / 2;

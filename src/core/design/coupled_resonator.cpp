@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -13,7 +12,6 @@ namespace korvel {
 namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
-using Complex = std::complex<double>;
 
 // The prototype's g0 ... g(N+1): g0 the source's resistance or
 // conductance and g(N+1) the load's, as the elements next to them are a
@@ -158,42 +156,45 @@ bool allPositive(const Parts& parts) {
          std::all_of(parts.own.begin(), parts.own.end(), good);
 }
 
-// S21 in dB of the form's ladder at `hertz`: one ABCD chain.
+// S21 in dB of the form's ladder at `hertz`: one ABCD chain. Every branch
+// is lossless, a series reactance X (Z = jX) or a shunt susceptance B
+// (Y = jB), so A and D stay real and B and C imaginary: the chain is
+// carried in four real numbers, a, b = Im B, c = Im C, d.
 double s21Db(CoupledForm form, double value, const Parts& parts,
              const Frame& frame, double hertz) {
-  const Complex s(0, kTwoPi * hertz);
-  Complex a = 1, b = 0, c = 0, d = 1;
-  const auto series = [&](Complex z) {
-    // [a b; c d] [1 z; 0 1]
-    b += a * z;
-    d += c * z;
+  const double w = kTwoPi * hertz;
+  double a = 1, b = 0, c = 0, d = 1;
+  const auto series = [&](double x) {
+    b += a * x;
+    d -= c * x;
   };
-  const auto shunt = [&](Complex y) {
-    // [a b; c d] [1 0; y 1]
-    a += b * y;
+  const auto shunt = [&](double y) {
+    a -= b * y;
     c += d * y;
   };
   const std::size_t n = parts.own.size();
   for (std::size_t k = 0; k <= n; ++k) {
     switch (form) {
       case CoupledForm::kTopC:
-        series(1.0 / (s * parts.coupling[k]));
-        if (k < n) shunt(1.0 / (s * value) + s * parts.own[k]);
+        series(-1 / (w * parts.coupling[k]));
+        if (k < n) shunt(w * parts.own[k] - 1 / (w * value));
         break;
       case CoupledForm::kTopL:
-        series(s * parts.coupling[k]);
-        if (k < n) shunt(1.0 / (s * parts.own[k]) + s * value);
+        series(w * parts.coupling[k]);
+        if (k < n) shunt(w * value - 1 / (w * parts.own[k]));
         break;
       case CoupledForm::kShuntC:
-        shunt(s * parts.coupling[k]);
-        if (k < n) series(s * value + 1.0 / (s * parts.own[k]));
+        shunt(w * parts.coupling[k]);
+        if (k < n) series(w * value - 1 / (w * parts.own[k]));
         break;
     }
   }
   const double rA = frame.rA;
   const double rB = frame.rB;
-  const Complex delta = a * rB + b + c * rA * rB + d * rA;
-  return 20 * std::log10(2 * std::sqrt(rA * rB) / std::abs(delta));
+  // Delta = A RL + B + C Rs RL + D Rs, its real and imaginary parts.
+  const double re = a * rB + d * rA;
+  const double im = b + c * rA * rB;
+  return 10 * std::log10(4 * rA * rB / (re * re + im * im));
 }
 
 // The free parts as one vector of logarithms, and back.
@@ -305,7 +306,7 @@ std::vector<double> levenbergMarquardt(const Residuals& residuals,
         cost = trialCost;
         lambda = std::max(lambda / 5, 1e-12);
         improved = true;
-        if (largest < 1e-12 || gain < 1e-30) return x;
+        if (largest < 1e-12 || gain < 1e-30 || gain < 1e-9 * cost) return x;
       } else {
         lambda *= 8;
       }
@@ -476,7 +477,8 @@ Parts refined(CoupledForm form, double value, const Parts& start,
     };
     double best = score(x);
     std::vector<double> pointWeight(hertz.size(), 1.0);
-    for (int round = 0; round < 12; ++round) {
+    // Well inside the limits (a fifth of them) the least squares stand.
+    for (int round = 0; round < 12 && best > 0.2; ++round) {
       const Parts parts = partsOf(x, n);
       double worst = 0;
       std::vector<double> departure(hertz.size());
@@ -932,6 +934,15 @@ std::optional<double> chosenResonatorValue(CoupledForm form,
     }
   }
   return candidates[best].value;
+}
+
+Ladder coupledStart(CoupledForm form, double value,
+                    const CoupledTarget& target) {
+  const Frame frame = frameOf(target);
+  const Parts parts =
+      startingParts(form, value, gValues(target.prototype), frame);
+  if (!allPositive(parts)) return Ladder{};
+  return ladderOf(form, value, parts, frame);
 }
 
 CoupledDesign coupledDesign(CoupledForm form, double value,

@@ -123,6 +123,13 @@ struct CoupledDesign {
   std::string error;  // a refusal; the ladder is then empty
 };
 
+// The inverter design of `target` in `form` with `value`, before any
+// refinement: exact at the centre only (a 4-pole 0.5 dB Chebyshev top-C
+// design at 5 % shows 0.88 dB of ripple). Empty where a part would not be
+// positive.
+Ladder coupledStart(CoupledForm form, double value,
+                    const CoupledTarget& target);
+
 // The coupled design of `target` in `form` with the resonator part
 // `value` (H or F); the value must lie inside resonatorRange.
 CoupledDesign coupledDesign(CoupledForm form, double value,

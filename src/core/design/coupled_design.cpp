@@ -102,6 +102,7 @@ std::string makeCoupled(const DesignRequest& request, Design& general) {
       general.figures.bandwidthHz / general.figures.centreHz;
   std::vector<Candidate> candidates;
   std::string refusal;
+  std::string outside;  // "7.978 nH to 695.1 nH for top-C"
   for (const CoupledForm form : forms) {
     Candidate candidate{form, resonatorRange(form, target), 0, 0, {}};
     const bool inductor = resonatorIsInductor(form);
@@ -126,13 +127,21 @@ std::string makeCoupled(const DesignRequest& request, Design& general) {
     if (given) {
       if (!(*given > candidate.range.lowest &&
             *given < candidate.range.highest)) {
-        if (refusal.empty() || !asked.automatic) {
+        // With auto, the ranges of every form the value was tried in.
+        const std::string what = inductor ? "inductors" : "capacitors";
+        if (outside.empty()) {
           refusal = option + " " + valueText(*given, inductor) +
-                    " lies outside " + range + ", the " +
-                    (inductor ? "inductors" : "capacitors") +
+                    " lies outside " + range + ", the " + what +
                     " for which every part of the " + coupledFormName(form) +
                     " form is positive";
+        } else {
+          refusal = option + " " + valueText(*given, inductor) +
+                    " lies outside the " + what +
+                    " for which every part is positive: " + outside + " and " +
+                    range + " for " + coupledFormName(form);
         }
+        outside += std::string(outside.empty() ? "" : ", ") + range + " for " +
+                   coupledFormName(form);
         continue;
       }
       candidate.value = *given;

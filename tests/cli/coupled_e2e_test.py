@@ -14,6 +14,10 @@ their definitions and by ngspice.
      shows its ripple within 0.01 dB and its ripple edges within 0.1 % of
      the bandwidth; a Butterworth its 3 dB edges within 0.1 % of the
      bandwidth and S21 within 0.05 dB of the ideal across the pass band.
+     Bessel, Gaussian and Legendre designs of N = 3 and 5 at 2 and 5 %,
+     equal terminations, all three forms, meet the same limits against the
+     definitions the responses' own test builds (scipy's Bessel, the
+     truncated Gaussian series, Papoulis' Legendre polynomials).
   2. Every resonator's inductor (top-C, shunt-C) or capacitor (top-L) is
      one value: equal in the JSON to the last digit, and the same text in
      the PSPICE file.
@@ -41,6 +45,7 @@ import sys
 import tempfile
 
 import numpy as np
+from scipy import signal
 
 KORVEL = sys.argv[1]
 NGSPICE = "/usr/bin/ngspice"
@@ -266,6 +271,64 @@ def passband_cases():
     return cases
 
 
+# 1b. The synthesized responses, against the definitions the responses'
+# own test builds (scipy's Bessel, the truncated Gaussian series, Papoulis'
+# Legendre polynomials), 3 dB at the prototype's 1 rad/s.
+
+def synthesized_oracles():
+    import importlib.util
+    spec = importlib.util.spec_from_file_location(
+        "responses", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                  "responses_e2e_test.py"))
+    responses = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(responses)
+
+    def bessel_db(n, w):
+        z, p, k = signal.bessel(n, 1, analog=True, norm="mag", output="zpk")
+        return responses.zpk_db(z, p, k, w)
+
+    return {"bessel": bessel_db, "gaussian": responses.gaussian_db,
+            "legendre": responses.legendre_db}
+
+
+def check_synthesized(oracles, response, n, fraction, form, folder):
+    label = f"{form} {response} N={n} {fraction:.0%}"
+    f0 = 100e6
+    half = fraction / 2
+    f1 = f0 * (math.sqrt(1 + half * half) - half)
+    f2 = f0 * (math.sqrt(1 + half * half) + half)
+    r = run(["design", "--poles", str(n), f"--{response}", "--bandpass",
+             f"{f1!r},{f2!r}", "--coupled", form, "--json"], folder)
+    if not expect(label, r.returncode == 0, f"exit {r.returncode}: "
+                  f"{r.stderr.strip()}"):
+        return
+    report = json.loads(r.stdout)
+    f1 = report["inputs"]["lowerEdgeHz"]
+    f2 = report["inputs"]["upperEdgeHz"]
+    width = f2 - f1
+    ideal = lambda f: oracles[response](
+        n, np.abs((np.asarray(f) ** 2 - f1 * f2) / (np.asarray(f) * width)))
+    ladder = report["ladder"]
+    points = passband_points(f1, f2, 1001)
+    worst = float(np.max(np.abs(s21_db(ladder, points) - ideal(points))))
+    expect(label, worst <= 0.05,
+           f"S21 departs from the ideal by {worst:.4f} dB")
+    got = lambda f: s21_db(ladder, f)[0]
+    level = float(ideal([f1])[0])
+    for edge in (f1, f2):
+        at = crossing(got, level, edge - 0.1 * width, edge + 0.1 * width)
+        expect(label, abs(at - edge) <= 1e-3 * width,
+               f"3 dB edge {at:.1f} Hz, {abs(at - edge) / width:.3%} of the "
+               "bandwidth from its place")
+
+
+SYNTHESIZED = [(response, n, fraction, form)
+               for response in ("bessel", "gaussian", "legendre")
+               for n in (3, 5)
+               for fraction in (0.02, 0.05)
+               for form in FORMS]
+
+
 # ---------------------------------------------------------------------------
 # ngspice on a PSPICE file.
 
@@ -487,6 +550,9 @@ def main():
         cases = passband_cases()
         for case in cases:
             check_passband(case, folder)
+        oracles = synthesized_oracles()
+        for case in SYNTHESIZED:
+            check_synthesized(oracles, *case, folder)
         for form in FORMS:
             check_files(form, [], folder)
             check_files(form, ["--series", "E24", "--q-inductor", "80",

@@ -16,6 +16,7 @@
 
 #include "e2e/tmux_driver.h"
 #include "support/ngspice_runner.h"
+#include "support/stray_warnings.h"
 
 namespace korvel {
 namespace {
@@ -129,7 +130,7 @@ TEST(KorvelCommands, AWriteThatFailsExitsOneAndLeavesTheOldFile) {
                                  " >/dev/null";
   const CommandResult limited = runShell(limitedRun);
   EXPECT_EQ(limited.status, 1);
-  EXPECT_EQ(limited.err,
+  EXPECT_EQ(testing::withoutStrayWarnings(limited.err),
             "korvel design: --spice: the PSPICE file 'big.cir' could not be "
             "written: File too large\n");
   EXPECT_TRUE(folder.names().empty());

@@ -21,6 +21,7 @@
 #include "core/ladder/ladder_comparison.h"
 #include "core/ladder/ladder_response.h"
 #include "support/memory_file_system.h"
+#include "support/stray_warnings.h"
 
 namespace korvel {
 namespace {
@@ -135,7 +136,7 @@ TEST(FilesRoundingCost, TheWarningShowsTheFigureNextToItsThreshold) {
     std::ostringstream out, err;
     cli::CommandIo io{out, err, files, {}};
     ASSERT_EQ(cli::runCommand(arguments, io), 0) << err.str();
-    EXPECT_EQ(err.str(),
+    EXPECT_EQ(testing::withoutStrayWarnings(err.str()),
               *c.figure == 0
                   ? std::string()
                   : std::string("korvel design: warning: the files' rounding "

@@ -14,6 +14,7 @@
 #include "cli/commands/command.h"
 #include "support/memory_file_system.h"
 #include "support/scripted_console.h"
+#include "support/stray_warnings.h"
 
 namespace korvel {
 namespace {
@@ -449,9 +450,10 @@ TEST(DesignCommandAgainstTheScreens, WritesTheSameFilesAndShowsTheSameTable) {
     ASSERT_EQ(cli::runCommand(commandArguments(c), io), 0) << err.str();
     // Nothing on standard error but, for a band the files' four decimals
     // spoil, the warning that says so.
-    EXPECT_TRUE(err.str().empty() ||
-                err.str().starts_with("korvel design: warning: the files' "
-                                      "rounding moves S21 by up to "))
+    const std::string warned = testing::withoutStrayWarnings(err.str());
+    EXPECT_TRUE(warned.empty() ||
+                warned.starts_with("korvel design: warning: the files' "
+                                   "rounding moves S21 by up to "))
         << err.str();
 
     for (const char* name : {kTouchstoneName, kMmicadName, kSpiceName}) {

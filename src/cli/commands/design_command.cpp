@@ -9,6 +9,7 @@
 #include "cli/options/design_options.h"
 #include "cli/outputs/built_outputs.h"
 #include "cli/outputs/built_response.h"
+#include "cli/outputs/coupled_outputs.h"
 #include "cli/outputs/design_outputs.h"
 #include "cli/outputs/general_design.h"
 #include "cli/outputs/mask_run.h"
@@ -116,6 +117,11 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
   // A narrow band can lose the filter to the files' four decimals: say so
   // beside the files that carry them.
   io.err << roundingWarning(result);
+  // Parts the layout's strays would swamp: a warning, never a refusal.
+  for (const std::string& warning :
+       strayWarnings(request, result.filter.designed)) {
+    io.err << "korvel design: warning: " << warning << "\n";
+  }
   const bool fileToStandardOutput =
       std::any_of(outputs.begin(), outputs.end(),
                   [](const Output& output) { return output.name == "-"; });

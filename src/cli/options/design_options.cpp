@@ -347,6 +347,20 @@ constexpr OptionRow kDesignOptions[] = {
      "bandstop between these edges of its stop band, the 3 dB (or ripple) "
      "points; the notch at their geometric mean",
      OptionTakes::kValue, "bs notch bandreject"},
+    // A bandpass of coupled resonators.
+    {"--coupled", "top-c|top-l|shunt-c|auto",
+     "with --bandpass of an all-pole response: build it of identical coupled "
+     "resonators, shunt ones coupled by series capacitors (top-c) or "
+     "inductors (top-l), or series ones coupled by shunt capacitors "
+     "(shunt-c); auto takes the form whose smallest parts are largest",
+     OptionTakes::kValue, "coupling resonators"},
+    {"--inductor", "L",
+     "with --coupled top-c, shunt-c or auto: the resonators' one inductor "
+     "(default the E12 value of largest parts inside the range that builds)",
+     OptionTakes::kValue, "lr"},
+    {"--resonator-capacitor", "C",
+     "with --coupled top-l or auto: the resonators' one capacitor",
+     OptionTakes::kValue, "cr"},
     {"--touchstone", "FILE",
      "write the TOUCHSTONE circuit file ('-': standard output)",
      OptionTakes::kValue, "ckt"},
@@ -738,6 +752,77 @@ void readTransformation(const OptionWords& words, DesignRequest& options) {
   }
 }
 
+// --coupled and its resonator part: a bandpass of an all-pole response.
+void readCoupled(const OptionWords& words, DesignRequest& options) {
+  const bool inductor = words.given("--inductor");
+  const bool capacitor = words.given("--resonator-capacitor");
+  if (!words.given("--coupled")) {
+    if (inductor || capacitor) {
+      refuse(std::string(inductor ? "--inductor" : "--resonator-capacitor") +
+             " needs --coupled; it is the part every resonator shares");
+    }
+    return;
+  }
+  const std::string form = words.text("--coupled");
+  DesignRequest::Coupled coupled;
+  if (form == "auto") {
+    coupled.automatic = true;
+  } else if (form == "top-c") {
+    coupled.form = CoupledForm::kTopC;
+  } else if (form == "top-l") {
+    coupled.form = CoupledForm::kTopL;
+  } else if (form == "shunt-c") {
+    coupled.form = CoupledForm::kShuntC;
+  } else {
+    refuse("--coupled " + quoted(form) +
+           " must be top-c, top-l, shunt-c or auto");
+  }
+  if (options.transformation != BandTransformation::kBandpass) {
+    refuse(
+        "--coupled builds a bandpass of coupled resonators; give "
+        "--bandpass, not a lowpass, highpass, bandstop or prototype");
+  }
+  if (options.synthesized == SynthesizedResponse::kElliptic) {
+    refuse(
+        "--coupled builds all-pole filters; the transmission zeros of "
+        "--elliptic have no place in its forms");
+  }
+  if (inductor && capacitor) {
+    refuse(
+        "--inductor and --resonator-capacitor both fix the resonators; "
+        "give one of them");
+  }
+  if (inductor && !coupled.automatic && coupled.form == CoupledForm::kTopL) {
+    refuse(
+        "--inductor applies to --coupled top-c and shunt-c; the top-l "
+        "resonators share --resonator-capacitor");
+  }
+  if (capacitor && !coupled.automatic && coupled.form != CoupledForm::kTopL) {
+    refuse("--resonator-capacitor applies to --coupled top-l; the " + form +
+           " resonators share --inductor");
+  }
+  const auto part = [&](const char* option, std::string_view unit,
+                        const char* what) {
+    const std::string text = words.text(option);
+    const std::optional<double> value =
+        numberOf(option, text, true, unit, what);
+    if (!value || !(*value >= 1e-15 && *value <= 1e3)) {
+      refuseRange(option, text,
+                  std::string("1E-15 to 1000 ") + std::string(unit));
+    }
+    return *value;
+  };
+  if (inductor) {
+    coupled.inductor =
+        part("--inductor", "H", "an inductance (such as 1uH or 470n)");
+  }
+  if (capacitor) {
+    coupled.capacitor = part("--resonator-capacitor", "F",
+                             "a capacitance (such as 100pF or 4.7n)");
+  }
+  options.coupled = coupled;
+}
+
 DesignRequest interpret(const CLI::App& app, const OptionWords& words) {
   refuseConflicts(app, words);
   DesignRequest options;
@@ -757,6 +842,7 @@ DesignRequest interpret(const CLI::App& app, const OptionWords& words) {
   readResponse(words, polesGiven, options);
   readFirst(words, options);
   readTransformation(words, options);
+  readCoupled(words, options);
   interpretBuilt(words, options);
   checkOutputs(words, options);
   if (std::string problem = interpretSpecOptions(

@@ -7,6 +7,7 @@
 #include "cli/outputs/bench_outputs.h"
 #include "cli/outputs/built_filter.h"
 #include "cli/outputs/built_outputs.h"
+#include "cli/outputs/coupled_outputs.h"
 #include "cli/outputs/general_design.h"
 #include "cli/outputs/html_report.h"
 #include "cli/outputs/mask_plot.h"
@@ -103,6 +104,15 @@ nlohmann::ordered_json inputsJson(const DesignRequest& options) {
       inputs["lowerEdgeHz"] = decimalOf(options.lowerEdge);
       inputs["upperEdgeHz"] = decimalOf(options.upperEdge);
       break;
+  }
+  if (options.coupled) {
+    const DesignRequest::Coupled& coupled = *options.coupled;
+    inputs["coupled"] = coupled.automatic                    ? "auto"
+                        : coupled.form == CoupledForm::kTopC ? "top-c"
+                        : coupled.form == CoupledForm::kTopL ? "top-l"
+                                                             : "shunt-c";
+    if (coupled.inductor) inputs["inductorH"] = *coupled.inductor;
+    if (coupled.capacitor) inputs["resonatorCapacitorF"] = *coupled.capacitor;
   }
   return inputs;
 }
@@ -332,6 +342,7 @@ nlohmann::ordered_json designJson(const DesignResult& result,
   } else {
     json["ladder"] = generalLadderJson(design);
     json["figures"] = generalFiguresJson(design);
+    if (design.coupled) json["coupled"] = coupledJson(design);
   }
   nlohmann::ordered_json files = nlohmann::ordered_json::array();
   for (const Output& output : outputs) {
@@ -353,6 +364,11 @@ nlohmann::ordered_json designJson(const DesignResult& result,
   if (result.sensitivity) {
     json["sensitivity"] =
         sensitivityJson(*result.sensitivity, sensitivityWhich(result));
+  }
+  if (const std::vector<std::string> warnings =
+          strayWarnings(request, filter.designed);
+      !warnings.empty()) {
+    json["warnings"] = warnings;
   }
   return json;
 }

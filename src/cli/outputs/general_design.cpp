@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "cli/outputs/coupled_outputs.h"
 #include "cli/text/shell_text.h"
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
@@ -167,7 +168,7 @@ std::string generalTableText(const Design& general) {
     }
     text += "\n";
   }
-  return text + ladderPartsText(record, ladder);
+  return text + ladderPartsText(record, ladder) + coupledText(general);
 }
 
 nlohmann::ordered_json ladderJson(const CircuitRecord& record,

@@ -235,6 +235,40 @@ void readBuild(const std::vector<std::string>& lines, BuiltRequest& built) {
   }
 }
 
+// The coupled-resonator form and resonator part the header names
+// ("Coupled resonators= top-C", "Resonator inductance=    1.0000 uH"), or
+// nothing.
+std::optional<DesignRequest::Coupled> coupledNamed(
+    const std::vector<std::string>& lines) {
+  const std::string* form = lineStarting(lines, "Coupled resonators=");
+  if (form == nullptr) return std::nullopt;
+  DesignRequest::Coupled coupled;
+  const std::string name = trimmedText(form->substr(form->find('=') + 1));
+  bool known = false;
+  for (const CoupledForm each :
+       {CoupledForm::kTopC, CoupledForm::kTopL, CoupledForm::kShuntC}) {
+    if (name == coupledFormName(each)) {
+      coupled.form = each;
+      known = true;
+    }
+  }
+  if (!known) return std::nullopt;
+  const bool inductor = resonatorIsInductor(coupled.form);
+  const std::string* part = lineStarting(
+      lines, inductor ? "Resonator inductance=" : "Resonator capacitance=");
+  if (part == nullptr) return coupled;
+  const std::string rest = trimmedText(part->substr(part->find('=') + 1));
+  const std::size_t blank = rest.rfind(' ');
+  if (blank == std::string::npos) return coupled;
+  const std::optional<double> value =
+      readWrittenNumber(trimmedText(rest.substr(0, blank)));
+  const double unit = unitMultiplier(trimmedText(rest.substr(blank + 1)));
+  if (value && *value > 0 && unit > 0) {
+    (inductor ? coupled.inductor : coupled.capacitor) = *value * unit;
+  }
+  return coupled;
+}
+
 }  // namespace
 
 GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
@@ -246,8 +280,10 @@ GeneralFileDesign generalFileDesign(const LadderFileReading& reading,
   if (!title) return result;
   DesignRequest options;
   options.synthesized = synthesizedNamed(title->response);
+  options.coupled = coupledNamed(lines);
   if (options.synthesized == SynthesizedResponse::kNone &&
-      title->transformation != BandTransformation::kBandstop && !screensToo) {
+      title->transformation != BandTransformation::kBandstop &&
+      !options.coupled && !screensToo) {
     return result;  // a screens' design: the record's check
   }
   result.general = true;

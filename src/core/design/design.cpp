@@ -9,6 +9,7 @@
 
 #include "core/circuit/circuit_files.h"
 #include "core/circuit/written_numbers.h"
+#include "core/design/coupled_design.h"
 #include "core/ladder/ladder_comparison.h"
 #include "core/ladder/ladder_files.h"
 #include "core/prototype/prototypes.h"
@@ -405,11 +406,18 @@ DesignOutcome generalDesign(const DesignRequest& options, int poles) {
                              : static_cast<double>(request.rSource);
   general.ladder =
       prototypeBandLadder(general.prototype, general.band, rSource);
+  general.figures =
+      bandFigures(general.band, general.prototypeZeros, general.stopband);
+  if (options.coupled) {
+    if (std::string refusal = makeCoupled(options, general); !refusal.empty()) {
+      outcome.cause = refusal;
+      outcome.error = std::move(refusal);
+      return outcome;
+    }
+  }
   if (options.transformation != BandTransformation::kNone) {
     takeLadderUnits(general.ladder, general.record);
   }
-  general.figures =
-      bandFigures(general.band, general.prototypeZeros, general.stopband);
   // Steep designs lose their pass band to the files' four decimals: their
   // files carry as many digits as the plain form holds instead.
   // Each tolerance tried is costed once, and the cost of the last one is
@@ -500,6 +508,22 @@ LadderFileHeader generalFileHeader(const Design& general,
     header.titleLines.push_back(
         "Stop band attenuation=" +
         writtenNumber(general.stopband->attenuationDb, "#####.####") + " dB");
+  }
+  if (general.coupled) {
+    // The form and its resonator part, for a check to design it again.
+    const CoupledFigures& coupled = *general.coupled;
+    header.titleLines.push_back(std::string("Coupled resonators= ") +
+                                coupledFormName(coupled.form));
+    const bool inductor = resonatorIsInductor(coupled.form);
+    const std::string& unit =
+        inductor ? header.inductanceUnit : header.capacitanceUnit;
+    const double scale = unitValue(
+        unit, inductor ? header.inductanceScale : header.capacitanceScale);
+    header.titleLines.push_back(
+        std::string(inductor ? "Resonator inductance="
+                             : "Resonator capacitance=") +
+        writtenNumber(coupled.resonatorValue / scale, "#####.####") + " " +
+        unit);
   }
   if (!general.figures.notchesHz.empty()) {
     std::string line = "Notches at";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/circuit/circuit_record.h"
+#include "core/design/coupled_resonator.h"
 #include "core/design/design_request.h"
 #include "core/ladder/ladder_files.h"
 #include "core/ladder/ladder_response.h"
@@ -71,6 +72,9 @@ struct Design {
   // a design of the screens, whose files are the record's.
   double filesRoundingCostDb = 0;
   bool seriesFirst = false;
+  // A coupled-resonator bandpass: the bench's figures of its resonators
+  // and how close its pass band came to the ideal.
+  std::optional<CoupledFigures> coupled;
 };
 
 // A design, or the one line that refuses it (a load the response cannot

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/design/coupled_resonator.h"
 #include "core/ladder/standard_values.h"
 #include "core/ladder/sweep.h"
 #include "core/mask/mask.h"
@@ -122,12 +123,24 @@ struct DesignRequest {
   std::optional<double> stopDb;
   std::optional<double> stopEdge;
 
-  // True for the designs the screens cannot make: a synthesized response
-  // or a bandstop. Their ladders come from the prototype ladders of the
-  // core rather than from a circuit record.
+  // A bandpass built of coupled resonators (--coupled): one of the forms,
+  // or the one of largest parts; the resonator part, where given
+  // (--inductor for top-C and shunt-C, --resonator-capacitor for top-L).
+  struct Coupled {
+    bool automatic = false;
+    CoupledForm form = CoupledForm::kTopC;
+    std::optional<double> inductor;   // henries
+    std::optional<double> capacitor;  // farads
+  };
+  std::optional<Coupled> coupled;
+
+  // True for the designs the screens cannot make: a synthesized response,
+  // a bandstop or a coupled-resonator bandpass. Their ladders come from
+  // the prototype ladders of the core rather than from a circuit record.
   bool general() const {
     return synthesized != SynthesizedResponse::kNone ||
-           transformation == BandTransformation::kBandstop;
+           transformation == BandTransformation::kBandstop ||
+           coupled.has_value();
   }
 
   DesignOutputs outputs;

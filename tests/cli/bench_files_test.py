@@ -74,6 +74,13 @@ DESIGNS = [
      ['--bandpass', '10MHz,12MHz', '--poles', '4', '--series', 'E24',
       '--tolerance', '2', '--pass', '10.5MHz:11.5MHz:3', '--trials', '50'],
      False),
+    ('coupled resonators, top-C, E24, inductor Q 80',
+     ['--bandpass', '10.6MHz,10.8MHz', '--chebyshev', '0.1', '--poles', '3',
+      '--rs', '330', '--rl', '330', '--coupled', 'top-c', '--inductor', '1uH',
+      '--series', 'E24', '--q-inductor', '80'], True),
+    ('coupled resonators, shunt-C, lossless',
+     ['--bandpass', '428MHz,438MHz', '--chebyshev', '0.1', '--poles', '3',
+      '--coupled', 'shunt-c'], False),
 ]
 
 PREFIX = {'f': 1e-15, 'p': 1e-12, 'n': 1e-9, '\u00b5': 1e-6, 'm': 1e-3,

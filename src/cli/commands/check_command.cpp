@@ -304,9 +304,18 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
                  CommandIo& io) {
   const CircuitRecord& circuit = file.circuit;
   const FilterDesign& design = file.design;
-  const BuiltResponse extended = request.response
-                                     ? builtResponse(circuit, shown.ladders)
-                                     : BuiltResponse{};
+  // The worst return loss is judged over the band the design's own
+  // response judges it in, its level found on the design the header names
+  // (a lossy build's file may lose more than the level everywhere).
+  const Ladder* named =
+      file.general && file.designed.designed && !file.designed.standIn
+          ? &file.designed.designed->ladder
+          : nullptr;
+  const BuiltResponse extended =
+      request.response
+          ? builtResponse(circuit, shown.ladders,
+                          checkedPassbandLevelDb(file, check), {}, named)
+          : BuiltResponse{};
   if (request.json) {
     nlohmann::ordered_json report;
     report["file"] = {{"name", utf8Text(request.file)},

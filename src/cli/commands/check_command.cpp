@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands/command_outputs.h"
@@ -203,7 +205,6 @@ std::optional<std::string> readInput(const CheckRequest& request,
 // a ladder, its response at the response points, and across the sweep.
 struct ShownFile {
   std::optional<std::string> generalTable;
-  nlohmann::ordered_json generalJson;
   ResponseTable response;
   std::vector<NamedLadder> ladders;
   Sweep sweep;
@@ -212,16 +213,7 @@ struct ShownFile {
 ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
   ShownFile shown;
   if (file.general) {
-    const bool seriesFirst =
-        !file.ladder.branches.empty() && file.ladder.branches[0].series;
     shown.generalTable = ladderPartsText(file.circuit, file.ladder);
-    // The JSON of a ladder takes some hundred bytes a part: made only when
-    // it is asked for.
-    if (request.json) {
-      shown.generalJson = ladderJson(
-          file.circuit, file.ladder, file.title,
-          static_cast<int>(std::lround(file.design.poleCount)), seriesFirst);
-    }
   }
   shown.response = file.general
                        ? ladderResponseTable(file.circuit, file.ladder)
@@ -296,6 +288,53 @@ std::vector<Output> checkOutputs(const CheckRequest& request,
   return outputs;
 }
 
+// Where the JSON report's "branches" go: written one branch at a time by
+// writeJsonReport, never held whole (a tree of some kilobytes a part).
+// No text of the file can stand for it: a name or title that holds it
+// has its quotes escaped.
+constexpr std::string_view kBranchesMark = "\"branches\": \"@branches@\"";
+
+// The JSON report `text` (jsonText) on `out`, its ladder's branches in
+// place of the mark, each made, written and let go in turn: the bytes
+// jsonText would give for the whole tree, in the memory of one branch.
+void writeJsonReport(std::ostream& out, const std::string& text,
+                     const CheckedFile& file) {
+  const std::size_t at = text.find(kBranchesMark);
+  if (at == std::string::npos) {
+    out << text << "\n";
+    return;
+  }
+  const std::size_t lineStart = text.rfind('\n', at);
+  const std::size_t indent =
+      lineStart == std::string::npos ? at : at - lineStart - 1;
+  out.write(text.data(), static_cast<std::streamsize>(at));
+  out << "\"branches\": ";
+  const std::vector<LadderBranch>& branches = file.ladder.branches;
+  if (branches.empty()) {
+    out << "[]";
+  } else {
+    const std::string inner(indent + 2, ' ');
+    out << "[\n";
+    int node = 1;
+    for (std::size_t i = 0; i < branches.size(); ++i) {
+      std::string branch = jsonText(ladderBranchJson(
+          file.circuit, branches[i], static_cast<int>(i) + 1, node));
+      if (branches[i].series) ++node;
+      out << inner;
+      for (const char c : branch) {
+        out << c;
+        if (c == '\n') out << inner;
+      }
+      out << (i + 1 < branches.size() ? ",\n" : "\n");
+    }
+    out << std::string(indent, ' ') << "]";
+  }
+  const std::size_t rest = at + kBranchesMark.size();
+  out.write(text.data() + rest,
+            static_cast<std::streamsize>(text.size() - rest));
+  out << "\n";
+}
+
 // The report on standard output: the JSON, or the table, the response
 // and the check (nothing where the S-parameter file takes standard
 // output).
@@ -320,8 +359,14 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
     nlohmann::ordered_json report;
     report["file"] = {{"name", utf8Text(request.file)},
                       {"format", formatName(file.format)}};
-    if (shown.generalTable) {
-      report["ladder"] = shown.generalJson;
+    if (file.general) {
+      // The ladder's head; its branches are written in place of the mark.
+      const bool seriesFirst =
+          !file.ladder.branches.empty() && file.ladder.branches[0].series;
+      report["ladder"] = ladderJson(
+          circuit, file.ladder, file.title,
+          static_cast<int>(std::lround(design.poleCount)), seriesFirst, false);
+      report["ladder"]["branches"] = "@branches@";
     } else {
       report["circuit"] = circuitJson(circuit, design);
     }
@@ -336,17 +381,18 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
     if (request.sweep || request.s2p) {
       report["sweep"] = sweepSectionJson(shown.sweep, shown.ladders, "files");
     }
-    io.out << jsonText(report) << "\n";
+    writeJsonReport(io.out, jsonText(report), file);
   } else if (!request.s2pToStandardOutput()) {
     // The file's own texts (its name, its title) reach the terminal with
-    // their control characters visible.
-    std::string text =
+    // their control characters visible. Written piece by piece: a large
+    // file's table is held once.
+    io.out << visible(
         request.file + ": " + formatName(file.format) + " file, " +
         trimmed(design.responseName + circuit.filterTitle) +
-        ", N=" + std::to_string(std::lround(design.poleCount)) + "\n\n" +
-        (shown.generalTable ? *shown.generalTable
-                            : componentTableText(circuit, design)) +
-        "\n" + responseText(shown.response);
+        ", N=" + std::to_string(std::lround(design.poleCount)) + "\n\n");
+    io.out << visible(shown.generalTable ? *shown.generalTable
+                                         : componentTableText(circuit, design));
+    std::string text = "\n" + responseText(shown.response);
     if (request.response) {
       text += "\n" + builtResponseText(extended, {"files"});
       if (request.sweep) {

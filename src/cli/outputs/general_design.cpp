@@ -170,10 +170,33 @@ std::string generalTableText(const Design& general) {
   return text + ladderPartsText(record, ladder);
 }
 
+nlohmann::ordered_json ladderBranchJson(const CircuitRecord& record,
+                                        const LadderBranch& branch,
+                                        int position, int node) {
+  const Network network = branchNetwork(branch, position);
+  nlohmann::ordered_json parts = nlohmann::ordered_json::array();
+  for (const Part& part : networkParts(network)) {
+    const auto [value, unit] = displayedPart(part, record);
+    parts.push_back({{"name", part.name},
+                     {"kind", partKindName(part.kind)},
+                     {"si", part.value},
+                     {"siUnit", part.kind == PartKind::kInductor    ? "H"
+                                : part.kind == PartKind::kCapacitor ? "F"
+                                                                    : "ohm"},
+                     {"displayed", value},
+                     {"unit", unit}});
+  }
+  return {{"position", position},
+          {"arm", branch.series ? "series" : "shunt"},
+          {"nodes", {node, branch.series ? node + 1 : 0}},
+          {"parts", parts},
+          {"network", networkJson(network)}};
+}
+
 nlohmann::ordered_json ladderJson(const CircuitRecord& record,
                                   const Ladder& ladder,
                                   const std::string& title, int poles,
-                                  bool seriesFirst) {
+                                  bool seriesFirst, bool withBranches) {
   nlohmann::ordered_json json;
   json["kind"] = recordKindName(record);
   json["title"] = utf8Text(title);
@@ -190,29 +213,13 @@ nlohmann::ordered_json ladderJson(const CircuitRecord& record,
                    {"capacitance",
                     {{"unit", record.capacitanceUnit},
                      {"scale", decimalOf(record.capacitanceScale)}}}};
+  if (!withBranches) return json;
   nlohmann::ordered_json branches = nlohmann::ordered_json::array();
   int node = 1;
   int position = 0;
   for (const LadderBranch& branch : ladder.branches) {
     ++position;
-    const Network network = branchNetwork(branch, position);
-    nlohmann::ordered_json parts = nlohmann::ordered_json::array();
-    for (const Part& part : networkParts(network)) {
-      const auto [value, unit] = displayedPart(part, record);
-      parts.push_back({{"name", part.name},
-                       {"kind", partKindName(part.kind)},
-                       {"si", part.value},
-                       {"siUnit", part.kind == PartKind::kInductor    ? "H"
-                                  : part.kind == PartKind::kCapacitor ? "F"
-                                                                      : "ohm"},
-                       {"displayed", value},
-                       {"unit", unit}});
-    }
-    branches.push_back({{"position", position},
-                        {"arm", branch.series ? "series" : "shunt"},
-                        {"nodes", {node, branch.series ? node + 1 : 0}},
-                        {"parts", parts},
-                        {"network", networkJson(network)}});
+    branches.push_back(ladderBranchJson(record, branch, position, node));
     if (branch.series) ++node;
   }
   json["branches"] = branches;

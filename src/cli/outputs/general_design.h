@@ -32,11 +32,19 @@ std::string generalTableText(const Design& general);
 // The part lines of such a table for any ladder, in the record's units.
 std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder);
 
-// A ladder as JSON (the "ladder" object below) titled `title`.
+// A ladder as JSON (the "ladder" object below) titled `title`; without
+// its "branches" where `withBranches` is false (for a writer that gives
+// them one at a time, ladderBranchJson).
 nlohmann::ordered_json ladderJson(const CircuitRecord& record,
                                   const Ladder& ladder,
                                   const std::string& title, int poles,
-                                  bool seriesFirst);
+                                  bool seriesFirst, bool withBranches = true);
+
+// One element of the ladder's "branches": the branch at `position` (from
+// 1), from node `node` (to the next node in series, else to the ground).
+nlohmann::ordered_json ladderBranchJson(const CircuitRecord& record,
+                                        const LadderBranch& branch,
+                                        int position, int node);
 
 // The same as JSON: "ladder" (kind, title, poles, terminations, form,
 // units, and each branch: position, arm, nodes, parts with their SI and

@@ -14,6 +14,16 @@ namespace korvel::ladder_reading {
 
 using circuit_text::refuse;
 
+void LadderSolver::reserve(std::size_t parts) {
+  // A tree and an edge for every part, a node for every part and the
+  // ground: a ladder of single parts joins none in parallel or in series,
+  // and each join there is grows the vectors once.
+  parts_.reserve(parts);
+  trees_.reserve(parts);
+  edges_.reserve(parts);
+  nodes_.reserve(parts + 1);
+}
+
 void LadderSolver::addPart(Part part, int a, int b, int line, int order) {
   if (a == b) {
     refuse(line,
@@ -64,7 +74,11 @@ std::vector<LadderBranch> LadderSolver::solve(int in, int inLine, int out,
   terminal(out);
   terminal(0);
   reduce();
-  return walk(in, out, outLine);
+  // The ladder's branches: one for every live edge at most. The map that
+  // found parallel edges is done with.
+  const std::size_t branchCount = between_.size();
+  std::map<std::pair<int, int>, int>().swap(between_);
+  return walk(in, out, outLine, branchCount);
 }
 
 int LadderSolver::nodeIndex(int number, int line) {
@@ -237,8 +251,10 @@ std::pair<int, int> LadderSolver::waysOn(int here, int came, int groundIndex) {
 }
 
 std::vector<LadderBranch> LadderSolver::walk(int inNumber, int outNumber,
-                                             int outLine) {
+                                             int outLine,
+                                             std::size_t branchCount) {
   std::vector<LadderBranch> branches;
+  branches.reserve(branchCount);
   const auto in = index_.find(inNumber);
   const auto out = index_.find(outNumber);
   const auto notReached = [&] {

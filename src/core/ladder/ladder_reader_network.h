@@ -29,6 +29,11 @@ class LadderSolver {
 
   bool empty() const { return parts_.empty(); }
 
+  // Room for `parts` parts (their joins and edges among them), so that
+  // the solver's vectors never grow by copying: a file near the largest
+  // the check reads holds each of them once.
+  void reserve(std::size_t parts);
+
   // The ladder from `in` to `out`; `inLine` and `outLine` are the lines
   // that name the two ports. A port no part meets is named first, before
   // the parts its absence leaves hanging.
@@ -113,8 +118,9 @@ class LadderSolver {
 
   // The ladder's branches along the path from the input node: at each
   // node its shunt branch, then the series branch on. Every edge must be
-  // one of them.
-  std::vector<LadderBranch> walk(int inNumber, int outNumber, int outLine);
+  // one of them; there are at most `branchCount`.
+  std::vector<LadderBranch> walk(int inNumber, int outNumber, int outLine,
+                                 std::size_t branchCount);
 
   std::vector<Part> parts_;
   std::vector<Tree> trees_;

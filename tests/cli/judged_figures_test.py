@@ -17,7 +17,9 @@ own rules:
      each number's text is what a single of it prints as;
   4. the worst trial's part list gives every value in engineering units
      (f, p, n, u, m or none, 1 <= mantissa < 1000) equal to the JSON's
-     drawn and nominal values to six significant digits.
+     drawn and nominal values to six significant digits; so does the
+     component table of a general design and of its checked file (values
+     as small as femtohenries and as large as kilofarads among them).
 
 usage: judged_figures_test.py KORVEL
 """
@@ -221,11 +223,54 @@ def yield_numbers(folder):
                   f"{name}: {text} {pre} is not {want!r}")
 
 
+TABLE_ROW = re.compile(r"^(?:\d+ +(?:shunt|series) +\d+-\d+ +)?([LC]\w*) +"
+                       r"([-0-9.e+]+) (f|p|n|u|m|k|M|G|)([FH])(?: |$)")
+
+
+def table_units(folder):
+    """The component table of a general design (and of a checked file of
+    one) gives each L and C in engineering units, equal to the JSON's SI
+    value to six significant digits."""
+    for options in ("--poles 5 --bessel --bandpass 1GHz,1.001GHz",
+                    "--poles 3 --elliptic 0.1 --stop-edge 1.0000001",
+                    "--poles 5 --elliptic 0.1 --stop-db 40 --lowpass 100MHz",
+                    "--poles 4 --legendre --bandstop 10kHz,12kHz"):
+        label = f"the table of {options}"
+        r = korvel(folder, "design", *options.split(), "--spice", "t.cir")
+        j = korvel(folder, "design", *options.split(), "--json")
+        if not check(r.returncode == 0 and j.returncode == 0, label,
+                     f"exit {r.returncode}, {j.returncode}"):
+            continue
+        si = {p["name"]: p["si"] for b in json.loads(j.stdout)["ladder"]
+              ["branches"] for p in b["parts"]}
+        c = korvel(folder, "check", "t.cir")
+        for which, text in (("design", r.stdout), ("check", c.stdout)):
+            rows = [TABLE_ROW.match(line.strip()) for line in
+                    text.splitlines()]
+            rows = [m for m in rows if m]
+            check(len(rows) == len(si), label,
+                  f"{which}: {len(rows)} rows for {len(si)} parts")
+            for m in rows:
+                name, number, prefix = m.group(1), float(m.group(2)), \
+                    m.group(3)
+                want = si.get(name, math.nan)
+                if 1e-15 <= abs(want) < 1e12:
+                    check(1 <= abs(number) < 1000, label,
+                          f"{which}: {name} {m.group(0)!r}: no engineering "
+                          "unit")
+                got = number * PREFIX.get(prefix, math.nan)
+                # The check's file holds the files' digits.
+                tolerance = 5e-6 if which == "design" else 1e-3
+                check(abs(got - want) <= tolerance * abs(want), label,
+                      f"{which}: {name} {m.group(0)!r} is not {want!r}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         return_loss_bands(folder)
         ripple_as_written(folder)
         yield_numbers(folder)
+        table_units(folder)
     for failure in failures:
         print("FAIL", failure)
     print(f"{counted[0] - len(failures)} of {counted[0]} checks pass")

@@ -213,7 +213,7 @@ struct ShownFile {
 ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
   ShownFile shown;
   if (file.general) {
-    shown.generalTable = ladderPartsText(file.circuit, file.ladder);
+    shown.generalTable = ladderPartsText(file.ladder);
   }
   shown.response = file.general
                        ? ladderResponseTable(file.circuit, file.ladder)

@@ -76,7 +76,7 @@ std::pair<double, std::string> displayedPart(const Part& part,
 
 }  // namespace
 
-std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder) {
+std::string ladderPartsText(const Ladder& ladder) {
   std::string text;
   char line[200];
   std::snprintf(line, sizeof line, "%-8s%-8s%-11s%-8s%18s   %s\n", "Branch",
@@ -91,12 +91,19 @@ std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder) {
                               std::to_string(branch.series ? node + 1 : 0);
     bool first = true;
     for (const Part& part : networkParts(network)) {
-      const auto [value, unit] = displayedPart(part, record);
+      // An inductor or capacitor in the unit its size asks for, as the
+      // other tables write values; a resistor in ohms.
+      const std::string value =
+          part.kind == PartKind::kResistor
+              ? unitText(part.value, "ohms", Digits::significant(6))
+              : engineeringText(part.value,
+                                part.kind == PartKind::kInductor ? "H" : "F",
+                                kTablePartValues);
       std::snprintf(line, sizeof line, "%-8s%-8s%-11s%-8s%18s   %s\n",
                     first ? std::to_string(position).c_str() : "",
                     first ? (branch.series ? "series" : "shunt") : "",
                     first ? nodes.c_str() : "", part.name.c_str(),
-                    unitText(value, unit, Digits::significant(6)).c_str(),
+                    value.c_str(),
                     first && network.join != Join::kPart
                         ? networkFormula(network, false).c_str()
                         : "");
@@ -167,7 +174,7 @@ std::string generalTableText(const Design& general) {
     }
     text += "\n";
   }
-  return text + ladderPartsText(record, ladder);
+  return text + ladderPartsText(ladder);
 }
 
 nlohmann::ordered_json ladderBranchJson(const CircuitRecord& record,

@@ -8,7 +8,7 @@
 #  2. with --json and enough memory the report is whole: JSON that python
 #     reads, every branch in it;
 #  3. the peak memory (the largest resident set) of reading and answering
-#     stays within 20 times the file's size, with and without --json (the
+#     stays within 16 times the file's size, with and without --json (the
 #     ladder's JSON is written a branch at a time, never held whole).
 set -euo pipefail
 korvel=${1:?usage: large_file_memory_test.sh KORVEL}
@@ -89,7 +89,7 @@ for option in ([], ["--json"]):
     # runs go from the smaller peak (without JSON) up, and each is checked.
     print(f"check {' '.join(option) or '(text)'}: peak {peak / 2**20:.1f} MiB,"
           f" {peak / size:.1f} times the file's {size / 2**20:.2f} MiB")
-    if peak > 20 * size:
-        fail(f"check {option}: peak {peak} bytes, above 20 times {size}")
+    if peak > 16 * size:
+        fail(f"check {option}: peak {peak} bytes, above 16 times {size}")
 PY
 echo "files of 119998 parts in 40 to 200 MB: answered, no crash; the JSON whole"

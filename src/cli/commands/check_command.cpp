@@ -210,7 +210,9 @@ struct ShownFile {
   Sweep sweep;
 };
 
-ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
+// The file's ladder moves into the ShownFile (a large file's is held
+// once): `file.ladder` is empty after it.
+ShownFile shownFile(const CheckRequest& request, CheckedFile& file) {
   ShownFile shown;
   if (file.general) {
     shown.generalTable = ladderPartsText(file.ladder);
@@ -218,7 +220,7 @@ ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
   shown.response = file.general
                        ? ladderResponseTable(file.circuit, file.ladder)
                        : responseTable(file.circuit, file.design, false);
-  shown.ladders = {{"files", file.ladder}};
+  shown.ladders = {{"files", std::move(file.ladder)}};
   shown.sweep = shownSweep(request.sweep, file.circuit);
   return shown;
 }
@@ -298,7 +300,7 @@ constexpr std::string_view kBranchesMark = "\"branches\": \"@branches@\"";
 // place of the mark, each made, written and let go in turn: the bytes
 // jsonText would give for the whole tree, in the memory of one branch.
 void writeJsonReport(std::ostream& out, const std::string& text,
-                     const CheckedFile& file) {
+                     const CheckedFile& file, const Ladder& ladder) {
   const std::size_t at = text.find(kBranchesMark);
   if (at == std::string::npos) {
     out << text << "\n";
@@ -309,7 +311,7 @@ void writeJsonReport(std::ostream& out, const std::string& text,
       lineStart == std::string::npos ? at : at - lineStart - 1;
   out.write(text.data(), static_cast<std::streamsize>(at));
   out << "\"branches\": ";
-  const std::vector<LadderBranch>& branches = file.ladder.branches;
+  const std::vector<LadderBranch>& branches = ladder.branches;
   if (branches.empty()) {
     out << "[]";
   } else {
@@ -361,10 +363,11 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
                       {"format", formatName(file.format)}};
     if (file.general) {
       // The ladder's head; its branches are written in place of the mark.
+      const Ladder& ladder = shown.ladders.front().ladder;
       const bool seriesFirst =
-          !file.ladder.branches.empty() && file.ladder.branches[0].series;
+          !ladder.branches.empty() && ladder.branches[0].series;
       report["ladder"] = ladderJson(
-          circuit, file.ladder, file.title,
+          circuit, ladder, file.title,
           static_cast<int>(std::lround(design.poleCount)), seriesFirst, false);
       report["ladder"]["branches"] = "@branches@";
     } else {
@@ -381,7 +384,8 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
     if (request.sweep || request.s2p) {
       report["sweep"] = sweepSectionJson(shown.sweep, shown.ladders, "files");
     }
-    writeJsonReport(io.out, jsonText(report), file);
+    writeJsonReport(io.out, jsonText(report), file,
+                    shown.ladders.front().ladder);
   } else if (!request.s2pToStandardOutput()) {
     // The file's own texts (its name, its title) reach the terminal with
     // their control characters visible. Written piece by piece: a large
@@ -390,8 +394,17 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
         request.file + ": " + formatName(file.format) + " file, " +
         trimmed(design.responseName + circuit.filterTitle) +
         ", N=" + std::to_string(std::lround(design.poleCount)) + "\n\n");
-    io.out << visible(shown.generalTable ? *shown.generalTable
-                                         : componentTableText(circuit, design));
+    // A large file's table goes out a piece at a time (visible() works a
+    // byte at a time, so the pieces join as the whole would).
+    const std::string table = shown.generalTable
+                                  ? std::string()
+                                  : componentTableText(circuit, design);
+    const std::string_view whole =
+        shown.generalTable ? std::string_view(*shown.generalTable) : table;
+    constexpr std::size_t kPiece = 1 << 16;
+    for (std::size_t at = 0; at < whole.size(); at += kPiece) {
+      io.out << visible(whole.substr(at, kPiece));
+    }
     std::string text = "\n" + responseText(shown.response);
     if (request.response) {
       text += "\n" + builtResponseText(extended, {"files"});
@@ -420,9 +433,11 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     return 2;
   }
   const CheckRequest& request = line.request;
-  const std::optional<std::string> text = readInput(request, io);
+  std::optional<std::string> text = readInput(request, io);
   if (!text) return 2;
-  const CheckedFile file = readCheckedFile(*text);
+  CheckedFile file = readCheckedFile(*text);
+  // The file's text is done with once read.
+  text.reset();
   if (file.refusal) {
     io.err << "korvel check: "
            << visible(refusalText(request.file, *file.refusal)) << "\n";
@@ -434,13 +449,14 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel check: "
            << visible(request.file + ": warning: " + warning) << "\n";
   }
+  // The verdict first: the ladder moves into what is shown.
+  const FileCheck check = checkFile(file);
   const ShownFile shown = shownFile(request, file);
   if (hasNaN(shown.response)) {
     io.err << "korvel check: " << visible(request.file)
            << ": the response of this ladder cannot be computed\n";
     return 2;
   }
-  const FileCheck check = checkFile(file);
   std::vector<Output> outputs = checkOutputs(request, file, shown);
   if (const std::string clash = clashingOutputs(outputs, io); !clash.empty()) {
     io.err << "korvel check: " << clash << "\n";

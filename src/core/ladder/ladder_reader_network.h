@@ -5,7 +5,6 @@
 // public header; a file's refusals are thrown as circuit_text::FileRefusal.
 
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -62,11 +61,16 @@ class LadderSolver {
     Ref ref;
     bool alive = true;
   };
+  // A node's edges: every edge that met it, in the order they were added
+  // (so in ascending index), of which `live` are still alive; a removed
+  // edge (its `alive` false) stays in the list and is passed over. A few
+  // ints a node, where a set took a tree node an edge.
   struct Node {
     int number = 0;
     int line = 0;  // where the node first shows
     bool terminal = false;
-    std::set<int> edges;
+    int live = 0;
+    std::vector<int> edges;
   };
 
   static Ref flipped(Ref ref) { return Ref{ref.tree, !ref.reversed}; }
@@ -79,6 +83,9 @@ class LadderSolver {
   Tree& tree(int index) { return trees_[static_cast<std::size_t>(index)]; }
 
   int other(const Edge& e, int index) const { return e.a == index ? e.b : e.a; }
+
+  // The k-th (from 0) live edge of node `n`, in ascending index.
+  int liveEdge(const Node& n, int k) const;
 
   // The member `ref` oriented from node `from`: as it is where its edge
   // starts there, else turned round.

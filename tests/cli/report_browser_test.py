@@ -9,8 +9,10 @@ HTML's markup characters) are each
     script, so the only messages it can cause are errors, and its
     Content-Security-Policy (default-src 'none') makes Chromium block and
     report on the console every request the page would make. A control
-    page (the report with an external image, script and style sheet added)
-    must give those messages, or the detection itself is blind;
+    page (the report with an external image, an inline script and an
+    external style sheet added) must give those messages, each naming the
+    Content Security Policy that blocked it, and its script must not have
+    run (the title stays the report's), or the policy does not hold;
   - for a design to a mask, its verdicts, margins and yield shown, the
     plot with the mask's lines;
   - shown with the texts it was given, escaped (the DOM holds the file
@@ -254,6 +256,17 @@ def main():
             if not any(what in line for line in seen):
                 fail("control", f"the blocked {what} is not reported; the "
                      f"console check cannot see a request")
+            # Blocked by the page's policy itself, not by the closed port.
+            if not any(what in line and "Content Security Policy" in line
+                       and ("blocked" in line or "violates" in line)
+                       for line in seen):
+                fail("control", f"the {what} is not blocked by the page's "
+                     f"Content-Security-Policy: {seen}")
+        # The added script did not run: the title is the report's own.
+        title = re.search(r"<title>(.*?)</title>", result.stdout, re.S)
+        if not title or title.group(1) == "ran":
+            fail("control", "the added inline script ran: the policy lets "
+                 "scripts through")
     for f in failures:
         print("FAIL", f)
     print(f"{0 if failures else 1} passed, {1 if failures else 0} failed"

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands/command_outputs.h"
@@ -209,7 +211,6 @@ std::optional<std::string> readInput(const CheckRequest& request,
 // a ladder, its response at the response points, and across the sweep.
 struct ShownFile {
   std::optional<std::string> generalTable;
-  nlohmann::ordered_json generalJson;
   ResponseTable response;
   std::vector<NamedLadder> ladders;
   Sweep sweep;
@@ -233,24 +234,17 @@ std::string smithOf(const CircuitRecord& circuit, const FilterDesign& design,
                        sweepFrequencies(dense), marks);
 }
 
-ShownFile shownFile(const CheckRequest& request, const CheckedFile& file) {
+// The file's ladder moves into the ShownFile (a large file's is held
+// once): `file.ladder` is empty after it.
+ShownFile shownFile(const CheckRequest& request, CheckedFile& file) {
   ShownFile shown;
   if (file.general) {
-    const bool seriesFirst =
-        !file.ladder.branches.empty() && file.ladder.branches[0].series;
-    shown.generalTable = ladderPartsText(file.circuit, file.ladder);
-    // The JSON of a ladder takes some hundred bytes a part: made only when
-    // it is asked for.
-    if (request.json) {
-      shown.generalJson = ladderJson(
-          file.circuit, file.ladder, file.title,
-          static_cast<int>(std::lround(file.design.poleCount)), seriesFirst);
-    }
+    shown.generalTable = ladderPartsText(file.ladder);
   }
   shown.response = file.general
                        ? ladderResponseTable(file.circuit, file.ladder)
                        : responseTable(file.circuit, file.design, false);
-  shown.ladders = {{"files", file.ladder}};
+  shown.ladders = {{"files", std::move(file.ladder)}};
   shown.sweep = shownSweep(request.sweep, file.circuit);
   return shown;
 }
@@ -262,14 +256,15 @@ std::string analyseFile(const CheckRequest& request, const CheckedFile& file,
                         ShownFile& shown) {
   const Passband passband = recordPassband(file.circuit);
   if (request.sensitivity) {
-    const std::size_t parts = ladderParts(file.ladder).size();
+    const Ladder& ladder = shown.ladders.front().ladder;
+    const std::size_t parts = ladderParts(ladder).size();
     if (parts > kMostAnalysedParts) {
       return "--sensitivity measures the ladder again for each part; this "
              "one has " +
              std::to_string(parts) + " parts, more than " +
              std::to_string(kMostAnalysedParts);
     }
-    shown.sensitivity = sensitivityTable(file.ladder, passband, {});
+    shown.sensitivity = sensitivityTable(ladder, passband, {});
   }
   if (request.step || request.report) {
     shown.times = ladderTimes(shown.ladders, bandHertz(passband));
@@ -366,6 +361,53 @@ std::vector<Output> checkOutputs(const CheckRequest& request,
   return outputs;
 }
 
+// Where the JSON report's "branches" go: written one branch at a time by
+// writeJsonReport, never held whole (a tree of some kilobytes a part).
+// No text of the file can stand for it: a name or title that holds it
+// has its quotes escaped.
+constexpr std::string_view kBranchesMark = "\"branches\": \"@branches@\"";
+
+// The JSON report `text` (jsonText) on `out`, its ladder's branches in
+// place of the mark, each made, written and let go in turn: the bytes
+// jsonText would give for the whole tree, in the memory of one branch.
+void writeJsonReport(std::ostream& out, const std::string& text,
+                     const CheckedFile& file, const Ladder& ladder) {
+  const std::size_t at = text.find(kBranchesMark);
+  if (at == std::string::npos) {
+    out << text << "\n";
+    return;
+  }
+  const std::size_t lineStart = text.rfind('\n', at);
+  const std::size_t indent =
+      lineStart == std::string::npos ? at : at - lineStart - 1;
+  out.write(text.data(), static_cast<std::streamsize>(at));
+  out << "\"branches\": ";
+  const std::vector<LadderBranch>& branches = ladder.branches;
+  if (branches.empty()) {
+    out << "[]";
+  } else {
+    const std::string inner(indent + 2, ' ');
+    out << "[\n";
+    int node = 1;
+    for (std::size_t i = 0; i < branches.size(); ++i) {
+      std::string branch = jsonText(ladderBranchJson(
+          file.circuit, branches[i], static_cast<int>(i) + 1, node));
+      if (branches[i].series) ++node;
+      out << inner;
+      for (const char c : branch) {
+        out << c;
+        if (c == '\n') out << inner;
+      }
+      out << (i + 1 < branches.size() ? ",\n" : "\n");
+    }
+    out << std::string(indent, ' ') << "]";
+  }
+  const std::size_t rest = at + kBranchesMark.size();
+  out.write(text.data() + rest,
+            static_cast<std::streamsize>(text.size() - rest));
+  out << "\n";
+}
+
 // The report on standard output: the JSON, or the table, the response
 // and the check (nothing where the S-parameter file takes standard
 // output).
@@ -374,15 +416,31 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
                  CommandIo& io) {
   const CircuitRecord& circuit = file.circuit;
   const FilterDesign& design = file.design;
-  const BuiltResponse extended = request.response
-                                     ? builtResponse(circuit, shown.ladders)
-                                     : BuiltResponse{};
+  // The worst return loss is judged over the band the design's own
+  // response judges it in, its level found on the design the header names
+  // (a lossy build's file may lose more than the level everywhere).
+  const Ladder* named =
+      file.general && file.designed.designed && !file.designed.standIn
+          ? &file.designed.designed->ladder
+          : nullptr;
+  const BuiltResponse extended =
+      request.response
+          ? builtResponse(circuit, shown.ladders,
+                          checkedPassbandLevelDb(file, check), {}, named)
+          : BuiltResponse{};
   if (request.json) {
     nlohmann::ordered_json report;
     report["file"] = {{"name", utf8Text(request.file)},
                       {"format", formatName(file.format)}};
-    if (shown.generalTable) {
-      report["ladder"] = shown.generalJson;
+    if (file.general) {
+      // The ladder's head; its branches are written in place of the mark.
+      const Ladder& ladder = shown.ladders.front().ladder;
+      const bool seriesFirst =
+          !ladder.branches.empty() && ladder.branches[0].series;
+      report["ladder"] = ladderJson(
+          circuit, ladder, file.title,
+          static_cast<int>(std::lround(design.poleCount)), seriesFirst, false);
+      report["ladder"]["branches"] = "@branches@";
     } else {
       report["circuit"] = circuitJson(circuit, design);
     }
@@ -402,17 +460,28 @@ void printReport(const CheckRequest& request, const CheckedFile& file,
       report["sensitivity"] =
           sensitivityJson(*shown.sensitivity, "the file holds");
     }
-    io.out << jsonText(report) << "\n";
+    writeJsonReport(io.out, jsonText(report), file,
+                    shown.ladders.front().ladder);
   } else if (!request.s2pToStandardOutput()) {
     // The file's own texts (its name, its title) reach the terminal with
-    // their control characters visible.
-    std::string text =
+    // their control characters visible. Written piece by piece: a large
+    // file's table is held once.
+    io.out << visible(
         request.file + ": " + formatName(file.format) + " file, " +
         trimmed(design.responseName + circuit.filterTitle) +
-        ", N=" + std::to_string(std::lround(design.poleCount)) + "\n\n" +
-        (shown.generalTable ? *shown.generalTable
-                            : componentTableText(circuit, design)) +
-        "\n" + responseText(shown.response);
+        ", N=" + std::to_string(std::lround(design.poleCount)) + "\n\n");
+    // A large file's table goes out a piece at a time (visible() works a
+    // byte at a time, so the pieces join as the whole would).
+    const std::string table = shown.generalTable
+                                  ? std::string()
+                                  : componentTableText(circuit, design);
+    const std::string_view whole =
+        shown.generalTable ? std::string_view(*shown.generalTable) : table;
+    constexpr std::size_t kPiece = 1 << 16;
+    for (std::size_t at = 0; at < whole.size(); at += kPiece) {
+      io.out << visible(whole.substr(at, kPiece));
+    }
+    std::string text = "\n" + responseText(shown.response);
     if (request.response) {
       text += "\n" + builtResponseText(extended, {"files"});
       if (request.sweep) {
@@ -446,7 +515,7 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     return 2;
   }
   const CheckRequest& request = line.request;
-  const std::optional<std::string> text = readInput(request, io);
+  std::optional<std::string> text = readInput(request, io);
   if (!text) return 2;
   // A subcircuit is read as the PSPICE file it carries, with its own
   // parts; every line named is the subcircuit's.
@@ -463,6 +532,8 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
                : deckLine;
   };
   CheckedFile file = readCheckedFile(deck ? deck->text : *text);
+  // The file's text is done with once read.
+  text.reset();
   if (file.refusal) {
     file.refusal->line = sourceLine(file.refusal->line);
     io.err << "korvel check: "
@@ -480,6 +551,8 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
     io.err << "korvel check: "
            << visible(request.file + ": warning: " + warning) << "\n";
   }
+  // The verdict first: the ladder moves into what is shown.
+  const FileCheck check = checkFile(file);
   ShownFile shown = shownFile(request, file);
   if (hasNaN(shown.response)) {
     io.err << "korvel check: " << visible(request.file)
@@ -492,7 +565,6 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
            << "\n";
     return 2;
   }
-  const FileCheck check = checkFile(file);
   std::vector<Output> outputs = checkOutputs(request, file, shown);
   if (const std::string clash = clashingOutputs(outputs, io); !clash.empty()) {
     io.err << "korvel check: " << clash << "\n";

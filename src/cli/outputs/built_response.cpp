@@ -248,12 +248,20 @@ std::string measuredFiguresText(const BuiltResponse& response,
             [&](const LadderFigures& x) {
               return fourDecimals(x.passband.insertionLossDb);
             });
-  const std::string level = response.returnLossLevelDb > 0
-                                ? " where S21 is above " +
-                                      numberText(-response.returnLossLevelDb,
-                                                 Digits::significant(6)) +
-                                      " dB"
-                                : std::string();
+  // Unequal terminations lose their mismatch even at the peak: the level
+  // counts from it, and says so.
+  const std::string level =
+      response.returnLossLevelDb <= 0 ? std::string()
+      : response.returnLossPeakDb < 0
+          ? " where S21 is within " +
+                numberText(response.returnLossLevelDb, Digits::significant(6)) +
+                " dB of its peak (" +
+                numberText(response.returnLossPeakDb, Digits::decimals(4)) +
+                " dB)"
+          : " where S21 is above " +
+                numberText(-response.returnLossLevelDb,
+                           Digits::significant(6)) +
+                " dB";
   const std::string searched =
       response.returnLossInPassBands
           ? std::string(response.returnLossAbove ? " in the --pass bands, "

@@ -106,10 +106,15 @@ std::vector<std::string> strayWarnings(const DesignRequest& request,
                                        const Ladder& designed) {
   std::vector<std::string> warnings;
   if (request.transformation != BandTransformation::kBandpass) return warnings;
+  // The coupled forms have no transmission zeros: an elliptic design is
+  // not told of them.
+  const bool coupledCanHelp =
+      !request.coupled &&
+      request.synthesized != SynthesizedResponse::kElliptic;
   const std::string way =
-      request.coupled ? ""
-                      : "; --coupled auto builds this band of resonators that "
-                        "share one inductor";
+      coupledCanHelp ? "; --coupled auto builds this band of resonators that "
+                       "share one inductor"
+                     : "";
   std::string smallC;
   std::string smallL;
   const Part* lowest = nullptr;

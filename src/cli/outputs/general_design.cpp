@@ -77,7 +77,7 @@ std::pair<double, std::string> displayedPart(const Part& part,
 
 }  // namespace
 
-std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder) {
+std::string ladderPartsText(const Ladder& ladder) {
   std::string text;
   char line[200];
   std::snprintf(line, sizeof line, "%-8s%-8s%-11s%-8s%18s   %s\n", "Branch",
@@ -92,12 +92,19 @@ std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder) {
                               std::to_string(branch.series ? node + 1 : 0);
     bool first = true;
     for (const Part& part : networkParts(network)) {
-      const auto [value, unit] = displayedPart(part, record);
+      // An inductor or capacitor in the unit its size asks for, as the
+      // other tables write values; a resistor in ohms.
+      const std::string value =
+          part.kind == PartKind::kResistor
+              ? unitText(part.value, "ohms", Digits::significant(6))
+              : engineeringText(part.value,
+                                part.kind == PartKind::kInductor ? "H" : "F",
+                                kTablePartValues);
       std::snprintf(line, sizeof line, "%-8s%-8s%-11s%-8s%18s   %s\n",
                     first ? std::to_string(position).c_str() : "",
                     first ? (branch.series ? "series" : "shunt") : "",
                     first ? nodes.c_str() : "", part.name.c_str(),
-                    unitText(value, unit, Digits::significant(6)).c_str(),
+                    value.c_str(),
                     first && network.join != Join::kPart
                         ? networkFormula(network, false).c_str()
                         : "");
@@ -168,13 +175,36 @@ std::string generalTableText(const Design& general) {
     }
     text += "\n";
   }
-  return text + ladderPartsText(record, ladder) + coupledText(general);
+  return text + ladderPartsText(ladder) + coupledText(general);
+}
+
+nlohmann::ordered_json ladderBranchJson(const CircuitRecord& record,
+                                        const LadderBranch& branch,
+                                        int position, int node) {
+  const Network network = branchNetwork(branch, position);
+  nlohmann::ordered_json parts = nlohmann::ordered_json::array();
+  for (const Part& part : networkParts(network)) {
+    const auto [value, unit] = displayedPart(part, record);
+    parts.push_back({{"name", part.name},
+                     {"kind", partKindName(part.kind)},
+                     {"si", part.value},
+                     {"siUnit", part.kind == PartKind::kInductor    ? "H"
+                                : part.kind == PartKind::kCapacitor ? "F"
+                                                                    : "ohm"},
+                     {"displayed", value},
+                     {"unit", unit}});
+  }
+  return {{"position", position},
+          {"arm", branch.series ? "series" : "shunt"},
+          {"nodes", {node, branch.series ? node + 1 : 0}},
+          {"parts", parts},
+          {"network", networkJson(network)}};
 }
 
 nlohmann::ordered_json ladderJson(const CircuitRecord& record,
                                   const Ladder& ladder,
                                   const std::string& title, int poles,
-                                  bool seriesFirst) {
+                                  bool seriesFirst, bool withBranches) {
   nlohmann::ordered_json json;
   json["kind"] = recordKindName(record);
   json["title"] = utf8Text(title);
@@ -191,29 +221,13 @@ nlohmann::ordered_json ladderJson(const CircuitRecord& record,
                    {"capacitance",
                     {{"unit", record.capacitanceUnit},
                      {"scale", decimalOf(record.capacitanceScale)}}}};
+  if (!withBranches) return json;
   nlohmann::ordered_json branches = nlohmann::ordered_json::array();
   int node = 1;
   int position = 0;
   for (const LadderBranch& branch : ladder.branches) {
     ++position;
-    const Network network = branchNetwork(branch, position);
-    nlohmann::ordered_json parts = nlohmann::ordered_json::array();
-    for (const Part& part : networkParts(network)) {
-      const auto [value, unit] = displayedPart(part, record);
-      parts.push_back({{"name", part.name},
-                       {"kind", partKindName(part.kind)},
-                       {"si", part.value},
-                       {"siUnit", part.kind == PartKind::kInductor    ? "H"
-                                  : part.kind == PartKind::kCapacitor ? "F"
-                                                                      : "ohm"},
-                       {"displayed", value},
-                       {"unit", unit}});
-    }
-    branches.push_back({{"position", position},
-                        {"arm", branch.series ? "series" : "shunt"},
-                        {"nodes", {node, branch.series ? node + 1 : 0}},
-                        {"parts", parts},
-                        {"network", networkJson(network)}});
+    branches.push_back(ladderBranchJson(record, branch, position, node));
     if (branch.series) ++node;
   }
   json["branches"] = branches;

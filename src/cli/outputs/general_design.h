@@ -25,18 +25,28 @@ namespace korvel::cli {
 //   Branch  Arm     Nodes      Part                Value
 //   1       shunt   1-0        C1               35.6975 pF
 //   2       series  1-2        L2               168.587 nH   parallel C2
-// a part per line, each with six significant digits in the units the
-// files use, and how the parts of a branch of several are joined.
+// a part per line, each inductor and capacitor with six significant digits
+// in the unit its size asks for (f to G, reading 1 to under 1000: "885.549
+// uH", never "885549 nH"; "35.1823 fH", never "3.51823e-05 nH"), each
+// resistor in ohms, and how the parts of a branch of several are joined.
 std::string generalTableText(const Design& general);
 
-// The part lines of such a table for any ladder, in the record's units.
-std::string ladderPartsText(const CircuitRecord& record, const Ladder& ladder);
+// The part lines of such a table for any ladder.
+std::string ladderPartsText(const Ladder& ladder);
 
-// A ladder as JSON (the "ladder" object below) titled `title`.
+// A ladder as JSON (the "ladder" object below) titled `title`; without
+// its "branches" where `withBranches` is false (for a writer that gives
+// them one at a time, ladderBranchJson).
 nlohmann::ordered_json ladderJson(const CircuitRecord& record,
                                   const Ladder& ladder,
                                   const std::string& title, int poles,
-                                  bool seriesFirst);
+                                  bool seriesFirst, bool withBranches = true);
+
+// One element of the ladder's "branches": the branch at `position` (from
+// 1), from node `node` (to the next node in series, else to the ground).
+nlohmann::ordered_json ladderBranchJson(const CircuitRecord& record,
+                                        const LadderBranch& branch,
+                                        int position, int node);
 
 // The same as JSON: "ladder" (kind, title, poles, terminations, form,
 // units, and each branch: position, arm, nodes, parts with their SI and

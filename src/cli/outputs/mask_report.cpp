@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/text/shell_text.h"
 #include "numtext/engineering_units.h"
 
 namespace korvel::cli {
@@ -21,6 +22,15 @@ std::string givenText(double value, const char* unit) {
 nlohmann::ordered_json number(double value) {
   return std::isfinite(value) ? nlohmann::ordered_json(value)
                               : nlohmann::ordered_json(nullptr);
+}
+
+// A margin of the trials' spread, which the trials keep as singles: the
+// shortest decimal that reads back as the single (0.05813489, never
+// 0.058134887367486954); null where it is no finite number.
+nlohmann::ordered_json singleNumber(double value) {
+  return std::isfinite(value)
+             ? nlohmann::ordered_json(decimalOf(static_cast<float>(value)))
+             : nlohmann::ordered_json(nullptr);
 }
 
 // The failure of one band: "stop 2 MHz to 10 MHz, at least 34.9 dB, by
@@ -244,11 +254,13 @@ std::string yieldText(const std::vector<SpecBand>& bands,
     for (const DrawnPart& part : worst.parts) {
       const double change =
           part.designed != 0 ? 100 * (part.drawn / part.designed - 1) : 0;
+      // In the unit its size asks for, as the part tables write values:
+      // "3.63208 nF", never "3.63208e-09 F".
       const std::string unit = unitOf(part.kind);
       text += "    " + part.name + " = " +
-              unitText(part.drawn, unit, Digits::significant(6)) +
+              engineeringText(part.drawn, unit, kTablePartValues) +
               " (nominal " +
-              unitText(part.designed, unit, Digits::significant(6)) + ", " +
+              engineeringText(part.designed, unit, kTablePartValues) + ", " +
               unitText(change, "%", Digits::decimals(3, true)) + ")\n";
     }
   }
@@ -277,10 +289,10 @@ nlohmann::ordered_json yieldJson(const std::vector<SpecBand>& bands,
     const MarginSpread& spread = result.bands[i];
     spreads.push_back({{"option", bands[i].option},
                        {"kind", bandKindName(bands[i].band.kind)},
-                       {"minimumDb", number(spread.minimum)},
-                       {"percentile1Db", number(spread.percentile1)},
-                       {"percentile5Db", number(spread.percentile5)},
-                       {"medianDb", number(spread.median)}});
+                       {"minimumDb", singleNumber(spread.minimum)},
+                       {"percentile1Db", singleNumber(spread.percentile1)},
+                       {"percentile5Db", singleNumber(spread.percentile5)},
+                       {"medianDb", singleNumber(spread.median)}});
   }
   json["bands"] = spreads;
   if (result.worst) {

@@ -64,11 +64,13 @@ nlohmann::ordered_json orderJson(const std::vector<SpecBand>& bands,
 // The yield with its 95 % interval, each band's worst-margin spread
 // (minimum, 1st and 5th percentile, median) and the worst trial's parts,
 // each drawn beside its nominal value (the designed one, or the standard
-// value of a filter as built).
+// value of a filter as built), in engineering units ("3.63208 nF").
 // An interrupted run says so and counts the trials it did.
 std::string yieldText(const std::vector<SpecBand>& bands,
                       const ToleranceSpec& spec, const YieldResult& result,
                       const std::string& which);
+// The JSON of the same; the spread's margins as the shortest decimals of
+// the singles the trials keep.
 nlohmann::ordered_json yieldJson(const std::vector<SpecBand>& bands,
                                  const ToleranceSpec& spec,
                                  const YieldResult& result);

@@ -158,6 +158,24 @@ FileCheck checkFile(const CheckedFile& file) {
                       : checkCircuitFile(file.circuit, file.design);
 }
 
+double checkedPassbandLevelDb(const CheckedFile& file, const FileCheck& check) {
+  if (file.general) {
+    return file.named.options ? passbandLevelDb(*file.named.options) : 1;
+  }
+  const int kind = static_cast<int>(std::lround(file.circuit.circuitKind));
+  switch (record_fit::familyOf(file.design, kind)) {
+    case Family::kChebyshevRippleBand:
+      return 0;
+    case Family::kChebyshevThreeDb:
+      return check.rippleDb ? static_cast<double>(*check.rippleDb) : 1;
+    case Family::kButterworth:
+    case Family::kTypedIn:
+    case Family::kUnknown:
+      break;
+  }
+  return 1;
+}
+
 FileCheck checkCircuitFile(const CircuitRecord& circuit,
                            const FilterDesign& design) {
   FileCheck check;

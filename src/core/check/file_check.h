@@ -80,6 +80,15 @@ struct FileCheck {
 // The verdict on a file readCheckedFile read (and did not refuse).
 FileCheck checkFile(const CheckedFile& file);
 
+// The level down to which the pass band of the design a file's header
+// names reaches, for the figures judged in it (the worst return loss), as
+// passbandLevelDb (design.h) gives it for the design itself: 0 for a
+// ripple band's edges (a Chebyshev cut off at its ripple band, an
+// elliptic design), a Chebyshev's ripple where it is cut off at 3 dB (read
+// from the values of a record's file), 1 dB for every response cut off at
+// 3 dB (and where the header leaves the response open).
+double checkedPassbandLevelDb(const CheckedFile& file, const FileCheck& check);
+
 // Checks a record's file as readCircuitFile read it.
 FileCheck checkCircuitFile(const CircuitRecord& circuit,
                            const FilterDesign& design);

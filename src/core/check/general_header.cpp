@@ -1,7 +1,7 @@
 #include "core/check/general_header.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "core/circuit/written_numbers.h"
@@ -19,11 +19,12 @@ std::string trimmedText(std::string text) {
   return text.substr(first, last - first + 1);
 }
 
-// A number in the fewest digits that carry it (up to nine): 0.5 -> "0.5".
+// A number of the header in the fewest digits that read back as it, as
+// the header wrote it: 0.5 -> "0.5", 0.1 -> "0.1".
 std::string shortNumber(double value) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.9g", value);
-  return buffer;
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
 }
 
 // "label=    1.0000 GHZ" -> hertz, or nothing.
@@ -159,7 +160,7 @@ void nameScreensResponse(const std::string& response,
       request.rippleDb = static_cast<float>(*ripple);
       result.response = std::string("Chebyshev, ") +
                         (mentionsRipple ? "ripple band edge" : "3 dB") +
-                        ", ripple " + shortNumber(request.rippleDb) + " dB";
+                        ", ripple " + shortNumber(*ripple) + " dB";
     } else {
       // The band alone is known, which the Butterworth design of it
       // describes.

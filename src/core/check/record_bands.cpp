@@ -46,7 +46,10 @@ RecordBands recordBandDepartures(const Ladder& file, const Ladder& design,
     pass.fromHz = lower;
     pass.toHz = upper;
     compareLinearly(file, design, lower, upper, kPoints, pass);
-    stop.fromHz = std::max(centre / 10, lower - 3 * width);
+    // Not below a tenth of the centre, nor above a tenth of the lower edge
+    // for a band so wide that the other would lie above the edge.
+    const double floor = centre / 10 < lower ? centre / 10 : lower / 10;
+    stop.fromHz = std::max(floor, lower - 3 * width);
     stop.toHz = upper + 3 * width;
     compareLinearly(file, design, stop.fromHz, lower, kPoints / 2, stop);
     compareLinearly(file, design, upper, stop.toHz, kPoints / 2, stop);

@@ -20,7 +20,8 @@ namespace korvel {
 //   highpass:              pass band cut-off .. 4x, stop band 0.1x .. cut-off
 //   bandpass:              pass band lower .. upper edge, stop band three
 //                          bandwidths beyond each edge (not below a tenth of
-//                          the centre), 1001 points on either side
+//                          the centre, or of the lower edge where that is
+//                          lower), 1001 points on either side
 //
 // with the limits of ladder_comparison.h, both curves floored at kFloorDb.
 

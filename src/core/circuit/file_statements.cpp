@@ -1,5 +1,6 @@
 #include "core/circuit/file_statements.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -15,6 +16,11 @@ bool isSpace(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 NumberedLines::NumberedLines(std::string_view text) {
+  // A line for every LF, and one after the last: the vector is made once,
+  // never copied as it grows (a file near the largest read has some
+  // hundred thousand lines).
+  lines_.reserve(
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   int number = 0;
   std::size_t start = 0;
   while (start < text.size()) {

@@ -1,18 +1,22 @@
 #include "core/judge/response_figures.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace korvel {
 namespace {
 
-// The frequency between `inside` (where S21 is above -levelDb) and `edge`
-// nearest the edge at which `ladder`'s S21 is still -levelDb or above: a
-// walk from the edge inwards to the first point above the level, then
-// halving the step. A ripple touching the level inside the band is passed
-// by: the walk starts at the edge.
+// The frequency between `inside` (where S21 is above `thresholdDb`) and
+// `edge` nearest the edge at which `ladder`'s S21 is still at the
+// threshold or above: a walk from the edge inwards to the first point
+// above it, then halving the step. A ripple touching the threshold inside
+// the band is passed by: the walk starts at the edge.
 double levelEdge(const Ladder& ladder, double inside, double edge,
-                 double levelDb) {
+                 double thresholdDb) {
   constexpr double kTolerance = 1e-9;  // dB
   const auto above = [&](double hertz) {
-    return ladderResponse(ladder, hertz).s21Db >= -levelDb - kTolerance;
+    return ladderResponse(ladder, hertz).s21Db >= thresholdDb - kTolerance;
   };
   if (above(edge)) return edge;
   constexpr int kSteps = 2000;
@@ -32,12 +36,33 @@ double levelEdge(const Ladder& ladder, double inside, double edge,
   return inside;
 }
 
+// The highest S21 of `ladder` from `from` to `to` (Hz): on 4001 points
+// spread linearly (in logarithms where the band spans more than a
+// decade), no point at 0 Hz. A peak of a ripple between two points is
+// missed by less than a thousandth of a dB, which the level it sets does
+// not feel.
+double peakS21Db(const Ladder& ladder, double from, double to) {
+  constexpr int kPoints = 4000;
+  const bool logarithmic = from > 0 && to > 10 * from;
+  double peak = -std::numeric_limits<double>::infinity();
+  for (int i = 0; i <= kPoints; ++i) {
+    const double t = static_cast<double>(i) / kPoints;
+    double hertz =
+        logarithmic ? from * std::pow(to / from, t) : from + (to - from) * t;
+    if (!(hertz > 0)) hertz = 1e-3 * to;
+    const double db = ladderResponse(ladder, hertz).s21Db;
+    if (db > peak) peak = db;
+  }
+  return peak;
+}
+
 }  // namespace
 
 BuiltResponse builtResponse(const CircuitRecord& circuit,
                             std::vector<NamedLadder> ladders,
                             double passLevelDb,
-                            const std::vector<MaskBand>& passBands) {
+                            const std::vector<MaskBand>& passBands,
+                            const Ladder* levelReference) {
   BuiltResponse result;
   result.ladders = std::move(ladders);
   result.points = responsePoints(circuit);
@@ -76,31 +101,55 @@ BuiltResponse builtResponse(const CircuitRecord& circuit,
     for (const NamedLadder& ladder : result.ladders) {
       if (ladder.key == "design") reference = &ladder;
     }
-    const Ladder& design = reference->ladder;
+    const Ladder& design =
+        levelReference != nullptr ? *levelReference : reference->ladder;
     const Passband& band = result.passband;
     result.returnLossLevelDb = passLevelDb;
+    // The level counts from the band's peak: 0 dB for equal terminations
+    // (a peak less than 0.00005 dB below it, what four decimals show as
+    // 0, is taken as 0, so that a synthesis's rounding moves no edge).
+    // A highpass (and a bandstop's upper pass band) reaches its peak only
+    // far above the band searched: S21 at a thousand times its edge
+    // counts too.
+    double peak =
+        peakS21Db(design, result.returnLossFromHz, result.returnLossToHz);
+    if (result.returnLossAbove) {
+      peak = std::max(peak, peakS21Db(design, result.returnLossAbove->fromHz,
+                                      result.returnLossAbove->toHz));
+    }
+    if (band.shape == PassbandShape::kHighpass ||
+        band.shape == PassbandShape::kBandstop) {
+      const double far =
+          1e3 * (band.shape == PassbandShape::kHighpass ? band.lowerHz
+                                                        : band.upperHz);
+      peak = std::max(peak, ladderResponse(design, far).s21Db);
+    }
+    constexpr double kEqualTerminationsDb = 5e-5;
+    result.returnLossPeakDb =
+        std::isfinite(peak) && peak < -kEqualTerminationsDb ? peak : 0;
+    const double threshold = result.returnLossPeakDb - passLevelDb;
     switch (band.shape) {
       case PassbandShape::kLowpass:
         result.returnLossToHz =
-            levelEdge(design, 1e-3 * band.upperHz, band.upperHz, passLevelDb);
+            levelEdge(design, 1e-3 * band.upperHz, band.upperHz, threshold);
         break;
       case PassbandShape::kHighpass:
         result.returnLossFromHz =
-            levelEdge(design, 10 * band.lowerHz, band.lowerHz, passLevelDb);
+            levelEdge(design, 10 * band.lowerHz, band.lowerHz, threshold);
         break;
       case PassbandShape::kBandpass: {
         const double centre = band.referenceHz();
         result.returnLossFromHz =
-            levelEdge(design, centre, band.lowerHz, passLevelDb);
+            levelEdge(design, centre, band.lowerHz, threshold);
         result.returnLossToHz =
-            levelEdge(design, centre, band.upperHz, passLevelDb);
+            levelEdge(design, centre, band.upperHz, threshold);
         break;
       }
       case PassbandShape::kBandstop:
         result.returnLossToHz =
-            levelEdge(design, 1e-3 * band.lowerHz, band.lowerHz, passLevelDb);
+            levelEdge(design, 1e-3 * band.lowerHz, band.lowerHz, threshold);
         result.returnLossAbove->fromHz =
-            levelEdge(design, 10 * band.upperHz, band.upperHz, passLevelDb);
+            levelEdge(design, 10 * band.upperHz, band.upperHz, threshold);
         break;
     }
   }

@@ -52,6 +52,10 @@ struct BuiltResponse {
   // -returnLossLevelDb (a 3 dB design's return loss at its 3 dB edge is
   // always 3.0103 dB, which says nothing); 0: at the band's edges.
   double returnLossLevelDb = 0;
+  // The peak of that S21 over the band, from which the level counts: 0 dB
+  // for equal terminations, the mismatch loss below 0 dB for unequal ones
+  // (whose S21 never reaches 0 dB, and might never be above -1 dB).
+  double returnLossPeakDb = 0;
   // True where the bands searched are the mask's pass bands (one, or two
   // with returnLossAbove), as the user asked for them.
   bool returnLossInPassBands = false;
@@ -63,14 +67,18 @@ struct BuiltResponse {
 // over recordPassband(circuit).
 //
 // With `passLevelDb` above 0, the worst return loss is looked for only
-// where the "design" ladder (else the first) keeps S21 above -passLevelDb:
-// each band edge moved inwards to that level.
+// where the reference ladder keeps S21 within passLevelDb of its peak in
+// the band (above -passLevelDb with equal terminations): each band edge
+// moved inwards to that level. The reference is `levelReference` where
+// given (the design a checked file names), else the "design" ladder, else
+// the first.
 //
 // One or two `passBands` (a mask's pass bands, from F1 to F2) are searched
 // instead, as given.
 BuiltResponse builtResponse(const CircuitRecord& circuit,
                             std::vector<NamedLadder> ladders,
                             double passLevelDb = 0,
-                            const std::vector<MaskBand>& passBands = {});
+                            const std::vector<MaskBand>& passBands = {},
+                            const Ladder* levelReference = nullptr);
 
 }  // namespace korvel

@@ -25,9 +25,13 @@ JudgedBands judgedBands(const FrequencyBand& band) {
       const double width = band.upperHz - band.lowerHz;
       const double centre = std::sqrt(band.lowerHz * band.upperHz);
       bands.pass = {{band.lowerHz, band.upperHz}};
-      bands.stop = {
-          {std::max(band.lowerHz - 3 * width, 0.1 * centre), band.lowerHz},
-          {band.upperHz, band.upperHz + 3 * width}};
+      // Not below a tenth of the centre, nor, for a band so wide that a
+      // tenth of its centre lies above its lower edge, above a tenth of
+      // that edge: the stop band below always reaches below the edge.
+      const double floor =
+          0.1 * centre < band.lowerHz ? 0.1 * centre : 0.1 * band.lowerHz;
+      bands.stop = {{std::max(band.lowerHz - 3 * width, floor), band.lowerHz},
+                    {band.upperHz, band.upperHz + 3 * width}};
       break;
     }
     case Transformation::kBandstop:

@@ -33,7 +33,8 @@ struct BandComparison {
 //   lowpass, prototype: pass 0.001x .. cut-off, stop cut-off .. 4x
 //   highpass:           pass cut-off .. 1000x, stop 0.25x .. cut-off
 //   bandpass:           pass between the edges, stop three bandwidths
-//                       beyond each (not below a tenth of the centre)
+//                       beyond each (not below a tenth of the centre, or
+//                       of the lower edge where that is lower)
 //   bandstop:           pass a thousandth of the lower edge .. the lower
 //                       edge and the upper edge .. 1000x; stop between
 using FrequencyRanges = std::vector<std::pair<double, double>>;

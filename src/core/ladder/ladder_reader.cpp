@@ -263,7 +263,11 @@ void FileReader::readTouchstoneOrMmicad(std::size_t index) {
   }
   reading_.ladder.rSource = *rSource_;
   reading_.ladder.rLoad = *rLoad_;
+  // Each element is one or two parts; the elements go once the solver
+  // holds them.
+  solver_.reserve(2 * elements_.size());
   for (const PendingElement& e : elements_) addElement(e);
+  std::vector<PendingElement>().swap(elements_);
 }
 
 void FileReader::onKeyword(const FileLine&, std::string_view keyword) {
@@ -516,6 +520,9 @@ void FileReader::addElement(const PendingElement& e) {
 // --- PSPICE -------------------------------------------------------------
 
 void FileReader::readSpice(std::size_t index) {
+  // An element a line at most: the vector of them never grows by copying
+  // (which would hold it twice over).
+  spiceElements_.reserve(lines_.size() - std::min(index, lines_.size()));
   const bool ended = circuit_text::readSpiceStatements(
       lines_, index, kLadderSpiceRules, *this);
   const int last = lines_.lastLine();
@@ -531,6 +538,9 @@ void FileReader::readSpice(std::size_t index) {
   if (!sweepLine_) refuse(last, "the file has no .AC sweep");
   if (!ended) refuse(last, "the file has no .END");
   checkPorts(names_["RS"]);
+  // The names were wanted to find a name given twice; they go before the
+  // solver is built.
+  std::map<std::string, int>().swap(names_);
   if (reading_.inputNode == *sourceNode_ ||
       reading_.outputNode == *sourceNode_) {
     refuse(sourceLine_, "the source's node " + std::to_string(*sourceNode_) +
@@ -629,6 +639,7 @@ void FileReader::addSpiceParts(int sourceNode) {
   settleSpiceUnits(PartKind::kInductor);
   settleSpiceUnits(PartKind::kCapacitor);
   dropDcAids(spiceElements_, *rSource_, *rLoad_);
+  solver_.reserve(spiceElements_.size());
   for (SpiceElement& e : spiceElements_) {
     if (e.a == sourceNode || e.b == sourceNode) {
       refuse(e.line, "the source's node " + std::to_string(sourceNode) +
@@ -636,6 +647,7 @@ void FileReader::addSpiceParts(int sourceNode) {
     }
     solver_.addPart(std::move(e.part), e.a, e.b, e.line);
   }
+  std::vector<SpiceElement>().swap(spiceElements_);
 }
 
 bool FileReader::isAid(const SpiceElement& e, std::string_view prefix) {
@@ -648,7 +660,9 @@ bool FileReader::isAid(const SpiceElement& e, std::string_view prefix) {
 
 void FileReader::dropDcAids(std::vector<SpiceElement>& elements, double rs,
                             double rl) {
-  std::vector<SpiceElement> kept;
+  // The kept elements move up in place, in order: no second vector of
+  // them.
+  std::size_t kept = 0;
   std::map<int, int> shorted;
   for (SpiceElement& e : elements) {
     if (isAid(e, "RDC") &&
@@ -660,19 +674,21 @@ void FileReader::dropDcAids(std::vector<SpiceElement>& elements, double rs,
       shorted[std::max(e.a, e.b)] = std::min(e.a, e.b);
       continue;
     }
-    kept.push_back(std::move(e));
+    if (&elements[kept] != &e) elements[kept] = std::move(e);
+    ++kept;
   }
+  elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(kept),
+                 elements.end());
   const auto node = [&](int n) {
     for (auto it = shorted.find(n); it != shorted.end(); it = shorted.find(n)) {
       n = it->second;
     }
     return n;
   };
-  for (SpiceElement& e : kept) {
+  for (SpiceElement& e : elements) {
     e.a = node(e.a);
     e.b = node(e.b);
   }
-  elements = std::move(kept);
 }
 
 double FileReader::spiceResistance(const FileLine& line,

@@ -14,6 +14,16 @@ namespace korvel::ladder_reading {
 
 using circuit_text::refuse;
 
+void LadderSolver::reserve(std::size_t parts) {
+  // A tree and an edge for every part, a node for every part and the
+  // ground: a ladder of single parts joins none in parallel or in series,
+  // and each join there is grows the vectors once.
+  parts_.reserve(parts);
+  trees_.reserve(parts);
+  edges_.reserve(parts);
+  nodes_.reserve(parts + 1);
+}
+
 void LadderSolver::addPart(Part part, int a, int b, int line, int order) {
   if (a == b) {
     refuse(line,
@@ -64,13 +74,17 @@ std::vector<LadderBranch> LadderSolver::solve(int in, int inLine, int out,
   terminal(out);
   terminal(0);
   reduce();
-  return walk(in, out, outLine);
+  // The ladder's branches: one for every live edge at most. The map that
+  // found parallel edges is done with.
+  const std::size_t branchCount = between_.size();
+  std::map<std::pair<int, int>, int>().swap(between_);
+  return walk(in, out, outLine, branchCount);
 }
 
 int LadderSolver::nodeIndex(int number, int line) {
   const auto [at, added] =
       index_.try_emplace(number, static_cast<int>(nodes_.size()));
-  if (added) nodes_.push_back(Node{number, line, false, {}});
+  if (added) nodes_.push_back(Node{number, line, false, 0, {}});
   return at->second;
 }
 
@@ -113,8 +127,10 @@ bool LadderSolver::addEdge(int a, int b, Ref ref) {
   }
   const int index = static_cast<int>(edges_.size());
   edges_.push_back(Edge{a, b, ref, true});
-  node(a).edges.insert(index);
-  node(b).edges.insert(index);
+  for (const int end : {a, b}) {
+    node(end).edges.push_back(index);
+    ++node(end).live;
+  }
   between_.emplace(key, index);
   return true;
 }
@@ -122,8 +138,8 @@ bool LadderSolver::addEdge(int a, int b, Ref ref) {
 void LadderSolver::removeEdge(int index) {
   Edge& e = edge(index);
   e.alive = false;
-  node(e.a).edges.erase(index);
-  node(e.b).edges.erase(index);
+  --node(e.a).live;
+  --node(e.b).live;
   between_.erase(std::minmax(e.a, e.b));
 }
 
@@ -140,9 +156,9 @@ void LadderSolver::reduce() {
   std::stable_sort(byLine.begin(), byLine.end(),
                    [&](int x, int y) { return node(x).line < node(y).line; });
   for (int k : byLine) {
-    if (!node(k).terminal && node(k).edges.size() == 1) {
+    if (!node(k).terminal && node(k).live == 1) {
       dangling(node(k),
-               tree(edge(*node(k).edges.begin()).ref.tree).join == Join::kPart);
+               tree(edge(liveEdge(node(k), 0)).ref.tree).join == Join::kPart);
     }
   }
   std::vector<int> work(byLine.rbegin(), byLine.rend());
@@ -150,9 +166,9 @@ void LadderSolver::reduce() {
     const int x = work.back();
     work.pop_back();
     Node& n = node(x);
-    if (n.terminal || n.edges.size() != 2) continue;
-    const int first = *n.edges.begin();
-    const int second = *std::next(n.edges.begin());
+    if (n.terminal || n.live != 2) continue;
+    const int first = liveEdge(n, 0);
+    const int second = liveEdge(n, 1);
     const int u = other(edge(first), x);
     const int v = other(edge(second), x);
     // Parallel edges are always one, so u and v differ.
@@ -164,10 +180,17 @@ void LadderSolver::reduce() {
     for (int y : {u, v}) {
       const Node& m = node(y);
       if (m.terminal) continue;
-      if (m.edges.size() == 1) dangling(m, false);
-      if (m.edges.size() == 2) work.push_back(y);
+      if (m.live == 1) dangling(m, false);
+      if (m.live == 2) work.push_back(y);
     }
   }
+}
+
+int LadderSolver::liveEdge(const Node& n, int k) const {
+  for (const int e : n.edges) {
+    if (edges_[static_cast<std::size_t>(e)].alive && k-- == 0) return e;
+  }
+  return -1;
 }
 
 void LadderSolver::collect(Ref ref, Join join, std::vector<Ref>& out) {
@@ -219,7 +242,7 @@ std::pair<int, int> LadderSolver::waysOn(int here, int came, int groundIndex) {
   int shunt = -1;
   int next = -1;
   for (int e : node(here).edges) {
-    if (e == came) continue;
+    if (e == came || !edge(e).alive) continue;
     if (other(edge(e), here) == groundIndex) {
       shunt = e;
     } else if (next == -1) {
@@ -237,8 +260,10 @@ std::pair<int, int> LadderSolver::waysOn(int here, int came, int groundIndex) {
 }
 
 std::vector<LadderBranch> LadderSolver::walk(int inNumber, int outNumber,
-                                             int outLine) {
+                                             int outLine,
+                                             std::size_t branchCount) {
   std::vector<LadderBranch> branches;
+  branches.reserve(branchCount);
   const auto in = index_.find(inNumber);
   const auto out = index_.find(outNumber);
   const auto notReached = [&] {
@@ -249,9 +274,14 @@ std::vector<LadderBranch> LadderSolver::walk(int inNumber, int outNumber,
   if (in == index_.end() || out == index_.end()) notReached();
   const auto ground = index_.find(0);
   const int groundIndex = ground == index_.end() ? -1 : ground->second;
+  const int inIndex = in->second;
+  const int outIndex = out->second;
+  // The nodes are known by their indices from here on: the map from their
+  // numbers goes before the branches are made.
+  std::map<int, int>().swap(index_);
   std::vector<bool> taken(edges_.size());
   std::vector<bool> passed(nodes_.size());
-  int here = in->second;
+  int here = inIndex;
   int came = -1;
   while (true) {
     passed[static_cast<std::size_t>(here)] = true;
@@ -261,7 +291,7 @@ std::vector<LadderBranch> LadderSolver::walk(int inNumber, int outNumber,
       branches.push_back(
           networkBranch(false, network(from(edge(shunt), here))));
     }
-    if (here == out->second) {
+    if (here == outIndex) {
       if (next != -1) {
         refuse(lineOf(next), "a part past the output node " +
                                  std::to_string(outNumber) +

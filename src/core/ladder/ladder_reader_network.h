@@ -5,7 +5,6 @@
 // public header; a file's refusals are thrown as circuit_text::FileRefusal.
 
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -28,6 +27,11 @@ class LadderSolver {
   void addPair(Join join, Part first, Part second, int a, int b, int line);
 
   bool empty() const { return parts_.empty(); }
+
+  // Room for `parts` parts (their joins and edges among them), so that
+  // the solver's vectors never grow by copying: a file near the largest
+  // the check reads holds each of them once.
+  void reserve(std::size_t parts);
 
   // The ladder from `in` to `out`; `inLine` and `outLine` are the lines
   // that name the two ports. A port no part meets is named first, before
@@ -57,11 +61,16 @@ class LadderSolver {
     Ref ref;
     bool alive = true;
   };
+  // A node's edges: every edge that met it, in the order they were added
+  // (so in ascending index), of which `live` are still alive; a removed
+  // edge (its `alive` false) stays in the list and is passed over. A few
+  // ints a node, where a set took a tree node an edge.
   struct Node {
     int number = 0;
     int line = 0;  // where the node first shows
     bool terminal = false;
-    std::set<int> edges;
+    int live = 0;
+    std::vector<int> edges;
   };
 
   static Ref flipped(Ref ref) { return Ref{ref.tree, !ref.reversed}; }
@@ -74,6 +83,9 @@ class LadderSolver {
   Tree& tree(int index) { return trees_[static_cast<std::size_t>(index)]; }
 
   int other(const Edge& e, int index) const { return e.a == index ? e.b : e.a; }
+
+  // The k-th (from 0) live edge of node `n`, in ascending index.
+  int liveEdge(const Node& n, int k) const;
 
   // The member `ref` oriented from node `from`: as it is where its edge
   // starts there, else turned round.
@@ -113,8 +125,9 @@ class LadderSolver {
 
   // The ladder's branches along the path from the input node: at each
   // node its shunt branch, then the series branch on. Every edge must be
-  // one of them.
-  std::vector<LadderBranch> walk(int inNumber, int outNumber, int outLine);
+  // one of them; there are at most `branchCount`.
+  std::vector<LadderBranch> walk(int inNumber, int outNumber, int outLine,
+                                 std::size_t branchCount);
 
   std::vector<Part> parts_;
   std::vector<Tree> trees_;

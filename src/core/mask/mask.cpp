@@ -502,18 +502,27 @@ BandResult MaskSearch::evaluateBand(FastLadder& ladder, const MaskBand& band,
     double x = 0.5;
     double hx = 0;
     if (edge) {
-      // Falling away from the edge through the middle of the first step:
-      // the edge is the worst point there, as the grid found.
+      // Falling away from the edge through the middle of the first step,
+      // and from the edge itself (a point a ten-thousandth of the step
+      // inside is no higher): the edge is the worst point there, as the
+      // grid found. A level that first rises from the edge has a peak
+      // between the edge and the middle: it is refined from that point.
       hx = h(0.5);
       const double atEdge = bad[i];
       const double inner = bad[i == 0 ? 1 : n - 2];
-      if (atEdge >= hx && hx >= inner) continue;
+      if (atEdge >= hx && hx >= inner) {
+        const double near = i == 0 ? 1e-4 : 1 - 1e-4;
+        const double atNear = h(near);
+        if (!(atNear > atEdge)) continue;
+        x = near;
+        hx = atNear;
+      }
     } else {
       hx = bad[i];
     }
     const double h0 = bad[left];
     const double h1 = bad[right];
-    if (edge && !(hx >= h0 && hx >= h1)) {
+    if (edge && x == 0.5 && !(hx >= h0 && hx >= h1)) {
       // The middle is not the best of the three: start from the best.
       x = h0 >= h1 ? 1e-3 : 1 - 1e-3;
       hx = h(x);

@@ -63,11 +63,13 @@ TEST(CheckedBands, AreThoseOfTheFilesKind) {
        request(kBandpass, 0, 88e6f, 108e6f),
        {88e6, 108e6},
        {28e6, 168e6}},
-      // Not below a tenth of the centre, 10 MHz.
+      // Not below a tenth of the centre (10 MHz), but that is the lower
+      // edge itself, which would leave no stop band below it: a tenth of
+      // the lower edge.
       {"wide bandpass",
        request(kBandpass, 0, 1e6f, 100e6f),
        {1e6, 100e6},
-       {1e6, 397e6}},
+       {0.1e6, 397e6}},
       // The general designs, on logarithmic grids.
       {"Bessel lowpass",
        synthesized(request(kLowpass, 100e6f, 0, 0)),

@@ -109,8 +109,7 @@ std::vector<std::string> strayWarnings(const DesignRequest& request,
   // The coupled forms have no transmission zeros: an elliptic design is
   // not told of them.
   const bool coupledCanHelp =
-      !request.coupled &&
-      request.synthesized != SynthesizedResponse::kElliptic;
+      !request.coupled && request.synthesized != SynthesizedResponse::kElliptic;
   const std::string way =
       coupledCanHelp ? "; --coupled auto builds this band of resonators that "
                        "share one inductor"

@@ -250,9 +250,17 @@ if browser():
         names = [c["name"] for c in seen["curves"]]
         if names != curves:
             fail(label, f"curves {names}, expected {curves}")
+        # Every curve follows its reflection: no chord longer than a few
+        # pixels across the chart (where a reflection turns fast between
+        # two points of the sweep, a coarse curve cuts the corner).
+        for name, points in re.findall(
+                r'data-curve="([^"]*)"[^>]*points="([^"]*)"', chart):
+            xy = [tuple(map(float, p.split(","))) for p in points.split()]
+            longest = max(math.dist(a, b) for a, b in zip(xy, xy[1:]))
+            if len(xy) < 100 or longest > 2.5:
+                fail(label, f"{name}: {len(xy)} points, a step of "
+                            f"{longest:.2f} px")
         for c in seen["curves"]:
-            if c["points"] < 1000:
-                fail(label, f"{c['name']} has {c['points']} points")
             if c["worst"] > 1 + 1e-3:
                 fail(label, f"{c['name']} leaves the chart: {c['worst']}")
         if not seen["marks"]:

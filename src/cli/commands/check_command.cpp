@@ -220,18 +220,15 @@ struct ShownFile {
   std::optional<SensitivityTable> sensitivity;
 };
 
-// The Smith chart of the file's ladder, at least 4001 points across the
-// sweep's range.
+// The Smith chart of the file's ladder.
 std::string smithOf(const CircuitRecord& circuit, const FilterDesign& design,
                     const ShownFile& shown) {
   std::vector<SmithMark> marks;
   for (const PlotMark& mark : plotMarks(circuit)) {
     marks.push_back({mark.label, mark.hertz});
   }
-  Sweep dense = shown.sweep;
-  dense.points = std::max(dense.points, 4001);
   return smithChartSvg(plotTitle(circuit, design), shown.ladders,
-                       sweepFrequencies(dense), marks);
+                       sweepFrequencies(smithSweep(shown.sweep)), marks);
 }
 
 // The file's ladder moves into the ShownFile (a large file's is held

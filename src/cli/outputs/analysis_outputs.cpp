@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 #include "cli/outputs/built_response.h"
 #include "cli/outputs/plot.h"
@@ -15,6 +17,59 @@
 
 namespace korvel::cli {
 namespace {
+
+// The points of a Smith chart's sweep, and the smallest step a curve
+// draws: closer points lie within a quarter of a pixel of the line.
+constexpr int kSmithLeastPoints = 4001;
+constexpr int kSmithMostPoints = 20001;
+constexpr double kThinnestStepPx = 0.25;
+// The longest step a curve takes between two points of its sweep before
+// the step is halved (in frequency) to follow the curve, and how often.
+constexpr double kChartRadiusPx = 260;
+constexpr double kLongestStepPx = 2;
+constexpr int kMostHalvings = 10;
+
+bool finite(std::complex<double> g) {
+  return std::isfinite(g.real()) && std::isfinite(g.imag());
+}
+
+// The ladder's response across `hertz`, and between two neighbours whose
+// reflection (at port 1, and at port 2 with `bothPorts`) lies more than
+// kLongestStepPx apart on the chart, at the frequencies halfway between
+// (geometrically), until it does not or kMostHalvings halvings are taken:
+// a reflection that turns fast between the sweep's points is drawn as it
+// turns, not as a chord.
+std::vector<TwoPortResponse> refinedResponse(const Ladder& ladder,
+                                             const std::vector<double>& hertz,
+                                             bool bothPorts) {
+  const std::vector<TwoPortResponse> swept = sweepResponse(ladder, hertz);
+  const auto far = [&](const TwoPortResponse& a, const TwoPortResponse& b) {
+    const auto apart = [](std::complex<double> ga, std::complex<double> gb) {
+      return finite(ga) && finite(gb) &&
+             kChartRadiusPx * std::abs(ga - gb) > kLongestStepPx;
+    };
+    return apart(a.s11, b.s11) || (bothPorts && apart(a.s22, b.s22));
+  };
+  std::vector<TwoPortResponse> out;
+  out.reserve(swept.size());
+  const auto fill = [&](const auto& self, double fa, const TwoPortResponse& ra,
+                        double fb, const TwoPortResponse& rb,
+                        int halvings) -> void {
+    if (halvings == 0 || !far(ra, rb)) return;
+    const double fm = fa > 0 && fb > 0 ? std::sqrt(fa * fb) : 0.5 * (fa + fb);
+    const TwoPortResponse rm = twoPortResponse(ladder, fm);
+    self(self, fa, ra, fm, rm, halvings - 1);
+    out.push_back(rm);
+    self(self, fm, rm, fb, rb, halvings - 1);
+  };
+  for (std::size_t i = 0; i < swept.size(); ++i) {
+    if (i > 0) {
+      fill(fill, hertz[i - 1], swept[i - 1], hertz[i], swept[i], kMostHalvings);
+    }
+    out.push_back(swept[i]);
+  }
+  return out;
+}
 
 // A coordinate to two decimals, as "%.2f" writes it (std::to_chars rounds
 // the same, and thousands of points a chart make snprintf's cost show).
@@ -85,13 +140,19 @@ std::vector<LadderTime> ladderTimes(const std::vector<NamedLadder>& ladders,
 
 // THE SMITH CHART
 
+Sweep smithSweep(const Sweep& sweep) {
+  Sweep dense = sweep;
+  dense.points = std::clamp(dense.points, kSmithLeastPoints, kSmithMostPoints);
+  return dense;
+}
+
 std::string smithChartSvg(const std::string& title,
                           const std::vector<NamedLadder>& ladders,
                           const std::vector<double>& hertz,
                           const std::vector<SmithMark>& marks) {
   constexpr double cx = 300;
   constexpr double cy = 340;
-  constexpr double radius = 260;
+  constexpr double radius = kChartRadiusPx;
   const auto x = [&](std::complex<double> g) { return cx + radius * g.real(); };
   const auto y = [&](std::complex<double> g) { return cy - radius * g.imag(); };
   std::string svg = svgHead(600, 680, title);
@@ -140,16 +201,36 @@ std::string smithChartSvg(const std::string& title,
   for (std::size_t i = 0; i < ladders.size(); ++i) {
     const Ladder& ladder = ladders[i].ladder;
     const bool both = ladder.rSource != ladder.rLoad;
-    const std::vector<TwoPortResponse> response = sweepResponse(ladder, hertz);
+    const std::vector<TwoPortResponse> response =
+        refinedResponse(ladder, hertz, both);
     for (const bool input : {true, false}) {
       if (!input && !both) continue;
       const char* stroke = kColours[colour++ % 4];
       std::string points;
+      // The last point kept, and the last point seen but not yet kept.
+      double keptX = 0;
+      double keptY = 0;
+      bool kept = false;
+      std::optional<std::pair<double, double>> pending;
+      const auto keep = [&](double px0, double py0) {
+        points += px(px0) + "," + px(py0) + " ";
+        keptX = px0;
+        keptY = py0;
+        kept = true;
+      };
       for (const TwoPortResponse& r : response) {
         const std::complex<double> g = input ? r.s11 : r.s22;
         if (!std::isfinite(g.real()) || !std::isfinite(g.imag())) continue;
-        points += px(x(g)) + "," + px(y(g)) + " ";
+        const double gx = x(g);
+        const double gy = y(g);
+        if (kept && std::hypot(gx - keptX, gy - keptY) < kThinnestStepPx) {
+          pending = std::pair{gx, gy};
+          continue;
+        }
+        keep(gx, gy);
+        pending.reset();
       }
+      if (pending) keep(pending->first, pending->second);
       if (!points.empty()) points.pop_back();
       const std::string name = std::string(input ? "S11" : "S22") +
                                (ladders.size() > 1 || ladders[i].key != "files"

@@ -41,12 +41,20 @@ struct SmithMark {
   double hertz = 0;
 };
 
+// The frequencies a Smith chart is drawn at: the sweep's range, at least
+// 4001 points (a reflection turns fast in the pass band, where a plot's few
+// points would draw corners) and at most 20001 (its 520-pixel circle shows
+// no more; a denser sweep is for the plot and the S-parameter file).
+Sweep smithSweep(const Sweep& sweep);
+
 // An SVG Smith chart (600 x 680) of S11 of each ladder across `hertz`, and
 // of S22 where the terminations differ (their reflection then differs at
 // the two ports), the chart's circles of constant resistance and arcs of
 // constant reactance at 0.2, 0.5, 1, 2 and 5 of the port's resistance,
 // each mark a dot on every curve, labelled; the first ladder solid and a
-// second dashed behind it. UTF-8 whatever bytes the title holds.
+// second dashed behind it. A curve keeps a point a quarter of a pixel or
+// more from the last it kept (and its last), so that a dense sweep draws
+// what can be seen. UTF-8 whatever bytes the title holds.
 std::string smithChartSvg(const std::string& title,
                           const std::vector<NamedLadder>& ladders,
                           const std::vector<double>& hertz,

@@ -145,19 +145,14 @@ std::string schematicText(const DesignResult& result) {
                             result.filter);
 }
 
-constexpr int kSmithPoints = 4001;
-
 std::string smithText(const DesignResult& result) {
   std::vector<SmithMark> marks;
   for (const PlotMark& mark : plotMarks(result.design.record)) {
     marks.push_back({mark.label, mark.hertz});
   }
-  // The sweep's range, at least kSmithPoints points: a reflection turns
-  // fast in the pass band, where the plot's few points would draw corners.
-  Sweep dense = result.sweep;
-  dense.points = std::max(dense.points, kSmithPoints);
   return smithChartSvg(plotTitle(result.design.record, result.design.design),
-                       result.shown, sweepFrequencies(dense), marks);
+                       result.shown, sweepFrequencies(smithSweep(result.sweep)),
+                       marks);
 }
 
 std::string stepText(const DesignResult& result) {

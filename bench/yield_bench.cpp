@@ -464,6 +464,23 @@ int main(int argc, char** argv) {
         return v[v.size() / 2];
       };
       for (const bool bandstop : {false, true}) {
+        {
+          const Ladder ladder = bandstop ? ellipticBandstop() : bandpass();
+          const std::vector<MaskBand> bands =
+              bandstop ? bandstopMask() : mask();
+          MaskSearch search(bands);
+          LadderFactors nominal;
+          FastLadder fast(ladder);
+          nominal.compute(fast, search.referenceHz(), search.needsReflection());
+          search.planBounds(fast, nominal);
+          std::printf("%-9s the bounds' points a band:",
+                      bandstop ? "bandstop" : "bandpass");
+          for (std::size_t b = 0; b < bands.size(); ++b) {
+            std::printf(" %zu of %zu", search.boundPoints(b),
+                        search.gridHertz(b).size());
+          }
+          std::printf("\n");
+        }
         for (const bool bounded : {true, false}) {
           if (fullOnly && bounded) continue;
           std::vector<double> times;

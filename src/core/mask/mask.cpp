@@ -760,17 +760,25 @@ double MaskSearch::intervalBound(double a, double la, double b,
   return top * std::exp(bend * h * h / 8);
 }
 
-void MaskSearch::planBounds(const LadderFactors& nominal) {
+void MaskSearch::planBounds(FastLadder& ladder, const LadderFactors& nominal) {
+  MaskResult designed;
+  evaluate(ladder, designed, &nominal);
   factors_ = nominal;
   for (std::size_t i = 0; i < mask_.size(); ++i) {
     const Grid& grid = grids_[i];
     const std::size_t n = grid.hertz.size();
     collectTerms(mask_[i], grid.hertz[n - 1] - grid.hertz[n - 2]);
     const double bend = farCurvature_ + nearCurvature_;
-    // 0.001 dB in F's units.
-    constexpr double kBent = 0.001 * std::numbers::ln10 / 10;
+    // How far the level may bend between two points: a hundredth of the
+    // designed margin, from 0.001 to 0.03 dB, in F's units. The trials'
+    // margins spread about as widely as the designed one is wide; a
+    // coarser grid costs fewer points but leaves wider bounds, and so more
+    // trials to the full search.
+    const double bentDb =
+        std::clamp(std::abs(designed.bands[i].marginDb) / 100, 0.001, 0.03);
+    const double kBent = bentDb * std::numbers::ln10 / 10;
     std::size_t stride = 1;
-    while (stride < 16) {
+    while (stride < 64) {
       const std::size_t next = 2 * stride;
       double widest = 0;
       for (std::size_t from = 0; from + 1 < n;) {
@@ -807,9 +815,10 @@ bool MaskSearch::bound(FastLadder& ladder, std::span<MarginBounds> bounds,
     factorsFound_ = factors_.compute(ladder, referenceHz_, needsReflection_);
   }
   if (!factorsFound_) return false;
-  // The slack in F's units, and a level this much above the coarse
-  // worst is looked at term by term.
-  constexpr double kClose = 1e-4 * std::numbers::ln10 / 10;
+  // An interval whose quick bound (every near factor at its most over the
+  // band) lies more than this above the coarse worst, in F's units, is
+  // bounded again term by term.
+  constexpr double kClose = 1e-3 * std::numbers::ln10 / 10;
   for (std::size_t i = 0; i < mask_.size(); ++i) {
     const MaskBand& band = mask_[i];
     const Grid& grid = coarse_[i];

@@ -55,12 +55,13 @@ class MaskSearch {
   };
   bool bound(FastLadder& ladder, std::span<MarginBounds> bounds,
              const LadderFactors* nominal);
-  // Chooses each band's coarse grid for bound() from `nominal`, the
-  // factors of the ladder the trials vary: every k-th point of the band's
-  // grid, k the largest power of 2 up to 16 for which the factors'
-  // curvature over the band bends the level between two points by at most
-  // about 0.001 dB (every point where it cannot say, as across a notch).
-  void planBounds(const LadderFactors& nominal);
+  // Chooses each band's coarse grid for bound() from the ladder the trials
+  // vary, at its designed values, and its factors `nominal`: every k-th
+  // point of the band's grid, k the largest power of 2 up to 64 for which
+  // the factors' curvature over the band bends the level between two
+  // points by at most a hundredth of the band's designed margin, from
+  // 0.001 to 0.03 dB (every point where it cannot say, as across a notch).
+  void planBounds(FastLadder& ladder, const LadderFactors& nominal);
 
   // The factors the last evaluate() used.
   const LadderFactors& factors() const { return factors_; }
@@ -70,6 +71,11 @@ class MaskSearch {
   double referenceHz() const { return referenceHz_; }
   // Whether the mask has a return-loss band (which needs the zeros of S11).
   bool needsReflection() const { return needsReflection_; }
+
+  // The points bound() evaluates in band `band`.
+  std::size_t boundPoints(std::size_t band) const {
+    return coarse_[band].hertz.size();
+  }
 
   // The grid laid over band `band`, in hertz.
   const std::vector<double>& gridHertz(std::size_t band) const {

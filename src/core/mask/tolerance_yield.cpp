@@ -315,7 +315,7 @@ YieldResult toleranceYield(const Ladder& ladder,
   const auto work = [&](std::size_t worker) {
     FastLadder fast = nominal;
     MaskSearch search(mask, spec.trialBandPoints);
-    if (spec.bounded) search.planBounds(nominalFactors);
+    if (spec.bounded) search.planBounds(fast, nominalFactors);
     MaskResult result;
     std::vector<MaskSearch::MarginBounds> bounds(bandCount);
     std::vector<double> values(plan.parts.size());

@@ -841,7 +841,25 @@ bool MaskSearch::bound(FastLadder& ladder, std::span<MarginBounds> bounds,
     const double bandBend = farCurvature_ + nearCurvature_;
     const double close = found * (1 + kClose);
     double most = found;
+    // A bump without width (a zero on the jω axis) is convex but rises
+    // without bound at its centre: no interval that may hold the centre is
+    // bounded. inside_ is in order of centre, as the intervals are.
+    std::size_t nextInside = 0;
     for (std::size_t j = 1; j < n; ++j) {
+      while (nextInside < inside_.size() &&
+             inside_[nextInside].centre + insideError_ < hertz[j - 1]) {
+        ++nextInside;
+      }
+      bool holdsCentre = false;
+      for (std::size_t k = nextInside;
+           k < inside_.size() && inside_[k].centre - insideError_ <= hertz[j];
+           ++k) {
+        if (inside_[k].bump && inside_[k].width == 0) holdsCentre = true;
+      }
+      if (holdsCentre) {
+        most = std::numeric_limits<double>::infinity();
+        continue;
+      }
       const double h = hertz[j] - hertz[j - 1];
       const double x = bandBend * h * h / 8;
       const double top = std::max(level[j - 1], level[j]);

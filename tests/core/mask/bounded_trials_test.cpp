@@ -2,9 +2,10 @@
 // three designs (a 9-pole Chebyshev bandpass against two stop bands and a
 // pass band, a 5-pole Chebyshev lowpass with a return-loss band, and an
 // elliptic bandstop built of E24 values, whose rounded parts detune its
-// notches) each run both ways on the same draws. Every trial's verdict,
-// the yield, each band's printed spread and the worst trial must be the
-// same, figure for figure.
+// notches) and a mask no filter meets (a pass band over an elliptic
+// lowpass's transmission zeros) each run both ways on the same draws. Every
+// trial's verdict, the yield, each band's printed spread and the worst trial
+// must be the same, figure for figure.
 //
 // KORVEL_BOUNDED_TRIALS sets the trials a design (1 000 000 by default,
 // 20 000 in a build with AddressSanitizer, which runs the suite about ten
@@ -85,6 +86,20 @@ std::vector<Design> designs() {
        {{BandKind::kStop, 10.8e6, 11.2e6, 40}, {BandKind::kPass, 1e6, 9e6, 1}},
        1,
        ToleranceDistribution::kNormal});
+  // A pass band laid across an elliptic lowpass's stop band, over its
+  // transmission zeros: a bound that took the convex rise towards a zero
+  // for harmless would pass what the loss there fails.
+  const EllipticStopband lowStop = ellipticStopbandForAttenuation(5, 0.1, 50);
+  const PrototypeSynthesis lowpass =
+      ellipticLadder(5, 0.1, lowStop.stopEdge, 1.0, false);
+  EXPECT_TRUE(lowpass.ok()) << lowpass.error;
+  out.push_back(
+      {"pass band across an elliptic lowpass's zeros",
+       prototypeBandLadder(lowpass.ladder, lowpassTransformation(10e6), 50),
+       {{BandKind::kPass, 1e6, 9e6, 0.5},
+        {BandKind::kPass, 10e6 * lowStop.stopEdge, 80e6, 90}},
+       1,
+       ToleranceDistribution::kUniform});
   return out;
 }
 

@@ -571,7 +571,8 @@ int main(int argc, char** argv) {
     return rates;
   };
   std::printf("load average %.1f before the runs\n", loadBefore);
-  const Rates full = measure(0, "the full grid (as evaluateMask)");
+  const Rates full =
+      measure(0, "the full grid (as evaluateMask), each trial bounded first");
   const Rates coarse = measure(64, "64 grid points a band, refined alike");
 
   // What the coarse grid gives up: both searches on the same trials.

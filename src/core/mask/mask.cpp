@@ -844,21 +844,22 @@ bool MaskSearch::bound(FastLadder& ladder, std::span<MarginBounds> bounds,
     // A bump without width (a zero on the jω axis) is convex but rises
     // without bound at its centre: no interval that may hold the centre is
     // bounded. inside_ is in order of centre, as the intervals are.
-    std::size_t nextInside = 0;
+    spikes_.clear();
+    for (const Term& t : inside_) {
+      if (t.bump && t.width == 0) spikes_.push_back(t.centre);
+    }
+    std::size_t nextSpike = 0;
     for (std::size_t j = 1; j < n; ++j) {
-      while (nextInside < inside_.size() &&
-             inside_[nextInside].centre + insideError_ < hertz[j - 1]) {
-        ++nextInside;
-      }
-      bool holdsCentre = false;
-      for (std::size_t k = nextInside;
-           k < inside_.size() && inside_[k].centre - insideError_ <= hertz[j];
-           ++k) {
-        if (inside_[k].bump && inside_[k].width == 0) holdsCentre = true;
-      }
-      if (holdsCentre) {
-        most = std::numeric_limits<double>::infinity();
-        continue;
+      if (nextSpike < spikes_.size()) {
+        while (nextSpike < spikes_.size() &&
+               spikes_[nextSpike] + insideError_ < hertz[j - 1]) {
+          ++nextSpike;
+        }
+        if (nextSpike < spikes_.size() &&
+            spikes_[nextSpike] - insideError_ <= hertz[j]) {
+          most = std::numeric_limits<double>::infinity();
+          continue;
+        }
       }
       const double h = hertz[j] - hertz[j - 1];
       const double x = bandBend * h * h / 8;

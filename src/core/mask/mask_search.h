@@ -148,6 +148,7 @@ class MaskSearch {
   double widestBump_ = 0;
   double narrowestBump_ = 0;
   std::vector<Sample> extra_;
+  std::vector<double> spikes_;  // bound()'s zeros on the jω axis in a band
   std::vector<std::size_t> failing_;  // grid intervals, by their right end
   std::vector<Interval> stack_;
 };

@@ -290,6 +290,7 @@ MaskSearch::MaskSearch(const std::vector<MaskBand>& mask, int pointsPerBand)
       grid.inverseOmega.push_back(1.0 / omega);
     }
     longest = std::max(longest, grid.hertz.size());
+    laySquares(grid);
     grids_.push_back(std::move(grid));
   }
   if (!mask_.empty()) referenceHz_ = std::sqrt(lowest * highest);
@@ -760,6 +761,14 @@ double MaskSearch::intervalBound(double a, double la, double b,
   return top * std::exp(bend * h * h / 8);
 }
 
+void MaskSearch::laySquares(Grid& grid) {
+  grid.eighthSquares.clear();
+  for (std::size_t j = 1; j < grid.hertz.size(); ++j) {
+    const double h = grid.hertz[j] - grid.hertz[j - 1];
+    grid.eighthSquares.push_back(h * h / 8);
+  }
+}
+
 void MaskSearch::planBounds(FastLadder& ladder, const LadderFactors& nominal) {
   MaskResult designed;
   evaluate(ladder, designed, &nominal);
@@ -798,6 +807,7 @@ void MaskSearch::planBounds(FastLadder& ladder, const LadderFactors& nominal) {
       coarse.logHertz.push_back(grid.logHertz[at]);
       if (at == n - 1) break;
     }
+    laySquares(coarse);
     coarse_[i] = std::move(coarse);
   }
   factorsFound_ = false;
@@ -827,20 +837,31 @@ bool MaskSearch::bound(FastLadder& ladder, std::span<MarginBounds> bounds,
     const std::span<double> reflected(reflected_.data(), n);
     ladder.evaluate(grid.omega, grid.inverseOmega, loss, reflected);
     double* const level = levels_.data();
-    double found = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-      level[j] = levelOf(band.kind, loss[j], reflected[j]);
-      if (!(level[j] >= 0 &&
-            level[j] < std::numeric_limits<double>::infinity())) {
-        return false;
-      }
-      found = std::max(found, level[j]);
+    switch (band.kind) {
+      case BandKind::kPass:
+        std::copy_n(loss.data(), n, level);
+        break;
+      case BandKind::kStop:
+        for (std::size_t j = 0; j < n; ++j) level[j] = 1.0 / loss[j];
+        break;
+      case BandKind::kReturnLoss:
+        for (std::size_t j = 0; j < n; ++j) level[j] = reflected[j] / loss[j];
+        break;
     }
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    double found = 0;
+    bool numbers = true;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double v = level[j];
+      numbers = numbers && v >= 0 && v < kInfinity;
+      found = v > found ? v : found;
+    }
+    if (!numbers) return false;
     const double* const hertz = grid.hertz.data();
+    const double* const squares = grid.eighthSquares.data();
     collectTerms(band, hertz[n - 1] - hertz[n - 2]);
     const double bandBend = farCurvature_ + nearCurvature_;
     const double close = found * (1 + kClose);
-    double most = found;
     // A bump without width (a zero on the jω axis) is convex but rises
     // without bound at its centre: no interval that may hold the centre is
     // bounded. inside_ is in order of centre, as the intervals are.
@@ -848,30 +869,51 @@ bool MaskSearch::bound(FastLadder& ladder, std::span<MarginBounds> bounds,
     for (const Term& t : inside_) {
       if (t.bump && t.width == 0) spikes_.push_back(t.centre);
     }
-    std::size_t nextSpike = 0;
-    for (std::size_t j = 1; j < n; ++j) {
-      if (nextSpike < spikes_.size()) {
+    double most = found;
+    double widest = 0;
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+      widest = std::max(widest, squares[j]);
+    }
+    // Each interval's quick bound (every near factor at its most over the
+    // band; e^x <= 1 + x + x² for x <= 1), then those above `close`
+    // term by term.
+    double* const reach = badness_.data();
+    if (spikes_.empty() && bandBend * widest <= 1) {
+      for (std::size_t j = 0; j + 1 < n; ++j) {
+        const double x = bandBend * squares[j];
+        const double top = level[j] > level[j + 1] ? level[j] : level[j + 1];
+        reach[j] = top * (1 + x * (1 + x));
+      }
+    } else {
+      std::size_t nextSpike = 0;
+      for (std::size_t j = 0; j + 1 < n; ++j) {
         while (nextSpike < spikes_.size() &&
-               spikes_[nextSpike] + insideError_ < hertz[j - 1]) {
+               spikes_[nextSpike] + insideError_ < hertz[j]) {
           ++nextSpike;
         }
         if (nextSpike < spikes_.size() &&
-            spikes_[nextSpike] - insideError_ <= hertz[j]) {
-          most = std::numeric_limits<double>::infinity();
+            spikes_[nextSpike] - insideError_ <= hertz[j + 1]) {
+          reach[j] = -1;  // never bounded
           continue;
         }
+        const double x = bandBend * squares[j];
+        const double top = std::max(level[j], level[j + 1]);
+        reach[j] = x <= 1 ? top * (1 + x * (1 + x)) : kInfinity;
       }
-      const double h = hertz[j] - hertz[j - 1];
-      const double x = bandBend * h * h / 8;
-      const double top = std::max(level[j - 1], level[j]);
-      // e^x <= 1 + x + x² for x <= 1.
-      double reach = x <= 1 ? top * (1 + x * (1 + x))
-                            : std::numeric_limits<double>::infinity();
-      if (!(reach <= close)) {
-        reach = std::min(reach, intervalBound(hertz[j - 1], level[j - 1],
-                                              hertz[j], level[j]));
+    }
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+      double r = reach[j];
+      if (r < 0) {
+        most = kInfinity;
+        break;
       }
-      most = std::max(most, reach);
+      if (r <= close) {
+        most = r > most ? r : most;
+        continue;
+      }
+      r = std::min(
+          r, intervalBound(hertz[j], level[j], hertz[j + 1], level[j + 1]));
+      most = std::max(most, r);
     }
     const auto rawMargin = [&](double worstLevel) {
       const double db = levelDb(band.kind, worstLevel);

@@ -88,7 +88,10 @@ class MaskSearch {
     std::vector<double> omega;
     std::vector<double> inverseOmega;
     std::vector<double> logHertz;
+    // (f[j+1] - f[j])² / 8 of each interval, for bound().
+    std::vector<double> eighthSquares;
   };
+  static void laySquares(Grid& grid);
   // One factor as a band sees it: ln((f - c)² + w²) with the sign it has
   // in the band's quantity; a bump (sign -1) rises to a peak at c.
   struct Term {

@@ -12,6 +12,8 @@
 //                      [--jobs N]
 //   korvel_yield_bench --count N [--lossy]   N trials on one worker, for
 //                                            an instruction count
+//   korvel_yield_bench --bounded N [--full]  N trials of each design on one
+//                                            worker, bounded and full
 //
 // A figure for docs/benchmarks.md, never a test.
 #include <sys/wait.h>
@@ -137,8 +139,10 @@ struct Run {
   YieldResult result;
 };
 
-Run runYield(long long trials, int jobs, int bandPoints = 0) {
+Run runYield(long long trials, int jobs, int bandPoints = 0,
+             bool bounded = true) {
   ToleranceSpec spec;
+  spec.bounded = bounded;
   spec.trialBandPoints = bandPoints;
   spec.inductorPercent = kTolerancePercent;
   spec.capacitorPercent = kTolerancePercent;
@@ -174,8 +178,9 @@ Run runLossyYield(long long trials, int jobs) {
   return run;
 }
 
-Run runBandstopYield(long long trials, int jobs) {
+Run runBandstopYield(long long trials, int jobs, bool bounded = true) {
   ToleranceSpec spec;
+  spec.bounded = bounded;
   spec.inductorPercent = 1;
   spec.capacitorPercent = 1;
   spec.distribution = ToleranceDistribution::kNormal;
@@ -447,6 +452,57 @@ int main(int argc, char** argv) {
   }
   jobs = std::max(1, jobs);
   for (int i = 1; i + 1 < argc; ++i) {
+    // The bounded trials against the full search on every trial, one
+    // worker, COUNT trials of each design, the median of five runs each
+    // (--full: the full search only, for an instruction count).
+    if (std::string(argv[i]) == "--bounded") {
+      const long long count = std::atoll(argv[i + 1]);
+      const bool fullOnly =
+          i + 2 < argc && std::string(argv[i + 2]) == "--full";
+      const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+      };
+      for (const bool bandstop : {false, true}) {
+        {
+          const Ladder ladder = bandstop ? ellipticBandstop() : bandpass();
+          const std::vector<MaskBand> bands =
+              bandstop ? bandstopMask() : mask();
+          MaskSearch search(bands);
+          LadderFactors nominal;
+          FastLadder fast(ladder);
+          nominal.compute(fast, search.referenceHz(), search.needsReflection());
+          search.planBounds(fast, nominal);
+          std::printf("%-9s the bounds' points a band:",
+                      bandstop ? "bandstop" : "bandpass");
+          for (std::size_t b = 0; b < bands.size(); ++b) {
+            std::printf(" %zu of %zu", search.boundPoints(b),
+                        search.gridHertz(b).size());
+          }
+          std::printf("\n");
+        }
+        for (const bool bounded : {true, false}) {
+          if (fullOnly && bounded) continue;
+          std::vector<double> times;
+          Run run;
+          for (int k = 0; k < (fullOnly ? 1 : 5); ++k) {
+            run = bandstop ? runBandstopYield(count, 1, bounded)
+                           : runYield(count, 1, 0, bounded);
+            times.push_back(run.seconds);
+          }
+          std::printf(
+              "%-9s %-8s %lld trials: %.2f us a trial (median of %zu), "
+              "yield %.4f, full searches %lld (%.2f %%)\n",
+              bandstop ? "bandstop" : "bandpass", bounded ? "bounded" : "full",
+              run.result.trialsDone,
+              1e6 * median(times) / static_cast<double>(count), times.size(),
+              run.result.yield, run.result.fullSearches,
+              100.0 * static_cast<double>(run.result.fullSearches) /
+                  static_cast<double>(count));
+        }
+      }
+      return 0;
+    }
     // A fixed amount of work for an instruction count: COUNT trials of the
     // bandpass (with --lossy, of its lossy parts) on one worker.
     if (std::string(argv[i]) == "--count") {
@@ -515,7 +571,8 @@ int main(int argc, char** argv) {
     return rates;
   };
   std::printf("load average %.1f before the runs\n", loadBefore);
-  const Rates full = measure(0, "the full grid (as evaluateMask)");
+  const Rates full =
+      measure(0, "the full grid (as evaluateMask), each trial bounded first");
   const Rates coarse = measure(64, "64 grid points a band, refined alike");
 
   // What the coarse grid gives up: both searches on the same trials.

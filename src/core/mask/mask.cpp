@@ -290,9 +290,11 @@ MaskSearch::MaskSearch(const std::vector<MaskBand>& mask, int pointsPerBand)
       grid.inverseOmega.push_back(1.0 / omega);
     }
     longest = std::max(longest, grid.hertz.size());
+    laySquares(grid);
     grids_.push_back(std::move(grid));
   }
   if (!mask_.empty()) referenceHz_ = std::sqrt(lowest * highest);
+  coarse_ = grids_;
   loss_.resize(longest);
   reflected_.resize(longest);
   badness_.resize(longest);
@@ -704,20 +706,25 @@ double MaskSearch::certify(FastLadder& ladder, const MaskBand& band,
 }
 
 void MaskSearch::evaluate(FastLadder& ladder, MaskResult& result,
-                          const LadderFactors* nominal) {
+                          const LadderFactors* nominal, bool factorsReady) {
+  const bool tracked = stats_.tracked;
   stats_ = {};
   result.bands.resize(mask_.size());
   result.passes = true;
   result.worstBand = 0;
   result.worstMarginDb = std::numeric_limits<double>::infinity();
-  factorsFound_ = false;
-  if (!mask_.empty()) {
+  if (factorsReady) {
+    stats_.tracked = tracked;
+  } else if (!mask_.empty()) {
+    factorsFound_ = false;
     if (nominal && factors_.follow(ladder, *nominal)) {
       stats_.tracked = true;
       factorsFound_ = true;
     } else {
       factorsFound_ = factors_.compute(ladder, referenceHz_, needsReflection_);
     }
+  } else {
+    factorsFound_ = false;
   }
   for (std::size_t i = 0; i < mask_.size(); ++i) {
     result.bands[i] = evaluateBand(ladder, mask_[i], grids_[i]);
@@ -727,6 +734,209 @@ void MaskSearch::evaluate(FastLadder& ladder, MaskResult& result,
       result.worstBand = i;
     }
   }
+}
+
+double MaskSearch::intervalBound(double a, double la, double b,
+                                 double lb) const {
+  const double h = b - a;
+  double bend = farCurvature_;
+  // A dip narrower than the interval and reaching into it is taken out of
+  // the chord as cleared() does: F = t + G, sup F <= sup t + sup G, G's
+  // ends F's less t's there; each of t's values is taken at its least (at
+  // the ends) or most (inside) over where its centre may lie.
+  double atA = 1;
+  double atB = 1;
+  double most = 1;
+  bool split = false;
+  for (const Term& t : near_) {
+    const double umin = distanceTo(t.centre, a, b);
+    const double umax =
+        std::max(std::abs(a - t.centre), std::abs(b - t.centre));
+    if (!t.bump && t.width < h && umin < h + t.error) {
+      const double w2 = t.width * t.width;
+      const double ua = std::max(0.0, std::abs(a - t.centre) - t.error);
+      const double ub = std::max(0.0, std::abs(b - t.centre) - t.error);
+      atA *= ua * ua + w2;
+      atB *= ub * ub + w2;
+      most *= (umax + t.error) * (umax + t.error) + w2;
+      split = true;
+    } else {
+      bend += concavity(t, umin, umax);
+    }
+  }
+  const double top =
+      split ? std::max(la / atA, lb / atB) * most : std::max(la, lb);
+  if (!(top < std::numeric_limits<double>::infinity())) return top;
+  return top * std::exp(bend * h * h / 8);
+}
+
+void MaskSearch::laySquares(Grid& grid) {
+  grid.eighthSquares.clear();
+  for (std::size_t j = 1; j < grid.hertz.size(); ++j) {
+    const double h = grid.hertz[j] - grid.hertz[j - 1];
+    grid.eighthSquares.push_back(h * h / 8);
+  }
+}
+
+void MaskSearch::planBounds(FastLadder& ladder, const LadderFactors& nominal) {
+  MaskResult designed;
+  evaluate(ladder, designed, &nominal);
+  factors_ = nominal;
+  for (std::size_t i = 0; i < mask_.size(); ++i) {
+    const Grid& grid = grids_[i];
+    const std::size_t n = grid.hertz.size();
+    collectTerms(mask_[i], grid.hertz[n - 1] - grid.hertz[n - 2]);
+    const double bend = farCurvature_ + nearCurvature_;
+    // How far the level may bend between two points: a hundredth of the
+    // designed margin, from 0.001 to 0.03 dB, in F's units. The trials'
+    // margins spread about as widely as the designed one is wide; a
+    // coarser grid costs fewer points but leaves wider bounds, and so more
+    // trials to the full search.
+    const double bentDb =
+        std::clamp(std::abs(designed.bands[i].marginDb) / 100, 0.001, 0.03);
+    const double kBent = bentDb * std::numbers::ln10 / 10;
+    std::size_t stride = 1;
+    while (stride < 64) {
+      const std::size_t next = 2 * stride;
+      double widest = 0;
+      for (std::size_t from = 0; from + 1 < n;) {
+        const std::size_t to = std::min(from + next, n - 1);
+        widest = std::max(widest, grid.hertz[to] - grid.hertz[from]);
+        from = to;
+      }
+      if (!(bend * widest * widest / 8 <= kBent)) break;
+      stride = next;
+    }
+    Grid coarse;
+    for (std::size_t j = 0;; j += stride) {
+      const std::size_t at = std::min(j, n - 1);
+      coarse.hertz.push_back(grid.hertz[at]);
+      coarse.omega.push_back(grid.omega[at]);
+      coarse.inverseOmega.push_back(grid.inverseOmega[at]);
+      coarse.logHertz.push_back(grid.logHertz[at]);
+      if (at == n - 1) break;
+    }
+    laySquares(coarse);
+    coarse_[i] = std::move(coarse);
+  }
+  factorsFound_ = false;
+}
+
+bool MaskSearch::bound(FastLadder& ladder, std::span<MarginBounds> bounds,
+                       const LadderFactors* nominal) {
+  stats_ = {};
+  factorsFound_ = false;
+  if (mask_.empty()) return true;
+  if (nominal && factors_.follow(ladder, *nominal)) {
+    stats_.tracked = true;
+    factorsFound_ = true;
+  } else {
+    factorsFound_ = factors_.compute(ladder, referenceHz_, needsReflection_);
+  }
+  if (!factorsFound_) return false;
+  // An interval whose quick bound (every near factor at its most over the
+  // band) lies more than this above the coarse worst, in F's units, is
+  // bounded again term by term.
+  constexpr double kClose = 1e-3 * std::numbers::ln10 / 10;
+  for (std::size_t i = 0; i < mask_.size(); ++i) {
+    const MaskBand& band = mask_[i];
+    const Grid& grid = coarse_[i];
+    const std::size_t n = grid.hertz.size();
+    const std::span<double> loss(loss_.data(), n);
+    const std::span<double> reflected(reflected_.data(), n);
+    ladder.evaluate(grid.omega, grid.inverseOmega, loss, reflected);
+    double* const level = levels_.data();
+    switch (band.kind) {
+      case BandKind::kPass:
+        std::copy_n(loss.data(), n, level);
+        break;
+      case BandKind::kStop:
+        for (std::size_t j = 0; j < n; ++j) level[j] = 1.0 / loss[j];
+        break;
+      case BandKind::kReturnLoss:
+        for (std::size_t j = 0; j < n; ++j) level[j] = reflected[j] / loss[j];
+        break;
+    }
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    double found = 0;
+    bool numbers = true;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double v = level[j];
+      numbers = numbers && v >= 0 && v < kInfinity;
+      found = v > found ? v : found;
+    }
+    if (!numbers) return false;
+    const double* const hertz = grid.hertz.data();
+    const double* const squares = grid.eighthSquares.data();
+    collectTerms(band, hertz[n - 1] - hertz[n - 2]);
+    const double bandBend = farCurvature_ + nearCurvature_;
+    const double close = found * (1 + kClose);
+    // A bump without width (a zero on the jω axis) is convex but rises
+    // without bound at its centre: no interval that may hold the centre is
+    // bounded. inside_ is in order of centre, as the intervals are.
+    spikes_.clear();
+    for (const Term& t : inside_) {
+      if (t.bump && t.width == 0) spikes_.push_back(t.centre);
+    }
+    double most = found;
+    double widest = 0;
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+      widest = std::max(widest, squares[j]);
+    }
+    // Each interval's quick bound (every near factor at its most over the
+    // band; e^x <= 1 + x + x² for x <= 1), then those above `close`
+    // term by term.
+    double* const reach = badness_.data();
+    if (spikes_.empty() && bandBend * widest <= 1) {
+      for (std::size_t j = 0; j + 1 < n; ++j) {
+        const double x = bandBend * squares[j];
+        const double top = level[j] > level[j + 1] ? level[j] : level[j + 1];
+        reach[j] = top * (1 + x * (1 + x));
+      }
+    } else {
+      std::size_t nextSpike = 0;
+      for (std::size_t j = 0; j + 1 < n; ++j) {
+        while (nextSpike < spikes_.size() &&
+               spikes_[nextSpike] + insideError_ < hertz[j]) {
+          ++nextSpike;
+        }
+        if (nextSpike < spikes_.size() &&
+            spikes_[nextSpike] - insideError_ <= hertz[j + 1]) {
+          reach[j] = -1;  // never bounded
+          continue;
+        }
+        const double x = bandBend * squares[j];
+        const double top = std::max(level[j], level[j + 1]);
+        reach[j] = x <= 1 ? top * (1 + x * (1 + x)) : kInfinity;
+      }
+    }
+    for (std::size_t j = 0; j + 1 < n; ++j) {
+      double r = reach[j];
+      if (r < 0) {
+        most = kInfinity;
+        break;
+      }
+      if (r <= close) {
+        most = r > most ? r : most;
+        continue;
+      }
+      r = std::min(
+          r, intervalBound(hertz[j], level[j], hertz[j + 1], level[j + 1]));
+      most = std::max(most, r);
+    }
+    const auto rawMargin = [&](double worstLevel) {
+      const double db = levelDb(band.kind, worstLevel);
+      return band.kind == BandKind::kPass ? band.db - db : db - band.db;
+    };
+    const auto snapped = [](double margin) {
+      return std::abs(margin) <= kMarginToleranceDb ? 0.0 : margin;
+    };
+    bounds[i].upper = snapped(rawMargin(found) + kBoundSlackDb);
+    bounds[i].lower = most < std::numeric_limits<double>::infinity()
+                          ? snapped(rawMargin(most) - kBoundSlackDb)
+                          : -std::numeric_limits<double>::infinity();
+  }
+  return true;
 }
 
 MaskResult evaluateMask(const Ladder& ladder,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "core/ladder/fast_ladder.h"
@@ -36,8 +37,31 @@ class MaskSearch {
   // the same ladder at other values (its designed ones), the factors are
   // followed from those by Newton's method where that provably finds them
   // all, and computed afresh where it does not.
+  // With `factorsReady`, the factors the last bound() found for the same
+  // values are used as they are.
   void evaluate(FastLadder& ladder, MaskResult& result,
-                const LadderFactors* nominal = nullptr);
+                const LadderFactors* nominal = nullptr,
+                bool factorsReady = false);
+
+  // Where each band's margin lies, as evaluate() would give it: at most
+  // what the band's points on a coarser grid (a subset of its own) give,
+  // at least what a bound of the response between those points, from the
+  // factors, allows. Both ends are widened by kBoundSlackDb. False when
+  // the factors or a point's number could not be had; `bounds` then says
+  // nothing. The factors found stay for evaluate(..., true).
+  struct MarginBounds {
+    double lower = 0;
+    double upper = 0;
+  };
+  bool bound(FastLadder& ladder, std::span<MarginBounds> bounds,
+             const LadderFactors* nominal);
+  // Chooses each band's coarse grid for bound() from the ladder the trials
+  // vary, at its designed values, and its factors `nominal`: every k-th
+  // point of the band's grid, k the largest power of 2 up to 64 for which
+  // the factors' curvature over the band bends the level between two
+  // points by at most a hundredth of the band's designed margin, from
+  // 0.001 to 0.03 dB (every point where it cannot say, as across a notch).
+  void planBounds(FastLadder& ladder, const LadderFactors& nominal);
 
   // The factors the last evaluate() used.
   const LadderFactors& factors() const { return factors_; }
@@ -47,6 +71,11 @@ class MaskSearch {
   double referenceHz() const { return referenceHz_; }
   // Whether the mask has a return-loss band (which needs the zeros of S11).
   bool needsReflection() const { return needsReflection_; }
+
+  // The points bound() evaluates in band `band`.
+  std::size_t boundPoints(std::size_t band) const {
+    return coarse_[band].hertz.size();
+  }
 
   // The grid laid over band `band`, in hertz.
   const std::vector<double>& gridHertz(std::size_t band) const {
@@ -59,7 +88,10 @@ class MaskSearch {
     std::vector<double> omega;
     std::vector<double> inverseOmega;
     std::vector<double> logHertz;
+    // (f[j+1] - f[j])² / 8 of each interval, for bound().
+    std::vector<double> eighthSquares;
   };
+  static void laySquares(Grid& grid);
   // One factor as a band sees it: ln((f - c)² + w²) with the sign it has
   // in the band's quantity; a bump (sign -1) rises to a peak at c.
   struct Term {
@@ -85,11 +117,15 @@ class MaskSearch {
                  double found);
   void collectTerms(const MaskBand& band, double widestStep);
   double levelAt(FastLadder& ladder, BandKind kind, double hertz);
+  // The most the band's level reaches from a to b, where it is la and lb,
+  // by the near terms one by one.
+  double intervalBound(double a, double la, double b, double lb) const;
   bool cleared(const Interval& interval, double best) const;
   static double concavity(const Term& t, double nearest, double farthest);
 
   std::vector<MaskBand> mask_;
   std::vector<Grid> grids_;
+  std::vector<Grid> coarse_;  // bound()'s grids
   double referenceHz_ = 1;
   bool needsReflection_ = false;
   LadderFactors factors_;
@@ -115,9 +151,14 @@ class MaskSearch {
   double widestBump_ = 0;
   double narrowestBump_ = 0;
   std::vector<Sample> extra_;
+  std::vector<double> spikes_;  // bound()'s zeros on the jω axis in a band
   std::vector<std::size_t> failing_;  // grid intervals, by their right end
   std::vector<Interval> stack_;
 };
+
+// How far bound() widens each end of a margin, in dB: more than the
+// rounding between the coarse pass's numbers and the full search's.
+inline constexpr double kBoundSlackDb = 1e-9;
 
 // The points of the grid laid over a band from lowerHz to upperHz (0 <
 // lowerHz < upperHz): kMinimumBandPoints, or kBandPointsPerDecade per

@@ -182,11 +182,11 @@ struct Chunk {
   long long first = 0;
   long long done = 0;
   long long passed = 0;
-  double worstMargin = std::numeric_limits<double>::infinity();
-  long long worstIndex = -1;
 };
 
 constexpr long long kChunkTrials = 256;
+// The trials a worker bounds before it judges whether bounding pays.
+constexpr long long kBoundTrialRun = 64;
 
 }  // namespace
 
@@ -273,11 +273,30 @@ YieldResult toleranceYield(const Ladder& ladder,
           : (spec.envelopeTrials == 0 ? trials
                                       : std::min(trials, spec.envelopeTrials));
 
-  std::vector<float> margins(bandCount * static_cast<std::size_t>(trials));
+  // Each trial's margins lie in [lower, upper] band by band (both the full
+  // search's margin, rounded to float, once it has run).
+  const auto slots = bandCount * static_cast<std::size_t>(trials);
+  std::vector<float> lower(slots);
+  std::vector<float> upper(slots);
+  std::vector<std::uint8_t> searched(static_cast<std::size_t>(trials), 0);
+  std::vector<std::uint8_t> verdicts(static_cast<std::size_t>(trials), 0);
+  const auto slot = [&](std::size_t band, long long trial) {
+    return band * static_cast<std::size_t>(trials) +
+           static_cast<std::size_t>(trial);
+  };
+  const auto keepExact = [&](long long trial, const MaskResult& result) {
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      const auto margin = static_cast<float>(result.bands[b].marginDb);
+      lower[slot(b, trial)] = margin;
+      upper[slot(b, trial)] = margin;
+    }
+    searched[static_cast<std::size_t>(trial)] = 1;
+  };
   const long long chunkCount = (trials + kChunkTrials - 1) / kChunkTrials;
   std::vector<Chunk> chunks(static_cast<std::size_t>(chunkCount));
   std::atomic<long long> nextChunk{0};
   std::atomic<long long> done{0};
+  std::atomic<long long> fullSearches{0};
 
   // Each worker's envelope, merged below (the lowest and the highest do
   // not depend on the order).
@@ -296,7 +315,9 @@ YieldResult toleranceYield(const Ladder& ladder,
   const auto work = [&](std::size_t worker) {
     FastLadder fast = nominal;
     MaskSearch search(mask, spec.trialBandPoints);
+    if (spec.bounded) search.planBounds(fast, nominalFactors);
     MaskResult result;
+    std::vector<MaskSearch::MarginBounds> bounds(bandCount);
     std::vector<double> values(plan.parts.size());
     WorkerEnvelope& envelope = envelopes[worker];
     const std::size_t points = spec.envelopeHertz.size();
@@ -308,6 +329,9 @@ YieldResult toleranceYield(const Ladder& ladder,
     }
     envelope.lowest.assign(points, std::numeric_limits<double>::infinity());
     envelope.highest.assign(points, -std::numeric_limits<double>::infinity());
+    long long searches = 0;
+    long long tried = 0;
+    long long settledCount = 0;
 
     for (;;) {
       const long long c = nextChunk.fetch_add(1);
@@ -319,17 +343,53 @@ YieldResult toleranceYield(const Ladder& ladder,
         if (stop.load(std::memory_order_relaxed)) break;
         drawValues(plan, trial, values);
         fast.setValues(values);
-        search.evaluate(fast, result, &nominalFactors);
-        for (std::size_t b = 0; b < bandCount; ++b) {
-          margins[b * static_cast<std::size_t>(trials) +
-                  static_cast<std::size_t>(trial)] =
-              static_cast<float>(result.bands[b].marginDb);
+        // The verdict from the bounds where they settle it: every band's
+        // margin surely at least 0, or one's surely below.
+        bool settled = false;
+        bool passes = true;
+        // A worker whose bounds settle too few trials (a band across a
+        // notch, most trials near a limit) stops bounding: the full search
+        // alone is then the quicker.
+        const bool bounding = spec.bounded && !(tried >= kBoundTrialRun &&
+                                                2 * settledCount < tried);
+        if (bounding) ++tried;
+        if (bounding && search.bound(fast, bounds, &nominalFactors)) {
+          bool allPass = true;
+          bool oneFails = false;
+          for (std::size_t b = 0; b < bandCount; ++b) {
+            if (!(bounds[b].lower >= 0)) allPass = false;
+            if (bounds[b].upper < 0) oneFails = true;
+            // Outwards to float: the full search's margin, rounded to
+            // float, stays inside.
+            auto lo = static_cast<float>(bounds[b].lower);
+            if (static_cast<double>(lo) > bounds[b].lower) {
+              lo = std::nextafter(lo, -std::numeric_limits<float>::infinity());
+            }
+            auto hi = static_cast<float>(bounds[b].upper);
+            if (static_cast<double>(hi) < bounds[b].upper) {
+              hi = std::nextafter(hi, std::numeric_limits<float>::infinity());
+            }
+            lower[slot(b, trial)] = lo;
+            upper[slot(b, trial)] = hi;
+          }
+          if (allPass || oneFails) {
+            settled = true;
+            passes = allPass;
+            ++settledCount;
+          }
+          if (!settled) {
+            search.evaluate(fast, result, &nominalFactors, true);
+          }
+        } else {
+          search.evaluate(fast, result, &nominalFactors);
         }
-        if (result.passes) ++chunk.passed;
-        if (result.worstMarginDb < chunk.worstMargin || chunk.worstIndex < 0) {
-          chunk.worstMargin = result.worstMarginDb;
-          chunk.worstIndex = trial;
+        if (!settled) {
+          ++searches;
+          keepExact(trial, result);
+          passes = result.passes;
         }
+        verdicts[static_cast<std::size_t>(trial)] = passes ? 1 : 0;
+        if (passes) ++chunk.passed;
         if (trial < envelopeLimit) {
           fast.evaluate(omega, inverseOmega, loss, reflected);
           for (std::size_t i = 0; i < points; ++i) {
@@ -343,6 +403,7 @@ YieldResult toleranceYield(const Ladder& ladder,
       }
       done.fetch_add(chunk.done, std::memory_order_relaxed);
     }
+    fullSearches.fetch_add(searches, std::memory_order_relaxed);
     {
       const std::lock_guard lock(mutex);
       ++finished;
@@ -350,11 +411,13 @@ YieldResult toleranceYield(const Ladder& ladder,
     finishedOne.notify_all();
   };
 
-  {
+  // Runs `work` on the workers while the calling thread reports progress.
+  const auto runWorkers = [&](const auto& task) {
+    finished = 0;
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(jobs));
     for (int i = 0; i < jobs; ++i) {
-      workers.emplace_back(work, static_cast<std::size_t>(i));
+      workers.emplace_back(task, static_cast<std::size_t>(i));
     }
     std::unique_lock lock(mutex);
     while (!finishedOne.wait_for(lock, std::chrono::milliseconds(100),
@@ -365,21 +428,13 @@ YieldResult toleranceYield(const Ladder& ladder,
         lock.lock();
       }
     }
-  }
+  };
+  runWorkers(work);
 
-  // Reduce in index order: chunk by chunk, so that the first of equally
-  // bad trials is the worst whichever worker ran it.
   YieldResult out;
-  long long worstIndex = -1;
-  double worstMargin = std::numeric_limits<double>::infinity();
   for (const Chunk& chunk : chunks) {
     out.trialsDone += chunk.done;
     out.passCount += chunk.passed;
-    if (chunk.worstIndex >= 0 &&
-        (worstIndex < 0 || chunk.worstMargin < worstMargin)) {
-      worstMargin = chunk.worstMargin;
-      worstIndex = chunk.worstIndex;
-    }
   }
   out.interrupted = out.trialsDone < trials;
   if (out.trialsDone > 0) {
@@ -389,27 +444,147 @@ YieldResult toleranceYield(const Ladder& ladder,
     out.yieldLower = interval.lower;
     out.yieldUpper = interval.upper;
   }
+  // The trials done, in index order.
+  std::vector<long long> doneTrials;
+  doneTrials.reserve(static_cast<std::size_t>(out.trialsDone));
+  for (const Chunk& chunk : chunks) {
+    for (long long k = 0; k < chunk.done; ++k) {
+      doneTrials.push_back(chunk.first + k);
+    }
+  }
+  if (spec.keepVerdicts) {
+    for (const long long trial : doneTrials) {
+      out.verdicts.push_back(verdicts[static_cast<std::size_t>(trial)]);
+    }
+  }
 
   if (out.trialsDone > 0) {
-    const auto n = static_cast<std::size_t>(out.trialsDone);
-    std::vector<float> band(n);
+    const std::size_t n = doneTrials.size();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    // The spreads: the r-th smallest margin lies between the r-th smallest
+    // lower and upper bounds, L and U. Trials whose upper bound is below L
+    // lie below it; those whose lower bound is above U above it; the
+    // full search settles the ones between.
+    struct Rank {
+      std::size_t band = 0;
+      double MarginSpread::*figure = nullptr;
+      std::size_t rank = 0;
+      std::size_t below = 0;
+      std::vector<long long> between;
+    };
+    std::vector<Rank> ranks;
+    std::vector<float> scratch(n);
+    struct Figure {
+      double MarginSpread::*figure;
+      double p;  // 0: the smallest
+    };
+    constexpr Figure kFigures[] = {{&MarginSpread::minimum, 0.0},
+                                   {&MarginSpread::percentile1, 0.01},
+                                   {&MarginSpread::percentile5, 0.05},
+                                   {&MarginSpread::median, 0.5}};
     for (std::size_t b = 0; b < bandCount; ++b) {
-      std::size_t at = 0;
-      for (const Chunk& chunk : chunks) {
-        const auto from =
-            margins.begin() +
-            static_cast<std::ptrdiff_t>(b * static_cast<std::size_t>(trials) +
-                                        static_cast<std::size_t>(chunk.first));
-        std::copy_n(from, chunk.done,
-                    band.begin() + static_cast<std::ptrdiff_t>(at));
-        at += static_cast<std::size_t>(chunk.done);
+      for (const Figure& f : kFigures) {
+        Rank r;
+        r.band = b;
+        r.figure = f.figure;
+        r.rank = f.p == 0.0 ? 1 : nearestRank(f.p, n);
+        for (std::size_t i = 0; i < n; ++i) {
+          scratch[i] = lower[slot(b, doneTrials[i])];
+        }
+        const float low = static_cast<float>(nthSmallest(scratch, r.rank));
+        for (std::size_t i = 0; i < n; ++i) {
+          scratch[i] = upper[slot(b, doneTrials[i])];
+        }
+        const float high = static_cast<float>(nthSmallest(scratch, r.rank));
+        for (const long long trial : doneTrials) {
+          if (upper[slot(b, trial)] < low) {
+            ++r.below;
+          } else if (!(lower[slot(b, trial)] > high)) {
+            r.between.push_back(trial);
+          }
+        }
+        ranks.push_back(std::move(r));
       }
-      MarginSpread spread;
-      spread.minimum = nthSmallest(band, 1);
-      spread.percentile1 = nthSmallest(band, nearestRank(0.01, n));
-      spread.percentile5 = nthSmallest(band, nearestRank(0.05, n));
-      spread.median = nthSmallest(band, nearestRank(0.5, n));
-      out.bands.push_back(spread);
+    }
+    // The worst trial: the smallest margin of any band, the lowest index of
+    // equals. Only a trial whose least possible margin (one float step
+    // wider) is at most the smallest most possible one can be it.
+    std::vector<float> leastOf(n), mostOf(n);
+    float smallestMost = kInfinity;
+    for (std::size_t i = 0; i < n; ++i) {
+      float least = kInfinity;
+      float most = kInfinity;
+      for (std::size_t b = 0; b < bandCount; ++b) {
+        least = std::min(least, lower[slot(b, doneTrials[i])]);
+        most = std::min(most, upper[slot(b, doneTrials[i])]);
+      }
+      leastOf[i] = std::nextafter(least, -kInfinity);
+      mostOf[i] = std::nextafter(most, kInfinity);
+      smallestMost = std::min(smallestMost, mostOf[i]);
+    }
+    std::vector<long long> candidates;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!(leastOf[i] > smallestMost)) candidates.push_back(doneTrials[i]);
+    }
+    // The full search on every trial these need that has not had it.
+    std::vector<long long> needed;
+    for (const Rank& r : ranks) {
+      for (const long long trial : r.between) {
+        if (!searched[static_cast<std::size_t>(trial)]) {
+          searched[static_cast<std::size_t>(trial)] = 1;
+          needed.push_back(trial);
+        }
+      }
+    }
+    // The candidates again, for their margins in double.
+    const std::size_t first = needed.size();
+    needed.insert(needed.end(), candidates.begin(), candidates.end());
+    std::vector<double> worstMargins(needed.size());
+    std::atomic<std::size_t> next{0};
+    const auto settle = [&](std::size_t /*worker*/) {
+      FastLadder fast = nominal;
+      MaskSearch search(mask, spec.trialBandPoints);
+      MaskResult result;
+      std::vector<double> values(plan.parts.size());
+      long long searches = 0;
+      for (;;) {
+        const std::size_t k = next.fetch_add(1);
+        if (k >= needed.size()) break;
+        drawValues(plan, needed[k], values);
+        fast.setValues(values);
+        search.evaluate(fast, result, &nominalFactors);
+        if (k < first) {
+          ++searches;
+          keepExact(needed[k], result);
+        }
+        worstMargins[k] = result.worstMarginDb;
+      }
+      fullSearches.fetch_add(searches, std::memory_order_relaxed);
+      {
+        const std::lock_guard lock(mutex);
+        ++finished;
+      }
+      finishedOne.notify_all();
+    };
+    if (!needed.empty()) runWorkers(settle);
+
+    out.bands.assign(bandCount, MarginSpread{});
+    for (const Rank& r : ranks) {
+      scratch.clear();
+      for (const long long trial : r.between) {
+        scratch.push_back(lower[slot(r.band, trial)]);
+      }
+      out.bands[r.band].*r.figure = nthSmallest(scratch, r.rank - r.below);
+    }
+
+    long long worstIndex = -1;
+    double worstMargin = std::numeric_limits<double>::infinity();
+    for (std::size_t k = first; k < needed.size(); ++k) {
+      if (worstIndex < 0 || worstMargins[k] < worstMargin ||
+          (worstMargins[k] == worstMargin && needed[k] < worstIndex)) {
+        worstMargin = worstMargins[k];
+        worstIndex = needed[k];
+      }
     }
 
     WorstTrial worst;
@@ -428,6 +603,7 @@ YieldResult toleranceYield(const Ladder& ladder,
   } else {
     out.bands.assign(bandCount, MarginSpread{});
   }
+  out.fullSearches = fullSearches.load();
 
   if (!spec.envelopeHertz.empty()) {
     Envelope envelope;

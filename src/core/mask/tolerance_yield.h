@@ -64,6 +64,12 @@ struct ToleranceSpec {
   // the first envelopeTrials trials (all of them when 0).
   std::vector<double> envelopeHertz;
   long long envelopeTrials = 500;
+  // Whether each trial is first bounded on a coarser grid (see
+  // toleranceYield); false runs the full search on every trial, the
+  // reference the bounded run gives result for result.
+  bool bounded = true;
+  // Whether the result keeps every trial's verdict.
+  bool keepVerdicts = false;
 };
 
 // Why a run cannot be made, naming the value and its allowed range, or
@@ -120,6 +126,10 @@ struct YieldResult {
   std::vector<MarginSpread> bands;  // one per band of the mask
   std::optional<WorstTrial> worst;  // nothing when no trial ran
   std::optional<Envelope> envelope;
+  // Trials the full search ran on (for a verdict, a printed spread or the
+  // worst trial), and every trial's verdict (1 passes) when asked for.
+  long long fullSearches = 0;
+  std::vector<std::uint8_t> verdicts;
 };
 
 // Runs spec.trials trials on spec.jobs worker threads, for a valid ladder
@@ -134,8 +144,15 @@ struct YieldResult {
 // thread with the number of trials done, about ten times a second while
 // the run lasts and once at its end.
 //
-// Memory: one float per trial and band for the percentiles (120 MB for
-// 10 million trials of a three-band mask).
+// A bounded run first bounds each trial's margins (MaskSearch::bound: the
+// trial's factors, its bands on a coarser subset of their grids and the
+// most the response can reach between those points) and runs the full
+// search only on the trials whose bounds leave the verdict open, then on
+// those whose bounds overlap the range a printed spread or the worst trial
+// can come from: every figure of the result is the full search's.
+//
+// Memory: two floats per trial and band for the margins' bounds (240 MB
+// for 10 million trials of a three-band mask), and a byte per trial.
 YieldResult toleranceYield(const Ladder& ladder,
                            const std::vector<MaskBand>& mask,
                            const ToleranceSpec& spec, std::atomic<bool>& stop,

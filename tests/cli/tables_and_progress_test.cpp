@@ -144,6 +144,10 @@ TEST(YieldProgress, ThePercentIsTheShareOfTrialsDoneAndEndsAt100) {
   spec.inductorPercent = 5;
   spec.trials = 3'000'000;
   spec.jobs = 4;
+  // The full search on every trial: the run must outlast the second
+  // before the first progress line, which the bounded first pass makes
+  // too short for a one-part ladder.
+  spec.bounded = false;
   Kept kept;
   std::ostream progress(&kept);
   const YieldResult result = runTolerance(ladder, mask, spec, progress, true);

@@ -60,6 +60,7 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
 
   // The filter as built: with --series the circuit files carry the
   // standard values, with a Q option the loss resistors too.
+  if (request.built.fit) request.built.fitMask = request.spec.mask();
   result.filter = buildFilter(design, request.built);
   const BuiltFilter& filter = result.filter;
   if (const auto part = unwritablePart(design, filter)) {

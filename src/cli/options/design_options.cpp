@@ -386,6 +386,12 @@ constexpr OptionRow kDesignOptions[] = {
      "sense: E6 and 1.82 gives 2.2); the table shows designed, standard and "
      "the difference in percent",
      OptionTakes::kValue, "eseries"},
+    {"--fit", "",
+     "with --series: choose every part's standard value among its two "
+     "neighbours together, for the largest worst margin of the mask as "
+     "built (or, without a mask, the smallest departure from the design); "
+     "the report shows rounding beside the fit",
+     OptionTakes::kFlag},
     {"--q-inductor", "Q",
      "unloaded Q of the inductors, 1 to 1E6: a resistor 2 pi F L / Q in series "
      "with each",
@@ -578,6 +584,14 @@ void interpretBuilt(const OptionWords& words, DesignRequest& options) {
   if (givenOption("--series")) {
     options.built.series =
         accepted(seriesOption(words.text("--series"), refusal), refusal);
+  }
+  if (givenOption("--fit")) {
+    if (!options.built.series) {
+      refuse(
+          "--fit needs --series; it chooses among the standard values of a "
+          "series");
+    }
+    options.built.fit = true;
   }
   if (givenOption("--q-inductor")) {
     options.built.inductorQ = accepted(

@@ -44,6 +44,36 @@ void putStandardValues(const std::vector<StandardValueChange>& changes,
   }
 }
 
+// The Q of the filter as built of `request`, holding at `defaultHz` unless
+// --q-at says otherwise.
+ComponentQ requestQ(const BuiltRequest& request, double defaultHz) {
+  ComponentQ q;
+  q.inductorQ =
+      request.inductorQ.value_or(std::numeric_limits<double>::infinity());
+  q.capacitorQ =
+      request.capacitorQ.value_or(std::numeric_limits<double>::infinity());
+  q.hertz = request.qAtHertz.value_or(defaultHz);
+  return q;
+}
+
+// The standard values of `designed`: the nearest, or with --fit those
+// chosen together (into filter.fit).
+std::vector<StandardValueChange> standardChanges(const Ladder& designed,
+                                                 const CircuitRecord& record,
+                                                 BuiltFilter& filter) {
+  const BuiltRequest& request = filter.request;
+  if (!request.fit) {
+    return standardValueLadder(designed, *request.series).changes;
+  }
+  StandardFitGoal goal;
+  goal.mask = request.fitMask;
+  goal.departureRanges = departureRanges(recordPassband(record));
+  std::optional<ComponentQ> q;
+  if (request.lossy()) q = requestQ(request, defaultQHertz(record));
+  filter.fit = fitStandardValues(designed, *request.series, q, goal);
+  return filter.fit->fitted;
+}
+
 }  // namespace
 
 double defaultQHertz(const CircuitRecord& circuit) {
@@ -78,8 +108,7 @@ BuiltFilter builtFilter(const CircuitRecord& circuit,
   if (!request.differs()) return filter;
 
   if (request.series) {
-    filter.changes =
-        standardValueLadder(filter.designed, *request.series).changes;
+    filter.changes = standardChanges(filter.designed, circuit, filter);
     putStandardValues(filter.changes, filter.writtenRecord,
                       filter.writtenDesign);
   }
@@ -120,10 +149,8 @@ BuiltFilter generalBuiltFilter(const Design& general,
   if (!request.differs()) return filter;
   Ladder built = filter.designed;
   if (request.series) {
-    StandardValueLadder standard =
-        standardValueLadder(filter.designed, *request.series);
-    filter.changes = std::move(standard.changes);
-    built = std::move(standard.ladder);
+    filter.changes = standardChanges(filter.designed, general.record, filter);
+    built = ladderWithValues(filter.designed, filter.changes);
   }
   built = asWrittenLadder(built, header);
   if (request.lossy()) {

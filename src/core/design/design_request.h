@@ -53,6 +53,10 @@ struct BuiltRequest {
   std::optional<double> inductorQ;
   std::optional<double> capacitorQ;
   std::optional<double> qAtHertz;  // default: the cut-off or the centre
+  // --fit: the standard values chosen together (standard_fit.h) against
+  // fitMask (the command's mask), or without one against the design.
+  bool fit = false;
+  std::vector<MaskBand> fitMask;
 
   bool lossy() const { return inductorQ || capacitorQ; }
   bool differs() const { return series || lossy(); }

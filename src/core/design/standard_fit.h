@@ -1,0 +1,84 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ladder/component_loss.h"
+#include "core/ladder/ladder_comparison.h"
+#include "core/ladder/ladder_response.h"
+#include "core/ladder/standard_values.h"
+#include "core/ladder/sweep.h"
+#include "core/mask/mask.h"
+
+namespace korvel {
+
+// STANDARD VALUES CHOSEN TOGETHER
+//
+// Plain rounding gives each part its nearest standard value on its own.
+// The fit gives each part the choice of its two neighbours in the series,
+// the largest standard value at or below the designed one and the
+// smallest at or above it (one choice where the designed value is itself
+// standard), and keeps the combination whose built filter (the standard
+// values with the loss the Q options give) best meets the goal:
+//   with a mask     the largest worst margin of the mask (dB)
+//   without one     the smallest worst departure of |S21| (dB) from the
+//                   designed ladder's over the goal's frequency ranges
+//                   (departureRanges), both floored at -150 dB
+// The goal of a combination is one number, larger better: the margin, or
+// minus the departure.
+//
+// The search: with at most kExhaustiveChoices parts that have two choices,
+// every combination is tried, in the order of the binary number whose bit
+// i says part i (in ladder order, counting only the parts with two
+// choices) takes the neighbour that is not its nearest; the first of
+// equal goals is kept, so plain rounding (number 0) wins every tie. With
+// more, coordinate descent from plain rounding: each part in turn is moved
+// to its other neighbour and kept there when the goal grows, the passes
+// repeated until one changes nothing. Both are deterministic and neither
+// is ever worse than rounding.
+inline constexpr int kExhaustiveChoices = 10;
+
+struct StandardFitGoal {
+  std::vector<MaskBand> mask;       // a valid mask, or empty
+  FrequencyRanges departureRanges;  // the ranges without a mask
+};
+
+struct StandardFit {
+  std::vector<StandardValueChange> rounded;  // the nearest values
+  std::vector<StandardValueChange> fitted;   // the chosen ones
+  double roundedGoal = 0;
+  double fittedGoal = 0;
+  bool masked = false;      // the goal is the mask's margin
+  bool exhaustive = false;  // every combination was tried
+  long long evaluations = 0;
+  // The parts whose fitted value is not their nearest, in ladder order.
+  std::vector<std::string> changedParts() const;
+};
+
+// The two neighbours of `value` in `series`, lower first: equal when the
+// value is a standard value (as the double nearest to the decimal), or
+// when it is not a positive finite number (then the value itself).
+std::pair<double, double> standardNeighbours(double value, ESeries series);
+
+// The ladder `designed` with every inductor and capacitor named in
+// `changes` set to its standard value, in general form.
+Ladder ladderWithValues(const Ladder& designed,
+                        const std::vector<StandardValueChange>& changes);
+
+// The frequency ranges the departure is taken over without a mask: the
+// designed pass band and one band-width beyond each of its edges (one
+// octave for a lowpass or a highpass): a lowpass of cut-off fc from
+// fc / 1000 to 2 fc, a highpass from fc / 2 to 1000 fc, a bandpass of
+// edges a < b from max(a - (b - a), a / 2) to b + (b - a); a bandstop of
+// stop band edges a < b, whose pass bands reach one band-width beyond
+// their edges across the whole stop band, from a / 2 to 2 b.
+FrequencyRanges departureRanges(const Passband& passband);
+
+// The fit of `designed` in `series`, the built filter's loss given by `q`
+// when it has one.
+StandardFit fitStandardValues(const Ladder& designed, ESeries series,
+                              const std::optional<ComponentQ>& q,
+                              const StandardFitGoal& goal);
+
+}  // namespace korvel

@@ -19,7 +19,10 @@ worst margin is taken here from ngspice's points:
     Chebyshev's; the elliptic bandstop's spikes stay below its 30 dB and
     20 dB masks. The classic 433 MHz ladder, whose 411 pH inductors no E24
     neighbour builds, is measured and printed only.
-The figures are printed.
+Built with --retune as well, each is confirmed alike and never worse
+than rounding; and the 10.7 MHz IF filter built of coupled resonators and
+re-tuned keeps its 3 dB edges closer to the ideal's than the classic
+ladder built alike (check_resonators). The figures are printed.
 
 usage: fit_e2e_test.py KORVEL
 """
@@ -166,15 +169,46 @@ DESIGNS = [
 ]
 
 
+def check_resonators(folder):
+    """The 10.7 MHz IF filter (330 ohms, 200 kHz, E24, inductor Q 80):
+    the coupled form's tuning capacitors, each rounded on its own, detune
+    their resonators; re-tuned around the common inductor and each
+    capacitor as it is fixed, its 3 dB edges (in ngspice) stay closer to
+    the ideal's than the classic ladder's built alike."""
+    args = ["--rs", "330", "--rl", "330", "--poles", "3", "--chebyshev",
+            "0.1", "--bandpass", "10.6MHz,10.8MHz", "--series", "E24",
+            "--q-inductor", "80"]
+    want = chebyshev_3db_edges(3, 0.1, 10.6e6, 10.8e6)
+    shifts = {}
+    for name, extra in (("classic", []),
+                        ("coupled", ["--coupled", "auto"]),
+                        ("coupled --fit", ["--coupled", "auto", "--fit"]),
+                        ("coupled --retune", ["--coupled", "auto",
+                                              "--retune"])):
+        r = run(["design"] + args + extra + ["--spice", "if.cir"], folder)
+        if r.returncode != 0:
+            failures.append(f"10.7 MHz {name}: exit {r.returncode} "
+                            f"{r.stderr.strip()}")
+            return
+        lo, hi = edges_3db(os.path.join(folder, "if.cir"), 10.6e6, 10.8e6)
+        shifts[name] = max(abs(lo - want[0]), abs(hi - want[1]))
+        print(f"10.7 MHz {name}: 3 dB edges {lo / 1e3:.1f} to "
+              f"{hi / 1e3:.1f} kHz, ideal {want[0] / 1e3:.1f} to "
+              f"{want[1] / 1e3:.1f} kHz, shift {shifts[name] / 1e3:.1f} kHz")
+    if shifts["coupled --retune"] >= shifts["classic"]:
+        failures.append("10.7 MHz: the re-tuned coupled filter's edges move "
+                        "no less than the classic ladder's")
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         for name, args, must_pass, band in DESIGNS:
             margins = {}
-            for fit in (False, True):
-                label = f"{name}{' --fit' if fit else ''}"
+            for fit in (None, "--fit", "--retune"):
+                label = f"{name}{' ' + fit if fit else ''}"
                 words = ["design"] + args + ["--spice", "b.cir", "--json"]
                 if fit:
-                    words.append("--fit")
+                    words.append(fit)
                 r = run(words, folder)
                 if r.returncode not in (0, 3) or not r.stdout:
                     failures.append(f"{label}: exit {r.returncode} "
@@ -206,10 +240,13 @@ def main():
                 if fit and must_pass and spice < 0:
                     failures.append(f"{line}: fails its mask as built")
                 print(line)
-            if len(margins) == 2 and margins[True] < margins[False] - 0.02:
-                failures.append(f"{name}: the fit ({margins[True]:+.3f} dB) "
-                                f"is worse than rounding "
-                                f"({margins[False]:+.3f} dB) in ngspice")
+            for way in ("--fit", "--retune"):
+                if way in margins and None in margins and \
+                        margins[way] < margins[None] - 0.02:
+                    failures.append(f"{name}: {way} ({margins[way]:+.3f} dB) "
+                                    f"is worse than rounding "
+                                    f"({margins[None]:+.3f} dB) in ngspice")
+        check_resonators(folder)
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0

@@ -60,7 +60,26 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
 
   // The filter as built: with --series the circuit files carry the
   // standard values, with a Q option the loss resistors too.
-  if (request.built.fit) request.built.fitMask = request.spec.mask();
+  if (request.built.fit || request.built.retune) {
+    request.built.fitMask = request.spec.mask();
+  }
+  // --fix names parts of this design's ladder, each once.
+  for (std::size_t i = 0; i < request.built.fixOrder.size(); ++i) {
+    const std::string& name = request.built.fixOrder[i];
+    bool found = false;
+    for (const Part& part : ladderParts(generalLadder(design.ladder))) {
+      found = found || (part.kind != PartKind::kResistor && part.name == name);
+    }
+    if (!found) {
+      return refuse("--fix names " + name +
+                    ", which is no inductor or capacitor of this design");
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (request.built.fixOrder[j] == name) {
+        return refuse("--fix names " + name + " twice");
+      }
+    }
+  }
   result.filter = buildFilter(design, request.built);
   const BuiltFilter& filter = result.filter;
   if (const auto part = unwritablePart(design, filter)) {

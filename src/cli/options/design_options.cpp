@@ -392,6 +392,14 @@ constexpr OptionRow kDesignOptions[] = {
      "built (or, without a mask, the smallest departure from the design); "
      "the report shows rounding beside the fit",
      OptionTakes::kFlag},
+    {"--retune", "",
+     "with --series: fix the parts to standard values one at a time, most "
+     "sensitive first (a coupled bandpass's common resonator part before "
+     "all), re-tuning the free ones after each for the same goal as --fit",
+     OptionTakes::kFlag},
+    {"--fix", "L1,C2,...",
+     "with --retune: the parts to fix first, in this order",
+     OptionTakes::kValue},
     {"--q-inductor", "Q",
      "unloaded Q of the inductors, 1 to 1E6: a resistor 2 pi F L / Q in series "
      "with each",
@@ -592,6 +600,31 @@ void interpretBuilt(const OptionWords& words, DesignRequest& options) {
           "series");
     }
     options.built.fit = true;
+  }
+  if (givenOption("--retune")) {
+    if (!options.built.series) {
+      refuse(
+          "--retune needs --series; it fixes the parts to the standard "
+          "values of a series");
+    }
+    if (options.built.fit) {
+      refuse("--fit and --retune are two ways of choosing; give one");
+    }
+    options.built.retune = true;
+  }
+  if (givenOption("--fix")) {
+    if (!options.built.retune) {
+      refuse("--fix needs --retune; it names the parts to fix first");
+    }
+    const std::string text = words.text("--fix");
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t comma = std::min(text.find(',', start), text.size());
+      const std::string name = text.substr(start, comma - start);
+      if (name.empty()) refuse("--fix " + quoted(text) + " names no part");
+      options.built.fixOrder.push_back(name);
+      start = comma + 1;
+    }
   }
   if (givenOption("--q-inductor")) {
     options.built.inductorQ = accepted(

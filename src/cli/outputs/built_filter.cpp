@@ -48,10 +48,13 @@ std::string builtTableText(const BuiltFilter& filter) {
   std::string text = "\nAs built: " + builtDescription(filter) + "\n";
   char line[160];
   if (!filter.changes.empty()) {
-    text += filter.fit ? "Standard values: chosen together among each part's "
-                         "two neighbours in the series (--fit)\n"
-                       : "Standard values: the nearest of the series in the "
-                         "logarithmic sense\n";
+    text += filter.fit && filter.fit->method == FitMethod::kRetune
+                ? "Standard values: fixed one at a time, the free parts "
+                  "re-tuned after each (--retune)\n"
+            : filter.fit ? "Standard values: chosen together among each part's "
+                           "two neighbours in the series (--fit)\n"
+                         : "Standard values: the nearest of the series in the "
+                           "logarithmic sense\n";
     std::snprintf(line, sizeof line, "%-8s%16s%16s%14s\n", "Part", "Designed",
                   "Standard", "Difference");
     text += line;
@@ -87,20 +90,33 @@ std::string builtTableText(const BuiltFilter& filter) {
 std::string fitText(const BuiltFilter& filter) {
   if (!filter.fit) return "";
   const StandardFit& fit = *filter.fit;
-  std::string text = "\nStandard values: rounding vs fit\n";
+  std::string text = fit.method == FitMethod::kRetune
+                         ? "\nStandard values: rounding vs re-tuned\n"
+                         : "\nStandard values: rounding vs fit\n";
   text += fit.masked ? "Goal: the largest worst margin of the mask as built\n"
                      : "Goal: the smallest worst departure of S21 as built "
                        "from the design\n";
+  const bool retuned = fit.method == FitMethod::kRetune;
   text += std::string(fit.masked ? "Worst margin" : "Worst departure") +
-          ": rounding " + goalText(fit, fit.roundedGoal) + ", fit " +
-          goalText(fit, fit.fittedGoal) + "\n";
-  text += "Search: " +
-          std::string(fit.exhaustive ? "every combination"
-                                     : "coordinate descent from rounding") +
-          ", " + std::to_string(fit.evaluations) + " built filters judged\n";
+          ": rounding " + goalText(fit, fit.roundedGoal) +
+          (retuned ? ", re-tuned " : ", fit ") + goalText(fit, fit.fittedGoal) +
+          "\n";
+  if (fit.method == FitMethod::kRetune) {
+    text += "Search: re-tuned around each part as it was fixed, in order ";
+    for (std::size_t i = 0; i < fit.fixOrder.size(); ++i) {
+      text += (i ? ", " : "") + fit.fixOrder[i];
+    }
+    text += ", " + std::to_string(fit.evaluations) + " built filters judged" +
+            (fit.keptRounding ? "; rounding kept, it does better" : "") + "\n";
+  } else {
+    text += "Search: " +
+            std::string(fit.exhaustive ? "every combination"
+                                       : "coordinate descent from rounding") +
+            ", " + std::to_string(fit.evaluations) + " built filters judged\n";
+  }
   char line[160];
   std::snprintf(line, sizeof line, "%-8s%16s%16s%16s\n", "Part", "Designed",
-                "Rounding", "Fit");
+                "Rounding", retuned ? "Re-tuned" : "Fit");
   text += line;
   for (std::size_t i = 0; i < fit.fitted.size(); ++i) {
     const StandardValueChange& change = fit.fitted[i];
@@ -128,7 +144,13 @@ nlohmann::ordered_json fitJson(const StandardFit& fit) {
   json["goal"] = fit.masked ? "worstMarginDb" : "worstDepartureDb";
   json["rounding"] = fit.masked ? fit.roundedGoal : -fit.roundedGoal;
   json["fit"] = fit.masked ? fit.fittedGoal : -fit.fittedGoal;
-  json["search"] = fit.exhaustive ? "exhaustive" : "coordinateDescent";
+  json["search"] = fit.method == FitMethod::kRetune ? "retune"
+                   : fit.exhaustive                 ? "exhaustive"
+                                                    : "coordinateDescent";
+  if (fit.method == FitMethod::kRetune) {
+    json["fixOrder"] = fit.fixOrder;
+    json["keptRounding"] = fit.keptRounding;
+  }
   json["evaluations"] = fit.evaluations;
   nlohmann::ordered_json parts = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < fit.fitted.size(); ++i) {

@@ -58,11 +58,11 @@ ComponentQ requestQ(const BuiltRequest& request, double defaultHz) {
 
 // The standard values of `designed`: the nearest, or with --fit those
 // chosen together (into filter.fit).
-std::vector<StandardValueChange> standardChanges(const Ladder& designed,
-                                                 const CircuitRecord& record,
-                                                 BuiltFilter& filter) {
+std::vector<StandardValueChange> standardChanges(
+    const Ladder& designed, const CircuitRecord& record, BuiltFilter& filter,
+    const std::optional<CoupledFigures>& coupled = std::nullopt) {
   const BuiltRequest& request = filter.request;
-  if (!request.fit) {
+  if (!request.fit && !request.retune) {
     return standardValueLadder(designed, *request.series).changes;
   }
   StandardFitGoal goal;
@@ -70,7 +70,30 @@ std::vector<StandardValueChange> standardChanges(const Ladder& designed,
   goal.departureRanges = departureRanges(recordPassband(record));
   std::optional<ComponentQ> q;
   if (request.lossy()) q = requestQ(request, defaultQHertz(record));
-  filter.fit = fitStandardValues(designed, *request.series, q, goal);
+  if (request.retune) {
+    // A coupled-resonator bandpass: its resonators' common part is one
+    // value, fixed first, and the rest re-tuned around the part that will
+    // really be there.
+    std::vector<std::vector<std::string>> groups;
+    if (coupled) {
+      const PartKind kind = coupled->form == CoupledForm::kTopL
+                                ? PartKind::kCapacitor
+                                : PartKind::kInductor;
+      std::vector<std::string> common;
+      for (const Part& part : ladderParts(designed)) {
+        if (part.kind == kind &&
+            std::abs(part.value - coupled->resonatorValue) <=
+                1e-9 * coupled->resonatorValue) {
+          common.push_back(part.name);
+        }
+      }
+      if (common.size() > 1) groups.push_back(common);
+    }
+    filter.fit = retuneStandardValues(designed, *request.series, q, goal,
+                                      groups, request.fixOrder);
+  } else {
+    filter.fit = fitStandardValues(designed, *request.series, q, goal);
+  }
   return filter.fit->fitted;
 }
 
@@ -149,7 +172,8 @@ BuiltFilter generalBuiltFilter(const Design& general,
   if (!request.differs()) return filter;
   Ladder built = filter.designed;
   if (request.series) {
-    filter.changes = standardChanges(filter.designed, general.record, filter);
+    filter.changes = standardChanges(filter.designed, general.record, filter,
+                                     general.coupled);
     built = ladderWithValues(filter.designed, filter.changes);
   }
   built = asWrittenLadder(built, header);

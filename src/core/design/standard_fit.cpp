@@ -1,5 +1,6 @@
 #include "core/design/standard_fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +171,7 @@ StandardFit fitStandardValues(const Ladder& designed, ESeries series,
   };
   if (free.size() <= static_cast<std::size_t>(kExhaustiveChoices)) {
     fit.exhaustive = true;
+    fit.method = FitMethod::kExhaustive;
     unsigned long best = 0;
     for (unsigned long bits = 1; bits < (1UL << free.size()); ++bits) {
       const double value = evaluate(withBits(bits));
@@ -180,6 +182,7 @@ StandardFit fitStandardValues(const Ladder& designed, ESeries series,
     }
     fit.fitted = withBits(best);
   } else {
+    fit.method = FitMethod::kDescent;
     unsigned long bits = 0;
     for (bool moved = true; moved;) {
       moved = false;
@@ -194,6 +197,145 @@ StandardFit fitStandardValues(const Ladder& designed, ESeries series,
       }
     }
     fit.fitted = withBits(bits);
+  }
+  fit.evaluations = evaluate.evaluations();
+  return fit;
+}
+
+StandardFit retuneStandardValues(
+    const Ladder& designed, ESeries series, const std::optional<ComponentQ>& q,
+    const StandardFitGoal& goal,
+    const std::vector<std::vector<std::string>>& groups,
+    const std::vector<std::string>& fixFirst) {
+  StandardFit fit;
+  fit.method = FitMethod::kRetune;
+  fit.masked = !goal.mask.empty();
+  fit.rounded = standardValueLadder(designed, series).changes;
+  FitGoal evaluate(designed, q, goal, fit.rounded);
+  fit.roundedGoal = evaluate(fit.rounded);
+
+  // The groups of part indices: those given, then every other part alone.
+  const std::size_t count = fit.rounded.size();
+  std::vector<std::vector<std::size_t>> all;
+  std::vector<bool> grouped(count, false);
+  const auto indexOf = [&](const std::string& name) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (fit.rounded[i].name == name) return i;
+    }
+    return count;
+  };
+  for (const std::vector<std::string>& names : groups) {
+    std::vector<std::size_t> members;
+    for (const std::string& name : names) {
+      const std::size_t i = indexOf(name);
+      if (i < count && !grouped[i]) {
+        members.push_back(i);
+        grouped[i] = true;
+      }
+    }
+    if (!members.empty()) all.push_back(members);
+  }
+  const std::size_t givenGroups = all.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!grouped[i]) all.push_back({i});
+  }
+
+  // The values in force, from the designed ones.
+  std::vector<StandardValueChange> now = fit.rounded;
+  for (StandardValueChange& change : now) setChoice(change, change.designed);
+  double nowGoal = evaluate(now);
+
+  // The order: --fix's groups, the given groups, then by sensitivity.
+  std::vector<double> sensitivity(all.size(), 0);
+  for (std::size_t g = 0; g < all.size(); ++g) {
+    std::vector<StandardValueChange> moved = now;
+    for (const std::size_t i : all[g]) {
+      setChoice(moved[i], moved[i].designed * 1.01);
+    }
+    sensitivity[g] = std::abs(evaluate(moved) - nowGoal);
+  }
+  std::vector<std::size_t> order(all.size());
+  for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+  const auto rank = [&](std::size_t g) {
+    for (std::size_t k = 0; k < fixFirst.size(); ++k) {
+      const std::size_t i = indexOf(fixFirst[k]);
+      for (const std::size_t member : all[g]) {
+        if (member == i) return static_cast<long>(k);
+      }
+    }
+    return static_cast<long>(fixFirst.size() + (g < givenGroups ? 0 : 1));
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) {
+                     const long ra = rank(a);
+                     const long rb = rank(b);
+                     if (ra != rb) return ra < rb;
+                     if (ra < static_cast<long>(fixFirst.size())) return false;
+                     return sensitivity[a] > sensitivity[b];
+                   });
+
+  std::vector<bool> fixed(count, false);
+  // Pattern search on the free parts' values from `values`.
+  const auto retune = [&](std::vector<StandardValueChange>& values,
+                          double start) {
+    double best = start;
+    for (double step = 0.02; step >= 0.02 / 64 * 0.999; step /= 2) {
+      for (bool gained = true; gained;) {
+        gained = false;
+        for (std::size_t i = 0; i < count; ++i) {
+          if (fixed[i]) continue;
+          for (const double factor : {1 + step, 1 / (1 + step)}) {
+            const double before = values[i].standard;
+            setChoice(values[i], before * factor);
+            const double value = evaluate(values);
+            if (value > best) {
+              best = value;
+              gained = true;
+              break;
+            }
+            setChoice(values[i], before);
+          }
+        }
+      }
+    }
+    return best;
+  };
+  for (const std::size_t g : order) {
+    const auto [lower, upper] =
+        standardNeighbours(now[all[g].front()].standard, series);
+    const double nearest =
+        nearestStandardValue(now[all[g].front()].standard, series);
+    std::vector<StandardValueChange> bestValues;
+    double bestGoal = 0;
+    bool first = true;
+    for (const double choice : {nearest, nearest == lower ? upper : lower}) {
+      if (!first && choice == nearest) break;
+      std::vector<StandardValueChange> trial = now;
+      for (const std::size_t i : all[g]) {
+        setChoice(trial[i], choice);
+        fixed[i] = true;
+      }
+      const double value = retune(trial, evaluate(trial));
+      if (first || value > bestGoal) {
+        bestGoal = value;
+        bestValues = std::move(trial);
+      }
+      first = false;
+    }
+    now = std::move(bestValues);
+    nowGoal = bestGoal;
+    std::string names;
+    for (const std::size_t i : all[g]) {
+      names += (names.empty() ? "" : "=") + now[i].name;
+    }
+    fit.fixOrder.push_back(names);
+  }
+  fit.fitted = now;
+  fit.fittedGoal = nowGoal;
+  if (fit.fittedGoal < fit.roundedGoal) {
+    fit.fitted = fit.rounded;
+    fit.fittedGoal = fit.roundedGoal;
+    fit.keptRounding = true;
   }
   fit.evaluations = evaluate.evaluations();
   return fit;

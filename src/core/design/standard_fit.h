@@ -44,6 +44,8 @@ struct StandardFitGoal {
   FrequencyRanges departureRanges;  // the ranges without a mask
 };
 
+enum class FitMethod { kExhaustive, kDescent, kRetune };
+
 struct StandardFit {
   std::vector<StandardValueChange> rounded;  // the nearest values
   std::vector<StandardValueChange> fitted;   // the chosen ones
@@ -51,6 +53,12 @@ struct StandardFit {
   double fittedGoal = 0;
   bool masked = false;      // the goal is the mask's margin
   bool exhaustive = false;  // every combination was tried
+  FitMethod method = FitMethod::kExhaustive;
+  // Re-tuning: the parts in the order they were fixed (a group of parts
+  // that share one value joined by "="), and whether plain rounding was
+  // kept because the re-tuned filter came out worse.
+  std::vector<std::string> fixOrder;
+  bool keptRounding = false;
   long long evaluations = 0;
   // The parts whose fitted value is not their nearest, in ladder order.
   std::vector<std::string> changedParts() const;
@@ -80,5 +88,34 @@ FrequencyRanges departureRanges(const Passband& passband);
 StandardFit fitStandardValues(const Ladder& designed, ESeries series,
                               const std::optional<ComponentQ>& q,
                               const StandardFitGoal& goal);
+
+// RE-TUNING AROUND THE PARTS THAT ARE FIXED
+//
+// The parts are fixed to standard values one at a time, and after each
+// the parts still free move continuously to restore the goal before they
+// are fixed in turn:
+//   order    the groups named in `fixFirst` first, in their order; then
+//            the rest, most sensitive first: the goal's change for +1 %
+//            of the part, measured once on the designed values (ties in
+//            ladder order)
+//   groups   `groups` lists parts that must share one value (the common
+//            resonator part of a coupled-resonator bandpass), fixed as
+//            one, before every other part unless `fixFirst` says
+//            otherwise
+//   fixing   each of the group's two neighbours in the series (of its
+//            value as re-tuned so far) is tried, the free parts
+//            re-tuned around it, and the better kept (the nearest on a
+//            tie)
+//   moving   pattern search on each free part's value: steps of 2 % down
+//            to 1/64 %, halved when a pass over the free parts, each
+//            tried a step up and a step down, gains nothing; a move is
+//            kept only when the goal grows
+// The re-tuned choice is kept unless plain rounding does better (then
+// rounding, keptRounding). Deterministic; the mask is the fit's.
+StandardFit retuneStandardValues(
+    const Ladder& designed, ESeries series, const std::optional<ComponentQ>& q,
+    const StandardFitGoal& goal,
+    const std::vector<std::vector<std::string>>& groups,
+    const std::vector<std::string>& fixFirst);
 
 }  // namespace korvel

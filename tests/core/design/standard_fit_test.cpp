@@ -228,6 +228,56 @@ TEST(StandardFit, FindsWhatEveryCombinationFinds) {
   EXPECT_GE(gained, 8);
 }
 
+// Re-tuning ends with every part on a value of the series, the parts
+// --fix names fixed first in its order, and a goal no worse than plain
+// rounding's, judged here by the mask on the ladder it chose.
+TEST(StandardFit, RetuningEndsOnSeriesValuesInTheOrderAsked) {
+  DesignRequest request;
+  request.prototype.poleCount = 7;
+  request.prototype.response = PrototypeResponse::kChebyshevRippleBand;
+  request.prototype.rippleDb = 0.1f;
+  request.transformation = BandTransformation::kLowpass;
+  request.cutoff = 150e6f;
+  request.built.series = ESeries::kE12;
+  request.built.inductorQ = 60;
+  request.built.retune = true;
+  request.built.fixOrder = {"C7", "L2"};
+  const std::vector<MaskBand> mask = {{BandKind::kPass, 1e6, 148e6, 0.7},
+                                      {BandKind::kStop, 290e6, 1e9, 40}};
+  request.built.fitMask = mask;
+  DesignOutcome outcome = designFilter(request, 7);
+  ASSERT_TRUE(outcome.design) << outcome.error;
+  const BuiltFilter filter = buildFilter(*outcome.design, request.built);
+  ASSERT_TRUE(filter.fit);
+  const StandardFit& fit = *filter.fit;
+  ASSERT_GE(fit.fixOrder.size(), 2u);
+  EXPECT_EQ(fit.fixOrder[0], "C7");
+  EXPECT_EQ(fit.fixOrder[1], "L2");
+  EXPECT_EQ(fit.fixOrder.size(), fit.fitted.size());
+  for (const StandardValueChange& change : fit.fitted) {
+    const std::vector<double> around =
+        neighbours(change.standard, ESeries::kE12);
+    EXPECT_EQ(around.size(), 1u) << change.name << " " << change.standard;
+  }
+  ComponentQ q;
+  q.inductorQ = 60;
+  q.capacitorQ = std::numeric_limits<double>::infinity();
+  q.hertz = 150e6;
+  const double rounded =
+      evaluateMask(
+          lossyLadder(ladderWithValues(filter.designed, fit.rounded), q), mask)
+          .worstMarginDb;
+  const double retuned =
+      evaluateMask(
+          lossyLadder(ladderWithValues(filter.designed, fit.fitted), q), mask)
+          .worstMarginDb;
+  EXPECT_NEAR(retuned, fit.fittedGoal, 1e-9);
+  EXPECT_GE(retuned, rounded);
+  // Plain rounding fails this mask by about 1 dB; re-tuned, it passes.
+  EXPECT_LT(rounded, 0);
+  EXPECT_GT(retuned, 0);
+}
+
 // The neighbours of values on, between and across the edges of a decade.
 TEST(StandardFit, NeighboursAreTheSeriesValuesAroundTheValue) {
   struct Case {

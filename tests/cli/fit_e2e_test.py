@@ -22,7 +22,9 @@ worst margin is taken here from ngspice's points:
 Built with --retune as well, each is confirmed alike and never worse
 than rounding; and the 10.7 MHz IF filter built of coupled resonators and
 re-tuned keeps its 3 dB edges closer to the ideal's than the classic
-ladder built alike (check_resonators). The figures are printed.
+ladder built alike (check_resonators). With a tolerance, on one seed, the
+rounding yield --fit and --retune report is the plain command's, and both
+yields are printed (check_yields). The figures are printed.
 
 usage: fit_e2e_test.py KORVEL
 """
@@ -200,6 +202,34 @@ def check_resonators(folder):
                         "no less than the classic ladder's")
 
 
+def check_yields(folder):
+    """With a tolerance, on the same seed: the rounding yield --fit and
+    --retune report is the yield of the plain --series command itself, on
+    the same trials: the same count, the same seed."""
+    tolerance = ["--tolerance", "1", "--trials", "300", "--seed", "7",
+                 "--json"]
+    for name, args, _, _ in DESIGNS:
+        r = run(["design"] + args + tolerance, folder)
+        plain = json.loads(r.stdout)["yield"]["yield"] if r.stdout else None
+        for way in ("--fit", "--retune"):
+            r = run(["design"] + args + tolerance + [way], folder)
+            if not r.stdout:
+                failures.append(f"{name} {way} yield: exit {r.returncode}")
+                continue
+            got = json.loads(r.stdout)["built"]["fit"]["yield"]
+            print(f"{name} {way}: yield on 300 trials, rounding "
+                  f"{100 * got['rounding']:.1f} %, {way[2:]} "
+                  f"{100 * got['fit']:.1f} %")
+            if plain is None or abs(got["rounding"] - plain) > 1e-12:
+                failures.append(f"{name} {way}: rounding's yield "
+                                f"{got['rounding']} is not the plain "
+                                f"command's {plain}")
+            # A larger nominal margin is no promise of yield (re-tuning the
+            # coupled 433 MHz filter gains margin and loses yield; the E192
+            # bandstop fitted at 1 % on seed 3 loses 2 trials of 200), so
+            # the yields are printed, not held to each other.
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         for name, args, must_pass, band in DESIGNS:
@@ -247,6 +277,7 @@ def main():
                                     f"is worse than rounding "
                                     f"({margins[None]:+.3f} dB) in ngspice")
         check_resonators(folder)
+        check_yields(folder)
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0

@@ -123,6 +123,25 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
         return runTolerance(ladder, mask, spec, io.err, showProgress);
       });
 
+  // The fit's gain in yield: plain rounding's build, as the command builds
+  // it without --fit or --retune, on the same trials.
+  if (result.filter.fit && result.spec.yield && request.spec.tolerance &&
+      !result.spec.yield->interrupted) {
+    BuiltRequest plain = request.built;
+    plain.fit = false;
+    plain.retune = false;
+    const BuiltFilter rounded = buildFilter(design, plain);
+    if (rounded.built) {
+      const YieldResult roundedYield =
+          runTolerance(*rounded.built, request.spec.mask(),
+                       *request.spec.tolerance, io.err, showProgress);
+      if (!roundedYield.interrupted) {
+        result.filter.fit->yields = StandardFit::Yields{
+            result.spec.yield->trialsDone, request.spec.tolerance->seed,
+            roundedYield.yield, result.spec.yield->yield};
+      }
+    }
+  }
   analyseDesign(result);
   makeOutputTexts(result, outputs);
   // The report shows the plot --plot already made.

@@ -130,6 +130,14 @@ std::string fitText(const BuiltFilter& filter) {
         change.standard != fit.rounded[i].standard ? "  changed" : "");
     text += line;
   }
+  if (fit.yields) {
+    text += "Yield on the same " + std::to_string(fit.yields->trials) +
+            " trials (seed " + std::to_string(fit.yields->seed) +
+            "): rounding " +
+            numberText(100 * fit.yields->rounding, Digits::decimals(1)) +
+            " %, " + (retuned ? "re-tuned " : "fit ") +
+            numberText(100 * fit.yields->chosen, Digits::decimals(1)) + " %\n";
+  }
   const std::vector<std::string> changed = fit.changedParts();
   text += "Parts that changed choice: ";
   if (changed.empty()) text += "none";
@@ -161,6 +169,12 @@ nlohmann::ordered_json fitJson(const StandardFit& fit) {
   }
   json["parts"] = parts;
   json["changed"] = fit.changedParts();
+  if (fit.yields) {
+    json["yield"] = {{"trials", fit.yields->trials},
+                     {"seed", fit.yields->seed},
+                     {"rounding", fit.yields->rounding},
+                     {"fit", fit.yields->chosen}};
+  }
   return json;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,15 @@ struct StandardFit {
   std::vector<std::string> fixOrder;
   bool keptRounding = false;
   long long evaluations = 0;
+  // With a tolerance: the yield of plain rounding's build and of this
+  // one's, on the same trials (one seed, the same draws part by part).
+  struct Yields {
+    long long trials = 0;
+    std::uint64_t seed = 0;
+    double rounding = 0;  // fractions of the trials that pass
+    double chosen = 0;
+  };
+  std::optional<Yields> yields;
   // The parts whose fitted value is not their nearest, in ladder order.
   std::vector<std::string> changedParts() const;
 };

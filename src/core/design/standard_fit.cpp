@@ -67,6 +67,8 @@ class FitGoal {
   long long evaluations_ = 0;
 };
 
+constexpr int kRetunePasses = 3;
+
 void setChoice(StandardValueChange& change, double standard) {
   change.standard = standard;
   change.differencePercent =
@@ -280,7 +282,10 @@ StandardFit retuneStandardValues(
                           double start) {
     double best = start;
     for (double step = 0.02; step >= 0.02 / 64 * 0.999; step /= 2) {
-      for (bool gained = true; gained;) {
+      // At most kRetunePasses passes a step, so that a long ladder's
+      // re-tuning stays bounded where each pass gains a little.
+      bool gained = true;
+      for (int pass = 0; gained && pass < kRetunePasses; ++pass) {
         gained = false;
         for (std::size_t i = 0; i < count; ++i) {
           if (fixed[i]) continue;

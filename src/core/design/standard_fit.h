@@ -118,8 +118,8 @@ StandardFit fitStandardValues(const Ladder& designed, ESeries series,
 //            tie)
 //   moving   pattern search on each free part's value: steps of 2 % down
 //            to 1/64 %, halved when a pass over the free parts, each
-//            tried a step up and a step down, gains nothing; a move is
-//            kept only when the goal grows
+//            tried a step up and a step down, gains nothing (or after
+//            three passes); a move is kept only when the goal grows
 // The re-tuned choice is kept unless plain rounding does better (then
 // rounding, keptRounding). Deterministic; the mask is the fit's.
 StandardFit retuneStandardValues(

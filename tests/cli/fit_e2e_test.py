@@ -24,7 +24,9 @@ than rounding; and the 10.7 MHz IF filter built of coupled resonators and
 re-tuned keeps its 3 dB edges closer to the ideal's than the classic
 ladder built alike (check_resonators). With a tolerance, on one seed, the
 rounding yield --fit and --retune report is the plain command's, and both
-yields are printed (check_yields). The figures are printed.
+yields are printed (check_yields). --poles auto with standard values and
+Q chooses an order whose PSPICE file meets the mask in ngspice
+(check_order). The figures are printed.
 
 usage: fit_e2e_test.py KORVEL
 """
@@ -230,6 +232,29 @@ def check_yields(folder):
             # the yields are printed, not held to each other.
 
 
+def check_order(folder):
+    """--poles auto with E12 parts and inductor Q 80 judges each order as
+    built: the order it chooses with --fit meets the mask in ngspice on the
+    PSPICE file written."""
+    args = ["--poles", "auto", "--chebyshev", "0.1", "--lowpass", "150MHz",
+            "--series", "E12", "--q-inductor", "80", "--pass",
+            "1MHz:130MHz:1", "--stop", "200MHz:1GHz:40", "--fit"]
+    r = run(["design"] + args + ["--spice", "auto.cir", "--json"], folder)
+    if r.returncode != 0:
+        failures.append(f"--poles auto as built: exit {r.returncode} "
+                        f"{r.stderr.strip()}")
+        return
+    report = json.loads(r.stdout)
+    spice = spice_margin(os.path.join(folder, "auto.cir"), mask_bands(args),
+                         [b["atHz"] for b in report["mask"]["built"]["bands"]])
+    print(f"--poles auto, E12, Q 80, --fit: N = "
+          f"{report['inputs'].get('poles')}, worst margin in ngspice "
+          f"{spice:+.3f} dB")
+    if spice < 0:
+        failures.append(f"--poles auto as built: the chosen order fails in "
+                        f"ngspice by {-spice:.3f} dB")
+
+
 def main():
     with tempfile.TemporaryDirectory() as folder:
         for name, args, must_pass, band in DESIGNS:
@@ -278,6 +303,7 @@ def main():
                                     f"({margins[None]:+.3f} dB) in ngspice")
         check_resonators(folder)
         check_yields(folder)
+        check_order(folder)
     for failure in failures:
         print("FAIL", failure)
     return 1 if failures else 0

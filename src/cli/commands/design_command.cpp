@@ -60,6 +60,26 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
 
   // The filter as built: with --series the circuit files carry the
   // standard values, with a Q option the loss resistors too.
+  if (request.built.fit || request.built.retune) {
+    request.built.fitMask = request.spec.mask();
+  }
+  // --fix names parts of this design's ladder, each once.
+  for (std::size_t i = 0; i < request.built.fixOrder.size(); ++i) {
+    const std::string& name = request.built.fixOrder[i];
+    bool found = false;
+    for (const Part& part : ladderParts(generalLadder(design.ladder))) {
+      found = found || (part.kind != PartKind::kResistor && part.name == name);
+    }
+    if (!found) {
+      return refuse("--fix names " + name +
+                    ", which is no inductor or capacitor of this design");
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (request.built.fixOrder[j] == name) {
+        return refuse("--fix names " + name + " twice");
+      }
+    }
+  }
   result.filter = buildFilter(design, request.built);
   const BuiltFilter& filter = result.filter;
   if (const auto part = unwritablePart(design, filter)) {
@@ -103,6 +123,25 @@ int runDesign(const std::vector<std::string>& arguments, CommandIo& io) {
         return runTolerance(ladder, mask, spec, io.err, showProgress);
       });
 
+  // The fit's gain in yield: plain rounding's build, as the command builds
+  // it without --fit or --retune, on the same trials.
+  if (result.filter.fit && result.spec.yield && request.spec.tolerance &&
+      !result.spec.yield->interrupted) {
+    BuiltRequest plain = request.built;
+    plain.fit = false;
+    plain.retune = false;
+    const BuiltFilter rounded = buildFilter(design, plain);
+    if (rounded.built) {
+      const YieldResult roundedYield =
+          runTolerance(*rounded.built, request.spec.mask(),
+                       *request.spec.tolerance, io.err, showProgress);
+      if (!roundedYield.interrupted) {
+        result.filter.fit->yields = StandardFit::Yields{
+            result.spec.yield->trialsDone, request.spec.tolerance->seed,
+            roundedYield.yield, result.spec.yield->yield};
+      }
+    }
+  }
   analyseDesign(result);
   makeOutputTexts(result, outputs);
   // The report shows the plot --plot already made.

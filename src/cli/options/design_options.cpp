@@ -386,6 +386,20 @@ constexpr OptionRow kDesignOptions[] = {
      "sense: E6 and 1.82 gives 2.2); the table shows designed, standard and "
      "the difference in percent",
      OptionTakes::kValue, "eseries"},
+    {"--fit", "",
+     "with --series: choose every part's standard value among its two "
+     "neighbours together, for the largest worst margin of the mask as "
+     "built (or, without a mask, the smallest departure from the design); "
+     "the report shows rounding beside the fit",
+     OptionTakes::kFlag},
+    {"--retune", "",
+     "with --series: fix the parts to standard values one at a time, most "
+     "sensitive first (a coupled bandpass's common resonator part before "
+     "all), re-tuning the free ones after each for the same goal as --fit",
+     OptionTakes::kFlag},
+    {"--fix", "L1,C2,...",
+     "with --retune: the parts to fix first, in this order",
+     OptionTakes::kValue},
     {"--q-inductor", "Q",
      "unloaded Q of the inductors, 1 to 1E6: a resistor 2 pi F L / Q in series "
      "with each",
@@ -578,6 +592,39 @@ void interpretBuilt(const OptionWords& words, DesignRequest& options) {
   if (givenOption("--series")) {
     options.built.series =
         accepted(seriesOption(words.text("--series"), refusal), refusal);
+  }
+  if (givenOption("--fit")) {
+    if (!options.built.series) {
+      refuse(
+          "--fit needs --series; it chooses among the standard values of a "
+          "series");
+    }
+    options.built.fit = true;
+  }
+  if (givenOption("--retune")) {
+    if (!options.built.series) {
+      refuse(
+          "--retune needs --series; it fixes the parts to the standard "
+          "values of a series");
+    }
+    if (options.built.fit) {
+      refuse("--fit and --retune are two ways of choosing; give one");
+    }
+    options.built.retune = true;
+  }
+  if (givenOption("--fix")) {
+    if (!options.built.retune) {
+      refuse("--fix needs --retune; it names the parts to fix first");
+    }
+    const std::string text = words.text("--fix");
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t comma = std::min(text.find(',', start), text.size());
+      const std::string name = text.substr(start, comma - start);
+      if (name.empty()) refuse("--fix " + quoted(text) + " names no part");
+      options.built.fixOrder.push_back(name);
+      start = comma + 1;
+    }
   }
   if (givenOption("--q-inductor")) {
     options.built.inductorQ = accepted(

@@ -25,6 +25,11 @@ namespace korvel::cli {
 //   RL2     0.999999 ohms in series with L2
 std::string builtTableText(const BuiltFilter& filter);
 
+// With --fit, the standard values of rounding beside those of the fit:
+// the goal both reach, how the fit searched, each part's three values and
+// the parts that changed choice; empty without --fit.
+std::string fitText(const BuiltFilter& filter);
+
 // The same as JSON: series, Q values and their frequency, the model, each
 // part's designed and standard value in SI units and the difference in
 // percent, and the loss resistors in ohms.

@@ -193,6 +193,10 @@ std::string reportText(const DesignResult& result,
                            design.specified ? nullptr : &generalTable);
   page.plotSvg = plotSvg != nullptr ? *plotSvg : plotText(result);
   page.extraSections = maskReportSections(result.request, result.spec);
+  if (result.filter.fit) {
+    page.extraSections.push_back({"standard-values", "Standard values",
+                                  preformattedHtml(fitText(result.filter))});
+  }
   page.extraSections.push_back(smithReportSection(smithText(result)));
   page.extraSections.push_back(
       timeReportSection(stepText(result), result.times));

@@ -44,6 +44,59 @@ void putStandardValues(const std::vector<StandardValueChange>& changes,
   }
 }
 
+// The Q of the filter as built of `request`, holding at `defaultHz` unless
+// --q-at says otherwise.
+ComponentQ requestQ(const BuiltRequest& request, double defaultHz) {
+  ComponentQ q;
+  q.inductorQ =
+      request.inductorQ.value_or(std::numeric_limits<double>::infinity());
+  q.capacitorQ =
+      request.capacitorQ.value_or(std::numeric_limits<double>::infinity());
+  q.hertz = request.qAtHertz.value_or(defaultHz);
+  return q;
+}
+
+// The standard values of `designed`: the nearest, or with --fit those
+// chosen together (into filter.fit).
+std::vector<StandardValueChange> standardChanges(
+    const Ladder& designed, const CircuitRecord& record, BuiltFilter& filter,
+    const std::optional<CoupledFigures>& coupled = std::nullopt) {
+  const BuiltRequest& request = filter.request;
+  if (!request.fit && !request.retune) {
+    return standardValueLadder(designed, *request.series).changes;
+  }
+  StandardFitGoal goal;
+  goal.mask = request.fitMask;
+  goal.departureRanges = departureRanges(recordPassband(record));
+  std::optional<ComponentQ> q;
+  if (request.lossy()) q = requestQ(request, defaultQHertz(record));
+  if (request.retune) {
+    // A coupled-resonator bandpass: its resonators' common part is one
+    // value, fixed first, and the rest re-tuned around the part that will
+    // really be there.
+    std::vector<std::vector<std::string>> groups;
+    if (coupled) {
+      const PartKind kind = coupled->form == CoupledForm::kTopL
+                                ? PartKind::kCapacitor
+                                : PartKind::kInductor;
+      std::vector<std::string> common;
+      for (const Part& part : ladderParts(designed)) {
+        if (part.kind == kind &&
+            std::abs(part.value - coupled->resonatorValue) <=
+                1e-9 * coupled->resonatorValue) {
+          common.push_back(part.name);
+        }
+      }
+      if (common.size() > 1) groups.push_back(common);
+    }
+    filter.fit = retuneStandardValues(designed, *request.series, q, goal,
+                                      groups, request.fixOrder);
+  } else {
+    filter.fit = fitStandardValues(designed, *request.series, q, goal);
+  }
+  return filter.fit->fitted;
+}
+
 }  // namespace
 
 double defaultQHertz(const CircuitRecord& circuit) {
@@ -78,8 +131,7 @@ BuiltFilter builtFilter(const CircuitRecord& circuit,
   if (!request.differs()) return filter;
 
   if (request.series) {
-    filter.changes =
-        standardValueLadder(filter.designed, *request.series).changes;
+    filter.changes = standardChanges(filter.designed, circuit, filter);
     putStandardValues(filter.changes, filter.writtenRecord,
                       filter.writtenDesign);
   }
@@ -120,10 +172,9 @@ BuiltFilter generalBuiltFilter(const Design& general,
   if (!request.differs()) return filter;
   Ladder built = filter.designed;
   if (request.series) {
-    StandardValueLadder standard =
-        standardValueLadder(filter.designed, *request.series);
-    filter.changes = std::move(standard.changes);
-    built = std::move(standard.ladder);
+    filter.changes = standardChanges(filter.designed, general.record, filter,
+                                     general.coupled);
+    built = ladderWithValues(filter.designed, filter.changes);
   }
   built = asWrittenLadder(built, header);
   if (request.lossy()) {

@@ -7,6 +7,7 @@
 #include "core/circuit/circuit_record.h"
 #include "core/design/design.h"
 #include "core/design/design_request.h"
+#include "core/design/standard_fit.h"
 #include "core/ladder/component_loss.h"
 #include "core/ladder/ladder_response.h"
 #include "core/ladder/standard_values.h"
@@ -45,6 +46,9 @@ struct BuiltFilter {
   std::vector<StandardValueChange> changes;
   // With a Q option: the Q values and where they hold.
   ComponentQ q;
+  // With --fit: the choice made, beside plain rounding (changes then holds
+  // the fitted values).
+  std::optional<StandardFit> fit;
 };
 
 // The filter as built of `design` for `request`.

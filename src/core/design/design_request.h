@@ -53,6 +53,15 @@ struct BuiltRequest {
   std::optional<double> inductorQ;
   std::optional<double> capacitorQ;
   std::optional<double> qAtHertz;  // default: the cut-off or the centre
+  // --fit: the standard values chosen together (standard_fit.h) against
+  // fitMask (the command's mask), or without one against the design.
+  bool fit = false;
+  std::vector<MaskBand> fitMask;
+  // --retune: the parts fixed one at a time and the free ones re-tuned
+  // around them (retuneStandardValues), against fitMask as --fit; --fix
+  // names the parts to fix first, in order.
+  bool retune = false;
+  std::vector<std::string> fixOrder;
 
   bool lossy() const { return inductorQ || capacitorQ; }
   bool differs() const { return series || lossy(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/design/build.h"
 #include "core/design/design.h"
 
 namespace korvel {
@@ -30,8 +31,20 @@ std::vector<double> envelopeHertz(const Sweep& sweep, int most) {
 
 std::optional<OrderSearch> searchPoles(const DesignRequest& options) {
   if (!options.spec.autoPoles) return std::nullopt;
-  return smallestOrder(options.spec.mask(), [&options](int poles) {
-    return designedLadder(options, poles);
+  const std::vector<MaskBand> mask = options.spec.mask();
+  return smallestOrder(mask, [&options, &mask](int poles) {
+    OrderDesign order = designedLadder(options, poles);
+    // With --series or a Q option each order is judged as it will be
+    // built (with --fit or --retune, after them): the order the command
+    // then designs is the one whose built filter meets the mask.
+    if (!order.ladder || !options.built.differs()) return order;
+    const DesignOutcome outcome = designFilter(options, poles);
+    if (!outcome.design) return order;
+    BuiltRequest built = options.built;
+    if (built.fit || built.retune) built.fitMask = mask;
+    const BuiltFilter filter = buildFilter(*outcome.design, built);
+    if (filter.built) order.ladder = *filter.built;
+    return order;
   });
 }
 

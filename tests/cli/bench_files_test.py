@@ -382,6 +382,19 @@ def test_check_refuses(folder):
               and lines[0].startswith('korvel check: %s: ' % name) and what in lines[0]
               and 'korvel check reads TOUCHSTONE, MMICAD and PSPICE' in lines[0],
               '%s: exit %d, %r' % (name, got.returncode, got.stderr))
+    # A PSPICE file's first line is its title, whatever it says: a file the
+    # reader takes is checked even when its title looks like a parts list.
+    result = run(['--lowpass', '1MHz', '--spice', 'titled.cir'], folder)
+    path = os.path.join(folder, 'titled.cir')
+    with open(path, newline='') as f:
+        deck = f.read()
+    with open(path, 'w', newline='') as f:
+        f.write('References,Quantity,' + deck)
+    got = subprocess.run([KORVEL, 'check', 'titled.cir'], cwd=folder,
+                         capture_output=True, text=True, timeout=60)
+    check('check', result.returncode == 0 and got.returncode == 0,
+          'a PSPICE file titled "References,Quantity,...": exit %d, %r'
+          % (got.returncode, got.stderr))
 
 
 def test_check_agrees_widely(folder):

@@ -517,11 +517,11 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   // A subcircuit is read as the PSPICE file it carries, with its own
   // parts; every line named is the subcircuit's.
   const std::optional<SubcircuitDeck> deck = subcircuitDeck(*text);
-  if (const std::string bench = benchFileCheckRefusal(*text);
-      !deck && !bench.empty()) {
-    io.err << "korvel check: " << visible(request.file + ": " + bench) << "\n";
-    return 2;
-  }
+  // What a file the readers refuse looks like (a bill of materials, a
+  // KiCad schematic): said in place of the reader's refusal. A file the
+  // readers take is checked whatever its first line says (a PSPICE file's
+  // first line is its title, whatever it holds).
+  const std::string bench = deck ? "" : benchFileCheckRefusal(*text);
   const auto sourceLine = [&](int deckLine) {
     return deck && deckLine >= 1 &&
                    deckLine <= static_cast<int>(deck->lines.size())
@@ -531,6 +531,10 @@ int runCheck(const std::vector<std::string>& arguments, CommandIo& io) {
   CheckedFile file = readCheckedFile(deck ? deck->text : *text);
   // The file's text is done with once read.
   text.reset();
+  if (file.refusal && !bench.empty()) {
+    io.err << "korvel check: " << visible(request.file + ": " + bench) << "\n";
+    return 2;
+  }
   if (file.refusal) {
     file.refusal->line = sourceLine(file.refusal->line);
     io.err << "korvel check: "
